@@ -1,0 +1,138 @@
+// Operation records.  Every op starts with the same base fields; the other
+// kinds append theirs.  Field order and widths are part of the design (the
+// run loop and the separately built run unit read them).
+#pragma once
+
+#include "driver/link.h"
+
+typedef OP *(*run_fn)();
+
+struct op_base {
+    OP *o_next;       // the op to run after this one
+    OP *o_sibling;    // next child of the same parent
+    run_fn o_run;     // run function, copied from the run-function table
+    U32 o_target;     // pad slot of the target scalar, 0 = none
+    U16 o_type;       // op number
+    U16 o_seq;        // sequence number set by the peephole pass
+    U8 o_flags;       // public flags (OPF_*)
+    U8 o_private;     // per-op bits
+};
+
+struct op_unary : op_base {
+    OP *o_first;
+};
+
+struct op_binary : op_unary {
+    OP *o_last;
+};
+
+struct op_logical : op_unary {
+    OP *o_other;  // the op that runs when the alternative path is taken
+};
+
+struct op_cond : op_unary {
+    OP *o_true;   // first op of the true branch
+    OP *o_false;  // first op of the false branch
+};
+
+struct op_list : op_binary {
+    U32 o_nkids;
+};
+
+struct op_pattern : op_list {
+    OP *pm_repl_root;
+    OP *pm_repl_start;
+    OP *pm_chain;               // next pattern op of the same package
+    compiled_pattern *pm_regex;
+    SV *pm_fixed;               // fixed substring every match must contain
+    U16 pm_flags;
+    U16 pm_source_flags;
+    I8 pm_fixed_len;
+};
+
+struct op_sv : op_base {
+    SV *o_sv;
+};
+
+struct op_gv : op_base {
+    GV *o_gv;
+};
+
+struct op_pv : op_base {
+    char *o_pv;
+};
+
+struct op_loop : op_list {
+    OP *lp_redo;
+    OP *lp_next;
+    OP *lp_last;
+};
+
+struct op_stmt : op_base {
+    char *st_label;
+    HV *st_stash;
+    GV *st_file;
+    U32 st_seq;
+    I32 st_index_base;
+    U16 st_line;
+};
+
+// Public flags (o_flags).
+enum : U8 {
+    OPF_CTX_LIST = 0x01,
+    OPF_CTX_KNOWN = 0x02,
+    OPF_CHILDREN = 0x04,
+    OPF_PARENTHESISED = 0x08,
+    OPF_CONTAINER = 0x10,
+    OPF_LVALUE = 0x20,
+    OPF_EXTRA_OPERAND = 0x40,
+    OPF_VARIANT = 0x80,
+};
+
+// Private bits with a name shared across ops (o_private).
+enum : U8 {
+    OPP_LOCALIZE = 0x80,
+    OPP_STRICT_REFS = 0x02,
+    OPP_AMPERSAND = 0x08,
+    OPP_DEBUG_CALL = 0x10,
+    OPP_VIVIFY_ARRAY = 0x20,
+    OPP_VIVIFY_HASH = 0x40,
+    OPP_OVERLAP = 0x40,
+    OPP_TARGET_FIRST = 0x40,
+    OPP_VOID = 0x40,
+    OPP_LIST_REPEAT = 0x40,
+    OPP_BAREWORD = 0x40,
+    OPP_INDEX_BASE = 0x20,
+    OPP_NAME_ENTERED = 0x10,
+};
+
+// Pattern-op flags (pm_flags, pm_source_flags).
+enum : U16 {
+    PM_SPENT = 0x0001,
+    PM_ONE_SHOT = 0x0002,
+    PM_FIND_FIXED = 0x0004,
+    PM_SKIP_LEADING = 0x0010,
+    PM_NOCASE = 0x0020,
+    PM_CONST_REPL = 0x0040,
+    PM_COMPILE_ONCE = 0x0080,
+    PM_ALL_MATCHES = 0x0100,
+    PM_DYNAMIC = 0x0200,
+    PM_EVAL_REPL = 0x0400,
+    PM_SPLIT_SPACE = 0x0800,
+    PM_LINE_ANCHORS = 0x1000,
+    PM_DOT_ANY = 0x2000,
+    PM_FREE_SPACING = 0x8000,
+};
+
+// Typed views of an op.
+inline op_unary *unop(OP *o) { return static_cast<op_unary *>(o); }
+inline op_binary *binop(OP *o) { return static_cast<op_binary *>(o); }
+inline op_logical *logop(OP *o) { return static_cast<op_logical *>(o); }
+inline op_cond *condop(OP *o) { return static_cast<op_cond *>(o); }
+inline op_list *listop(OP *o) { return static_cast<op_list *>(o); }
+inline op_pattern *pmop(OP *o) { return static_cast<op_pattern *>(o); }
+inline op_sv *svop(OP *o) { return static_cast<op_sv *>(o); }
+inline op_gv *gvop(OP *o) { return static_cast<op_gv *>(o); }
+inline op_pv *pvop(OP *o) { return static_cast<op_pv *>(o); }
+inline op_loop *loopop(OP *o) { return static_cast<op_loop *>(o); }
+inline op_stmt *stmtop(OP *o) { return static_cast<op_stmt *>(o); }

@@ -1,0 +1,158 @@
+// The runtime stacks: argument, mark, scope, temporaries, return and context
+// (the save stack is in save.h), and the context record.
+#pragma once
+
+#include "driver/link.h"
+
+// ---------------------------------------------------------------- argument stack
+
+extern SV **stack_sp VESK_LINK(stack_sp);
+extern SV **stack_base VESK_LINK(stack_base);
+extern SV **stack_limit VESK_LINK(stack_limit);
+extern AV *active_stack VESK_LINK(active_stack);
+extern AV *primary_stack VESK_LINK(primary_stack);
+extern AV *sorting_stack VESK_LINK(sorting_stack);
+
+// Slow path of extend_stack: grows the active stack, re-pointing stack_sp.
+SV **grow_stack(SV **sp, I32 n) VESK_LINK(grow_stack);
+inline void extend_stack(I32 n) {
+    if (stack_limit - stack_sp < n) stack_sp = grow_stack(stack_sp, n);
+}
+// Makes `array` the argument stack, recording the fill of the one left.
+void switch_stack(AV *array) VESK_LINK(switch_stack);
+
+// ---------------------------------------------------------------- mark stack
+
+extern I32 *mark_stack VESK_LINK(mark_stack);
+extern I32 *markstack_ptr VESK_LINK(markstack_ptr);
+extern I32 *mark_stack_max VESK_LINK(mark_stack_max);
+void grow_mark_stack() VESK_LINK(grow_mark_stack);
+inline void push_mark() {
+    if (++markstack_ptr == mark_stack_max) grow_mark_stack();
+    *markstack_ptr = static_cast<I32>(stack_sp - stack_base);
+}
+inline I32 pop_mark() { return *markstack_ptr--; }
+inline I32 top_mark() { return *markstack_ptr; }
+
+// ---------------------------------------------------------------- scope stack
+
+extern I32 *scope_stack VESK_LINK(scope_stack);
+extern I32 scope_index VESK_LINK(scope_index);
+extern I32 scope_max VESK_LINK(scope_max);
+void scope_enter() VESK_LINK(scope_enter);
+void scope_leave() VESK_LINK(scope_leave);
+
+// ---------------------------------------------------------------- temporaries
+
+extern SV **temps_stack VESK_LINK(temps_stack);
+extern I32 temps_top VESK_LINK(temps_top);
+extern I32 temps_boundary VESK_LINK(temps_boundary);
+extern I32 temps_max VESK_LINK(temps_max);
+void temps_push(SV *sv) VESK_LINK(temps_push);
+void temps_free() VESK_LINK(temps_free);
+// Saves temps_boundary on the save stack and starts a new floor at the top.
+void save_temps() VESK_LINK(save_temps);
+
+// ---------------------------------------------------------------- return stack
+
+extern OP **return_stack VESK_LINK(return_stack);
+extern I32 return_index VESK_LINK(return_index);
+extern I32 return_max VESK_LINK(return_max);
+void push_return(OP *o) VESK_LINK(push_return);
+OP *pop_return() VESK_LINK(pop_return);
+
+// ---------------------------------------------------------------- contexts
+
+enum context_type : U32 {
+    CXt_NULL = 0,
+    CXt_SUB = 1,
+    CXt_EVAL = 2,
+    CXt_LOOP = 3,
+    CXt_SUBST = 4,
+    CXt_BLOCK = 5,
+};
+
+enum call_want_t : U8 {
+    G_SCALAR = 0,
+    G_ARRAY = 1,
+};
+
+struct context_sub {
+    CV *cv;
+    GV *gv;
+    GV *saved_default_output;
+    AV *saved_args_array;
+    AV *args_array;
+    U16 saved_depth;
+    U8 built_args;
+};
+
+struct context_eval {
+    I32 saved_eval_mode;
+    I32 entry_op_type;
+    SV *required_name;
+    OP *saved_eval_tree;
+    SV *eval_text;
+};
+
+struct context_loop {
+    char *label;
+    I32 iteration_sp;
+    OP *redo_op;
+    OP *next_op;
+    OP *last_op;
+    SV **loop_var_slot;
+    SV *loop_var_saved;
+    AV *loop_list;
+    I32 loop_index;
+};
+
+// Fields of a running substitution, written and read by the substitution
+// operator only.
+struct context_subst {
+    I32 iterations;
+    I32 iteration_limit;
+    bool safe_base;
+    bool once;
+    I32 save_index_at_entry;
+    char *original_start;
+    SV *destination;
+    SV *target;
+    char *position;
+    char *match_start;
+    char *string_end;
+    compiled_pattern *pattern;
+};
+
+struct CONTEXT {
+    U32 type;
+    I32 base_sp;
+    COP *saved_statement;
+    I32 saved_return_index;
+    I32 saved_mark_offset;
+    I32 saved_scope_index;
+    OP *saved_match;
+    U8 call_want;
+    union {
+        context_sub sub;
+        context_eval eval;
+        context_loop loop;
+        context_subst subst;
+    };
+};
+
+extern CONTEXT *context_stack VESK_LINK(context_stack);
+extern I32 context_index VESK_LINK(context_index);
+extern I32 context_max VESK_LINK(context_max);
+
+CONTEXT *push_context(U32 type, SV **sp, U8 call_want) VESK_LINK(push_context);
+CONTEXT *pop_context() VESK_LINK(pop_context);
+I32 find_sub_context(I32 start) VESK_LINK(find_sub_context);
+I32 find_eval_context(I32 start) VESK_LINK(find_eval_context);
+I32 find_loop(I32 start) VESK_LINK(find_loop);
+I32 find_loop_by_label(const char *label) VESK_LINK(find_loop_by_label);
+void unwind_contexts(I32 index) VESK_LINK(unwind_contexts);
+U8 context_want() VESK_LINK(context_want);
+
+// Creates every stack with its initial size (interpreter construction).
+void init_stacks() VESK_LINK(init_stacks);

@@ -1,0 +1,324 @@
+// Value heads and bodies: the representation every datum is reached through.
+//
+// A head (SV) has a fixed address for its whole life; its body is allocated
+// separately and only grows (sv_upgrade).  The low byte of the flags word is
+// the body type, the upper bits are the flag bits below.
+#pragma once
+
+#include "driver/link.h"
+
+// ---------------------------------------------------------------- head
+
+struct SV {
+    void *body;    // body, or null for SVt_EMPTY; next free head while free
+    U32 refcnt;
+    U32 flags;
+};
+
+// ---------------------------------------------------------------- body types
+
+enum svtype : U8 {
+    SVt_EMPTY = 0,
+    SVt_INT = 1,
+    SVt_NUM = 2,
+    SVt_REF = 3,
+    SVt_STR = 4,
+    SVt_STRINT = 5,
+    SVt_STRNUM = 6,
+    SVt_MAGICAL = 7,
+    SVt_SEARCHABLE = 8,
+    SVt_LVALUE = 9,
+    SVt_ARRAY = 10,
+    SVt_HASH = 11,
+    SVt_CODE = 12,
+    SVt_GLOB = 13,
+    SVt_FORMAT = 14,
+    SVt_PVIO = 15,
+    SVt_FREED = 255,  // type byte of a head on the free list
+};
+
+// ---------------------------------------------------------------- flag bits
+
+enum : U32 {
+    SVf_TYPE_MASK = 0x000000ff,
+    SVf_PAD_INUSE = 0x00000100,
+    SVf_PAD_TEMP = 0x00000200,
+    SVf_PAD_MY = 0x00000400,
+    SVf_MORTAL = 0x00000800,
+    SVf_BLESSED = 0x00001000,
+    SVf_GET_MAGIC = 0x00002000,
+    SVf_SET_MAGIC = 0x00004000,
+    SVf_OTHER_MAGIC = 0x00008000,
+    SVf_INT = 0x00010000,
+    SVf_NUM = 0x00020000,
+    SVf_STR = 0x00040000,
+    SVf_REF = 0x00080000,
+    SVf_COPY = 0x00100000,
+    SVf_OFFSET = 0x00200000,
+    SVf_TEARDOWN = 0x00400000,
+    SVf_FROZEN = 0x00800000,
+    SVf_INT_PRIV = 0x01000000,
+    SVf_NUM_PRIV = 0x02000000,
+    SVf_STR_PRIV = 0x04000000,
+    SVf_STUDIED = 0x08000000,
+    SVf_OVERLOADED = 0x10000000,
+    SVf_BM_TAIL = 0x20000000,
+    SVf_BM_FOLD = 0x40000000,
+    SVf_PKG_OVERLOADS = 0x40000000,
+    SVf_BM_VALID = 0x80000000,
+    SVf_FORM_COMPILED = 0x80000000,
+
+    SVf_MAGIC_MASK = SVf_GET_MAGIC | SVf_SET_MAGIC | SVf_OTHER_MAGIC,
+    SVf_PUBLIC_OK = SVf_INT | SVf_NUM | SVf_STR,
+    SVf_PRIVATE_OK = SVf_INT_PRIV | SVf_NUM_PRIV | SVf_STR_PRIV,
+    // any of these means the value holds something
+    SVf_ANY_VALUE = 0x070F0000,
+    // what turning a value off clears
+    SVf_OK_OFF_MASK = 0x170F0000,
+};
+
+// ---------------------------------------------------------------- bodies
+// Each kind extends the previous string kinds, so a field keeps its position
+// in every kind that has it.  The field lists are spelled out with macros so
+// that the layouts stay plain and identical.
+
+#define VESK_XPV_FIELDS \
+    char *pv;           \
+    STRLEN cur;         \
+    STRLEN len
+#define VESK_XPVIV_FIELDS VESK_XPV_FIELDS; IV iv
+#define VESK_XPVNV_FIELDS VESK_XPVIV_FIELDS; NV nv
+#define VESK_XPVMG_FIELDS VESK_XPVNV_FIELDS; MG *magic; HV *stash
+#define VESK_XPVCV_FIELDS \
+    VESK_XPVMG_FIELDS;    \
+    HV *cv_stash;         \
+    OP *start;            \
+    OP *root;             \
+    void (*xsub)(CV *);   \
+    void *xsub_data;      \
+    GV *cv_gv;            \
+    GV *cv_filegv;        \
+    IV depth;             \
+    AV *padlist;          \
+    CV *outside;          \
+    U8 cv_flags
+
+struct xpv { VESK_XPV_FIELDS; };
+struct xpviv { VESK_XPVIV_FIELDS; };
+struct xpvnv { VESK_XPVNV_FIELDS; };
+struct xpvmg { VESK_XPVMG_FIELDS; };
+
+struct xpvbm {
+    VESK_XPVMG_FIELDS;
+    I32 search_gain;
+    U16 rare_pos;
+    U8 rare_char;
+};
+
+struct xpvlv {
+    VESK_XPVMG_FIELDS;
+    STRLEN target_offset;
+    STRLEN target_length;
+    SV *target;
+    char lvalue_kind;
+};
+
+struct xpvav {
+    SV **array;   // first live element slot
+    IV fill;      // highest used index, -1 when empty
+    IV max;       // highest allocated index, -1 when no storage
+    IV iv;        // unused by arrays, kept zero
+    NV nv;        // unused by arrays, kept zero
+    MG *magic;
+    HV *stash;
+    SV **alloc;   // start of the slot allocation
+    SV *length_value;  // the value standing for $#array, or null
+    U8 av_flags;
+};
+
+enum : U8 {
+    AVf_OWNS = 1,     // the array holds a count on each element
+    AVf_CAN_OWN = 2,  // the array may be converted to owning
+};
+
+struct xpvhv {
+    HENT **array;      // bucket array, allocated on first need
+    STRLEN fill;       // non-empty buckets
+    STRLEN max;        // bucket count - 1
+    I32 keys;          // number of entries
+    NV nv;
+    MG *magic;
+    HV *stash;
+    I32 iter_bucket;   // iterator bucket, -1 when reset
+    HENT *iter_entry;  // current iteration entry
+    OP *pattern_ops;   // pattern ops compiled in this package
+    char *name;        // package name of a symbol table
+};
+
+struct xpvcv { VESK_XPVCV_FIELDS; };
+
+enum : U8 {
+    CVF_NEEDS_CLONE = 1,
+    CVF_IS_CLONE = 2,
+    CVF_ANONYMOUS = 4,
+};
+
+struct xpvgv {
+    VESK_XPVMG_FIELDS;
+    GSLOT *slot_rec;
+    char *name;
+    STRLEN namelen;
+    HV *gv_stash;
+    U8 gv_flags;
+};
+
+enum : U8 {
+    GVf_LOCALIZING = 0x01,
+    GVf_SEEN_TWICE = 0x02,
+    GVf_CODE_SET = 0x04,
+    GVf_IMP_SCALAR = 0x10,
+    GVf_IMP_ARRAY = 0x20,
+    GVf_IMP_HASH = 0x40,
+    GVf_IMP_CODE = 0x80,
+};
+
+struct xpvfm {
+    VESK_XPVCV_FIELDS;
+    I32 fm_lines;
+};
+
+struct xpvio {
+    VESK_XPVMG_FIELDS;
+    void *in_stream;   // FILE *
+    void *out_stream;  // FILE *
+    void *dir_stream;  // DIR *
+    IV lines;
+    IV page;
+    IV page_length;
+    IV page_lines_left;
+    char *top_format_name;
+    GV *top_format_glob;
+    char *format_name;
+    GV *format_glob;
+    char *bottom_format_name;
+    GV *bottom_format_glob;
+    char open_kind;
+    U8 handle_flags;
+};
+
+enum : U8 {
+    IOf_ARGV = 1,
+    IOf_START = 2,
+    IOf_FLUSH = 4,
+};
+
+// Integer-only and float-only bodies are single cells; the head's body
+// pointer is biased so that iv and nv sit at the same offsets as in the
+// larger string bodies.
+constexpr size_t SV_INT_BIAS = offsetof(xpviv, iv);  // 24
+constexpr size_t SV_NUM_BIAS = offsetof(xpvnv, nv);  // 32
+static_assert(SV_INT_BIAS == 24 && SV_NUM_BIAS == 32, "body layout");
+static_assert(sizeof(SV) == 16, "head layout");
+
+#undef VESK_XPV_FIELDS
+#undef VESK_XPVIV_FIELDS
+#undef VESK_XPVNV_FIELDS
+#undef VESK_XPVMG_FIELDS
+#undef VESK_XPVCV_FIELDS
+
+// ---------------------------------------------------------------- access
+
+inline U32 SvTYPE(const SV *sv) { return sv->flags & SVf_TYPE_MASK; }
+inline U32 &SvFLAGS(SV *sv) { return sv->flags; }
+inline U32 &SvREFCNT(SV *sv) { return sv->refcnt; }
+
+inline bool SvOK(const SV *sv) { return (sv->flags & SVf_ANY_VALUE) != 0; }
+inline bool SvIOK(const SV *sv) { return sv->flags & SVf_INT; }
+inline bool SvNOK(const SV *sv) { return sv->flags & SVf_NUM; }
+inline bool SvPOK(const SV *sv) { return sv->flags & SVf_STR; }
+inline bool SvROK(const SV *sv) { return sv->flags & SVf_REF; }
+inline bool SvNIOK(const SV *sv) { return sv->flags & (SVf_INT | SVf_NUM); }
+inline bool SvIOKp(const SV *sv) { return sv->flags & SVf_INT_PRIV; }
+inline bool SvNOKp(const SV *sv) { return sv->flags & SVf_NUM_PRIV; }
+inline bool SvPOKp(const SV *sv) { return sv->flags & SVf_STR_PRIV; }
+inline bool SvGMAGICAL(const SV *sv) { return sv->flags & SVf_GET_MAGIC; }
+inline bool SvSMAGICAL(const SV *sv) { return sv->flags & SVf_SET_MAGIC; }
+inline bool SvRMAGICAL(const SV *sv) { return sv->flags & SVf_OTHER_MAGIC; }
+inline bool SvMAGICAL(const SV *sv) { return sv->flags & SVf_MAGIC_MASK; }
+inline bool SvREADONLY(const SV *sv) { return sv->flags & SVf_FROZEN; }
+inline bool SvTEMP(const SV *sv) { return sv->flags & SVf_MORTAL; }
+inline bool SvOBJECT(const SV *sv) { return sv->flags & SVf_BLESSED; }
+
+// String fields: valid from SVt_STR up (and for SVt_REF, whose rv shares pv's place).
+inline char *&SvPVX(SV *sv) { return static_cast<xpv *>(sv->body)->pv; }
+inline STRLEN &SvCUR(SV *sv) { return static_cast<xpv *>(sv->body)->cur; }
+inline STRLEN &SvLEN(SV *sv) { return static_cast<xpv *>(sv->body)->len; }
+inline char *SvEND(SV *sv) { return SvPVX(sv) + SvCUR(sv); }
+// iv and nv: valid for SVt_INT / SVt_NUM (biased cells) and SVt_STRINT up.
+inline IV &SvIVX(SV *sv) { return static_cast<xpviv *>(sv->body)->iv; }
+inline NV &SvNVX(SV *sv) { return static_cast<xpvnv *>(sv->body)->nv; }
+inline SV *&SvRV(SV *sv) { return *reinterpret_cast<SV **>(&static_cast<xpv *>(sv->body)->pv); }
+inline MG *&SvMAGIC(SV *sv) { return static_cast<xpvmg *>(sv->body)->magic; }
+inline HV *&SvSTASH(SV *sv) { return static_cast<xpvmg *>(sv->body)->stash; }
+
+inline xpvbm *SvBM(SV *sv) { return static_cast<xpvbm *>(sv->body); }
+inline xpvlv *SvLV(SV *sv) { return static_cast<xpvlv *>(sv->body); }
+inline xpvav *SvAV(AV *av) { return static_cast<xpvav *>(av->body); }
+inline xpvhv *SvHV(HV *hv) { return static_cast<xpvhv *>(hv->body); }
+inline xpvcv *SvCV(CV *cv) { return static_cast<xpvcv *>(cv->body); }
+inline xpvfm *SvFM(CV *cv) { return static_cast<xpvfm *>(cv->body); }
+inline xpvgv *SvGV(GV *gv) { return static_cast<xpvgv *>(gv->body); }
+inline xpvio *SvIO(IO *io) { return static_cast<xpvio *>(io->body); }
+
+// Setting a public flag always sets its private twin.
+inline void SvIOK_on(SV *sv) { sv->flags |= SVf_INT | SVf_INT_PRIV; }
+inline void SvNOK_on(SV *sv) { sv->flags |= SVf_NUM | SVf_NUM_PRIV; }
+inline void SvPOK_on(SV *sv) { sv->flags |= SVf_STR | SVf_STR_PRIV; }
+inline void SvIOK_only(SV *sv) { sv->flags = (sv->flags & ~SVf_OK_OFF_MASK) | SVf_INT | SVf_INT_PRIV; }
+inline void SvNOK_only(SV *sv) { sv->flags = (sv->flags & ~SVf_OK_OFF_MASK) | SVf_NUM | SVf_NUM_PRIV; }
+inline void SvREADONLY_on(SV *sv) { sv->flags |= SVf_FROZEN; }
+inline void SvREADONLY_off(SV *sv) { sv->flags &= ~SVf_FROZEN; }
+
+// ---------------------------------------------------------------- the immortals
+
+extern SV sv_undef VESK_LINK(sv_undef);
+extern SV sv_yes VESK_LINK(sv_yes);
+extern SV sv_no VESK_LINK(sv_no);
+inline bool sv_is_immortal(const SV *sv) { return sv == &sv_undef || sv == &sv_yes || sv == &sv_no; }
+
+// ---------------------------------------------------------------- globals
+
+extern SV *sv_free_list VESK_LINK(sv_free_list);
+extern SV *sv_arena_list VESK_LINK(sv_arena_list);
+extern I32 live_values VESK_LINK(live_values);
+extern I32 live_objects VESK_LINK(live_objects);
+extern void *spare_chunk VESK_LINK(spare_chunk);
+extern size_t spare_chunk_size VESK_LINK(spare_chunk_size);
+// Called by sv_clear for a blessed value; set by method resolution once it
+// exists.  It runs the class destructor and may leave the value's count raised.
+extern void (*sv_destructor_hook)(SV *sv) VESK_LINK(sv_destructor_hook);
+
+// ---------------------------------------------------------------- life cycle
+
+SV *new_sv(STRLEN len) VESK_LINK(new_sv);
+SV *sv_newmortal() VESK_LINK(sv_newmortal);
+SV *sv_2mortal(SV *sv) VESK_LINK(sv_2mortal);
+SV *sv_temp_copy(SV *sv) VESK_LINK(sv_temp_copy);
+SV *newSVsv(SV *sv) VESK_LINK(newSVsv);
+SV *newSViv(IV i) VESK_LINK(newSViv);
+SV *newSVnv(NV n) VESK_LINK(newSVnv);
+SV *newSVpv(const char *s, STRLEN len) VESK_LINK(newSVpv);
+bool sv_upgrade(SV *sv, U32 type) VESK_LINK(sv_upgrade);
+void sv_free(SV *sv) VESK_LINK(sv_free);
+void sv_clear(SV *sv) VESK_LINK(sv_clear);
+void sv_undo_offset(SV *sv) VESK_LINK(sv_undo_offset);
+void sv_destroy_objects() VESK_LINK(sv_destroy_objects);
+void sv_free_everything() VESK_LINK(sv_free_everything);
+void sv_free_arenas() VESK_LINK(sv_free_arenas);
+// "Modification of a read-only value attempted" unless compiling
+void croak_read_only() VESK_LINK(croak_read_only);
+
+inline SV *sv_refcnt_inc(SV *sv) {
+    if (sv) ++sv->refcnt;
+    return sv;
+}
