@@ -157,6 +157,15 @@ void chain_emptied(SV *sv) {
     sv->flags = (sv->flags & ~SVf_MAGIC_MASK) | public_from_private(sv->flags);
 }
 
+// The record's own copy of a name: exactly `length` bytes (NULs included)
+// and a terminating NUL.
+char *copy_name(const char *name, size_t length) {
+    char *copy = alloc_array<char>(length + 1);
+    std::memcpy(copy, name, length);
+    copy[length] = '\0';
+    return copy;
+}
+
 // ---------------------------------------------------------------- removal
 
 // Counts removals of records from any chain, so that a walk over a chain
@@ -312,7 +321,7 @@ void sv_magic(SV *sv, SV *obj, int type, const char *name, I32 namelen) {
     mg->obj = obj;
     mg->type = static_cast<char>(type);
     mg->len = type == 't' ? 1 : namelen;
-    if (name && namelen >= 0) mg->ptr = dup_string_n(name, static_cast<size_t>(namelen));
+    if (name && namelen >= 0) mg->ptr = copy_name(name, static_cast<size_t>(namelen));
     mg->vtable = entry->vtable;
     mg->next = SvMAGIC(sv);
     SvMAGIC(sv) = mg;
