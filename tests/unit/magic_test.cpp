@@ -74,6 +74,14 @@ std::string chain_types(SV *sv) {
 
 U32 magic_flags(const SV *sv) { return sv->flags & SVf_MAGIC_MASK; }
 
+// A number whose chain is [q, x]: a tie in front of a substr proxy.
+SV *new_int_with_q_x(IV i) {
+    SV *sv = new_int(i);
+    sv_magic(sv, nullptr, 'x', nullptr, 0);
+    sv_magic(sv, nullptr, 'q', nullptr, 0);
+    return sv;
+}
+
 bool exited_with_failure(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
 
 class MagicTest : public ::testing::Test {
@@ -244,9 +252,7 @@ int record_flags_get(SV *sv, MG *mg) {
 TEST_F(MagicTest, GetRunsNewestFirstOnAPlainValue) {
     table_swap q(vtbl_tiedscalar, {record_flags_get, nullptr, nullptr, nullptr, nullptr});
     table_swap x(vtbl_substr, logging);
-    SV *sv = new_int(5);
-    sv_magic(sv, nullptr, 'x', nullptr, 0);
-    sv_magic(sv, nullptr, 'q', nullptr, 0);
+    SV *sv = new_int_with_q_x(5);
     SvREADONLY_on(sv);
     U32 before = sv->flags;
     I32 saves = save_index;
@@ -304,9 +310,7 @@ TEST_F(MagicTest, GetCallbacksThatChangeTheChain) {
     {
         // A callback removing its own record: the walk goes on with the next.
         table_swap q(vtbl_tiedscalar, {untie_get, nullptr, nullptr, nullptr, log_free});
-        SV *sv = new_int(1);
-        sv_magic(sv, nullptr, 'x', nullptr, 0);
-        sv_magic(sv, nullptr, 'q', nullptr, 0);
+        SV *sv = new_int_with_q_x(1);
         mg_get(sv);
         EXPECT_EQ(calls, "get:q free:q get:x ");
         EXPECT_EQ(chain_types(sv), "x");
@@ -316,9 +320,7 @@ TEST_F(MagicTest, GetCallbacksThatChangeTheChain) {
         // A callback freeing the whole chain leaves a plain number.
         calls.clear();
         table_swap q(vtbl_tiedscalar, {untie_all_get, nullptr, nullptr, nullptr, nullptr});
-        SV *sv = new_int(1);
-        sv_magic(sv, nullptr, 'x', nullptr, 0);
-        sv_magic(sv, nullptr, 'q', nullptr, 0);
+        SV *sv = new_int_with_q_x(1);
         SvREADONLY_on(sv);
         mg_get(sv);
         EXPECT_EQ(calls, "get:q free:x ");
@@ -333,9 +335,7 @@ TEST_F(MagicTest, GetCallbacksThatChangeTheChain) {
         // and makes nothing run twice.
         calls.clear();
         table_swap q(vtbl_tiedscalar, {add_record_get, nullptr, nullptr, nullptr, nullptr});
-        SV *sv = new_int(1);
-        sv_magic(sv, nullptr, 'x', nullptr, 0);
-        sv_magic(sv, nullptr, 'q', nullptr, 0);
+        SV *sv = new_int_with_q_x(1);
         mg_get(sv);
         EXPECT_EQ(calls, "get:q get:x ");
         calls.clear();
@@ -480,9 +480,7 @@ int dropping_get(SV *sv, MG *mg) {
 TEST_F(MagicTest, ValueReleasedByItsCallbackLivesToTheScopeEnd) {
     table_swap q(vtbl_tiedscalar, {dropping_get, nullptr, nullptr, nullptr, log_free});
     table_swap x(vtbl_substr, logging);
-    SV *sv = new_int(4);
-    sv_magic(sv, nullptr, 'x', nullptr, 0);
-    sv_magic(sv, nullptr, 'q', nullptr, 0);
+    SV *sv = new_int_with_q_x(4);
     I32 live = live_values;
     mg_get(sv);
     EXPECT_EQ(calls, "get:q get:x free:q free:x ");
