@@ -455,10 +455,10 @@ U32 mg_len(SV *sv) {
             }
         }
     }
-    if (SvPOK(sv)) return static_cast<U32>(SvCUR(sv));
-    STRLEN length = 0;
-    sv_2pv(sv, &length);
-    return static_cast<U32>(length);
+    // Until the string conversion is linked in, only a value that holds a
+    // string has a length here; others count as empty.
+    if (SvPOKp(sv)) return static_cast<U32>(SvCUR(sv));
+    return 0;
 }
 
 int mg_copy(SV *sv, SV *nsv, const char *key, I32 klen) {
