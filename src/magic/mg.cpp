@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "compiler/op.h"
 #include "driver/diag.h"
+#include "driver/interp.h"
 #include "runtime/save.h"
 #include "runtime/stack.h"
+#include "values/av.h"
 #include "values/sv.h"
 
 // ---------------------------------------------------------------- callback tables
@@ -17,6 +20,21 @@
 // behaviour they carry (special variables, globs, proxies, ties, taint, ...).
 
 namespace {
+
+// The array base `$[` of the running statement.
+inline IV array_base() { return cur_statement ? cur_statement->st_index_base : 0; }
+
+// '#': the value standing for $#array; obj is the array (not counted, so a
+// record whose array is gone has a null obj).
+int get_array_length(SV *sv, MG *mg) {
+    if (mg->obj) sv_setiv(sv, av_len(mg->obj) + array_base());
+    return 0;
+}
+
+int set_array_length(SV *sv, MG *mg) {
+    if (mg->obj) av_fill(mg->obj, static_cast<I32>(SvIV(sv) - array_base()));
+    return 0;
+}
 
 // 'B': storing into a string invalidates its fast-search table.
 int set_drop_search_table(SV *sv, MG *) {
@@ -54,7 +72,7 @@ int set_user(SV *sv, MG *mg) {
 }  // namespace
 
 MGVTBL vtbl_special = {};
-MGVTBL vtbl_arylen = {};
+MGVTBL vtbl_arylen = {get_array_length, set_array_length, nullptr, nullptr, nullptr};
 MGVTBL vtbl_glob = {};
 MGVTBL vtbl_pos = {};
 MGVTBL vtbl_amagic = {};
@@ -249,7 +267,8 @@ I32 enter_callback_scope(SV *sv) {
     scope_enter();
     if (states_top == states_max) {
         states_max = states_max ? states_max * 2 : 16;
-        states = realloc_array(states, static_cast<size_t>(states_max));
+        states = states ? realloc_array(states, static_cast<size_t>(states_max))
+                        : alloc_array<callback_state>(static_cast<size_t>(states_max));
     }
     I32 index = states_top++;
     callback_state &state = states[index];
@@ -455,10 +474,10 @@ U32 mg_len(SV *sv) {
             }
         }
     }
-    // Until the string conversion is linked in, only a value that holds a
-    // string has a length here; others count as empty.
-    if (SvPOKp(sv)) return static_cast<U32>(SvCUR(sv));
-    return 0;
+    if (SvPOK(sv)) return static_cast<U32>(SvCUR(sv));
+    STRLEN length = 0;
+    sv_2pv(sv, &length);
+    return static_cast<U32>(length);
 }
 
 int mg_copy(SV *sv, SV *nsv, const char *key, I32 klen) {

@@ -9,10 +9,12 @@
 #include <cstring>
 #include <string>
 
+#include "compiler/op.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
 #include "runtime/save.h"
 #include "runtime/stack.h"
+#include "values/av.h"
 #include "values/sv.h"
 
 namespace {
@@ -228,11 +230,16 @@ TEST_F(MagicTest, ObjectCountsAndNames) {
 TEST_F(MagicTest, ReadOnlyValuesTakeOnlyMatchPositionAndSearchTable) {
     SV *sv = new_string("abc");
     SvREADONLY_on(sv);
+    sv_magic(sv, nullptr, 'c', nullptr, 0);  // while compiling anything goes
+    op_stmt running{};
+    COP *saved = cur_statement;
+    cur_statement = &running;
     EXPECT_EXIT((errno = 0, sv_magic(sv, nullptr, 'q', nullptr, 0)), exited_with_failure,
                 "Modification of a read-only value attempted");
     sv_magic(sv, nullptr, 'g', nullptr, 0);
     sv_magic(sv, nullptr, 'B', nullptr, 0);
-    EXPECT_EQ(chain_types(sv), "Bg");
+    EXPECT_EQ(chain_types(sv), "Bgc");
+    cur_statement = saved;
     SvREADONLY_off(sv);
     sv_free(sv);
 }
@@ -485,6 +492,28 @@ TEST_F(MagicTest, ValueReleasedByItsCallbackLivesToTheScopeEnd) {
     mg_get(sv);
     EXPECT_EQ(calls, "get:q get:x free:q free:x ");
     EXPECT_EQ(live_values, live - 1);
+}
+
+TEST_F(MagicTest, ArrayLengthValueFollowsTheArrayAndTheBase) {
+    AV *av = newAV();
+    av_fill(av, 4);
+    SV *length = new_sv(0);
+    sv_magic(length, av, '#', nullptr, 0);
+    EXPECT_EQ(SvREFCNT(av), 1u);
+    op_stmt base_one{};
+    base_one.st_index_base = 1;
+    COP *saved = cur_statement;
+    cur_statement = &base_one;
+
+    mg_get(length);
+    EXPECT_EQ(SvIV(length), 5) << "highest index 4 with $[ = 1";
+    sv_setiv(length, 2);
+    mg_set(length);
+    EXPECT_EQ(av_len(av), 1);
+
+    cur_statement = saved;
+    sv_free(length);
+    sv_free(av);
 }
 
 I32 user_index;
