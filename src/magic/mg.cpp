@@ -11,7 +11,6 @@
 #include "driver/diag.h"
 #include "driver/interp.h"
 #include "runtime/save.h"
-#include "runtime/stack.h"
 #include "values/av.h"
 #include "values/sv.h"
 
@@ -259,12 +258,24 @@ void restore_after_callbacks(void *argument) {
     }
     // A value stays read-only even when a callback removed its magic.
     sv->flags |= state.remembered & SVf_FROZEN;
-    if (state.holds_count) sv_free(sv);
+    if (state.holds_count) {
+        if (sv->refcnt > 1)
+            --sv->refcnt;
+        else
+            sv_free(sv);
+    }
 }
 
-// Enters the scope; returns the index of the value's remembered state.
-I32 enter_callback_scope(SV *sv) {
-    scope_enter();
+// The scope is the stretch of the save stack above save_base: leaving it
+// undoes just that, and a catch point unwinding past it undoes it with the
+// rest.  `state` indexes the value's remembered state.
+struct callback_scope {
+    I32 save_base;
+    I32 state;
+};
+
+callback_scope enter_callback_scope(SV *sv) {
+    const I32 save_base = save_index;
     if (states_top == states_max) {
         states_max = states_max ? states_max * 2 : 16;
         states = states ? realloc_array(states, static_cast<size_t>(states_max))
@@ -278,8 +289,10 @@ I32 enter_callback_scope(SV *sv) {
     if (state.holds_count) ++sv->refcnt;
     save_call_at_exit(restore_after_callbacks, reinterpret_cast<void *>(static_cast<intptr_t>(index)));
     sv->flags = (sv->flags & ~SCOPE_SAVED_FLAGS) | public_from_private(sv->flags);
-    return index;
+    return {save_base, index};
 }
+
+inline void leave_callback_scope(const callback_scope &scope) { leave_scope(scope.save_base); }
 
 inline void forget_remembered_magic(I32 index) { states[index].remembered &= ~SVf_MAGIC_MASK; }
 
@@ -414,7 +427,7 @@ void mg_recompute_flags(SV *sv) {
 
 int mg_get(SV *sv) {
     if (!SvGMAGICAL(sv)) return 0;  // none, or already inside its callbacks
-    I32 state = enter_callback_scope(sv);
+    const callback_scope scope = enter_callback_scope(sv);
     MG *prev = nullptr;
     for (MG *mg = SvMAGIC(sv); mg;) {
         const MGVTBL *vtable = mg->vtable;
@@ -432,34 +445,34 @@ int mg_get(SV *sv) {
             }
             // A record that now skips its get no longer makes the value
             // get-magical: have the flags recomputed on exit.
-            if (mg->mg_state & MGf_SKIP_GET) forget_remembered_magic(state);
+            if (mg->mg_state & MGf_SKIP_GET) forget_remembered_magic(scope.state);
         }
         prev = mg;
         mg = mg->next;
     }
-    scope_leave();
+    leave_callback_scope(scope);
     return 0;
 }
 
 int mg_set(SV *sv) {
     if (!SvSMAGICAL(sv)) return 0;  // none, or already inside its callbacks
-    I32 state = enter_callback_scope(sv);
-    run_each_record(sv, &MGVTBL::set, [state](MG *mg) {
+    const callback_scope scope = enter_callback_scope(sv);
+    run_each_record(sv, &MGVTBL::set, [&scope](MG *mg) {
         // A store makes a skipped get due again.
         if (mg->mg_state & MGf_SKIP_GET) {
             mg->mg_state &= ~MGf_SKIP_GET;
-            forget_remembered_magic(state);
+            forget_remembered_magic(scope.state);
         }
     });
-    scope_leave();
+    leave_callback_scope(scope);
     return 0;
 }
 
 int mg_clear(SV *sv) {
     if (!SvMAGICAL(sv)) return 0;
-    enter_callback_scope(sv);
+    const callback_scope scope = enter_callback_scope(sv);
     run_each_record(sv, &MGVTBL::clear, [](MG *) {});
-    scope_leave();
+    leave_callback_scope(scope);
     return 0;
 }
 
@@ -467,9 +480,9 @@ U32 mg_len(SV *sv) {
     if (SvMAGICAL(sv)) {
         for (MG *mg = chain_of(sv); mg; mg = mg->next) {
             if (mg->vtable && mg->vtable->len) {
-                enter_callback_scope(sv);
+                const callback_scope scope = enter_callback_scope(sv);
                 U32 length = mg->vtable->len(sv, mg);
-                scope_leave();
+                leave_callback_scope(scope);
                 return length;
             }
         }

@@ -13,7 +13,6 @@
 #include "driver/interp.h"
 #include "magic/mg.h"
 #include "runtime/save.h"
-#include "runtime/stack.h"
 #include "values/av.h"
 #include "values/sv.h"
 
@@ -455,7 +454,6 @@ TEST_F(MagicTest, UnwindingRestoresTheValue) {
     SvREADONLY_on(sv);
     U32 before = sv->flags;
     I32 saves = save_index;
-    I32 scopes = scope_index;
 
     int code = with_catch_point([&](int jumped) {
         if (!jumped) mg_get(sv);
@@ -464,7 +462,6 @@ TEST_F(MagicTest, UnwindingRestoresTheValue) {
     EXPECT_EQ(code, 3);
     EXPECT_FALSE(SvREADONLY(sv)) << "still inside the abandoned callback scope";
     leave_scope(saves);
-    scope_index = scopes;
     EXPECT_EQ(sv->flags, before);
 
     // The abandoned scope left nothing behind that disturbs the next call.
