@@ -23,8 +23,8 @@ namespace {
 // The array base `$[` of the running statement.
 inline IV array_base() { return cur_statement ? cur_statement->st_index_base : 0; }
 
-// '#': the value standing for $#array; obj is the array (not counted, so a
-// record whose array is gone has a null obj).
+// '#': the value standing for $#array; obj is the array, not counted.  An
+// array released before its length value clears obj, and then nothing runs.
 int get_array_length(SV *sv, MG *mg) {
     if (mg->obj) sv_setiv(sv, av_len(mg->obj) + array_base());
     return 0;
