@@ -278,8 +278,7 @@ callback_scope enter_callback_scope(SV *sv) {
     const I32 save_base = save_index;
     if (states_top == states_max) {
         states_max = states_max ? states_max * 2 : 16;
-        states = states ? realloc_array(states, static_cast<size_t>(states_max))
-                        : alloc_array<callback_state>(static_cast<size_t>(states_max));
+        states = realloc_array(states, static_cast<size_t>(states_max));
     }
     I32 index = states_top++;
     callback_state &state = states[index];
