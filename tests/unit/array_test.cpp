@@ -335,6 +335,34 @@ TEST(ArrayShift, UnshiftNeedsAnArrayThatMayOwn) {
     sv_free(listed[1]);
 }
 
+TEST(ArrayFromList, HoldsCopiesOfTheValues) {
+    SV *values[3] = {newSViv(7), newSVpv("two", 0), &sv_undef};
+    AV *av = av_from_list(3, values);
+    EXPECT_EQ(SvAV(av)->av_flags, AVf_OWNS);
+    EXPECT_EQ(SvAV(av)->fill, 2);
+    EXPECT_EQ(SvAV(av)->max, 2);
+    for (int i = 0; i < 3; ++i) {
+        SV *copy = SvAV(av)->array[i];
+        EXPECT_NE(copy, values[i]);
+        EXPECT_EQ(SvREFCNT(copy), 1u);
+    }
+    EXPECT_EQ(SvIV(SvAV(av)->array[0]), 7);
+    EXPECT_EQ(std::string(SvPV_nolen(SvAV(av)->array[1])), "two");
+    EXPECT_FALSE(SvOK(SvAV(av)->array[2]));
+    // Growing it later keeps the copies.
+    av_push(av, newSViv(8));
+    EXPECT_EQ(SvIV(*av_fetch(av, 0, 0)), 7);
+    EXPECT_EQ(SvIV(*av_fetch(av, 3, 0)), 8);
+    sv_free(av);
+    sv_free(values[0]);
+    sv_free(values[1]);
+
+    AV *empty = av_from_list(0, nullptr);
+    EXPECT_EQ(av_len(empty), -1);
+    EXPECT_EQ(SvAV(empty)->alloc, nullptr);
+    sv_free(empty);
+}
+
 TEST(ArrayBorrowing, ListsBecomeOwningWhenTheyMust) {
     SV *args[3] = {watched_value(), watched_value(), watched_value()};
     args[0]->flags |= SVf_MORTAL;

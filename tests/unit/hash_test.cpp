@@ -435,4 +435,63 @@ TEST_F(HashTie, ElementsGoThroughTheTie) {
     EXPECT_EQ(mg_find(deleted, 'p'), nullptr);
 }
 
+// Iterating a tied hash asks the tie for each key: first with no previous
+// key, then with the one it gave last, until it gives none.
+class HashTieIteration : public HashTie {
+protected:
+    static std::vector<std::string> previous_keys;
+    static bool next_key(HV *, MG *, SV *key) {
+        std::string previous = "(none)";
+        if (SvOK(key)) {
+            STRLEN len;
+            const char *pv = SvPV(key, &len);
+            previous.assign(pv, len);
+        }
+        previous_keys.push_back(previous);
+        if (previous == "(none)")
+            sv_setpvn(key, "x", 1);
+        else if (previous == "x")
+            sv_setpvn(key, "y\0y", 3);
+        else if (previous == std::string("y\0y", 3))
+            sv_setiv(key, 7);  // a number is a key by its string
+        else
+            return false;
+        return true;
+    }
+    void SetUp() override {
+        HashTie::SetUp();
+        saved_next_ = tied_hash_next_key_hook;
+        tied_hash_next_key_hook = next_key;
+        previous_keys.clear();
+    }
+    void TearDown() override {
+        tied_hash_next_key_hook = saved_next_;
+        HashTie::TearDown();
+    }
+    bool (*saved_next_)(HV *, MG *, SV *) = nullptr;
+};
+std::vector<std::string> HashTieIteration::previous_keys;
+
+TEST_F(HashTieIteration, KeysComeFromTheTie) {
+    const std::vector<std::string> keys = iteration_order(hv_);
+    EXPECT_EQ(keys, (std::vector<std::string>{"x", std::string("y\0y", 3), "7"}));
+    ASSERT_EQ(previous_keys.size(), 4u);
+    EXPECT_EQ(previous_keys[0], "(none)");
+    EXPECT_EQ(previous_keys[1], "x");
+    EXPECT_EQ(previous_keys[3], "7");
+    EXPECT_EQ(SvHV(hv_)->iter_entry, nullptr);
+
+    // Values fetch through the tie under the entry's key; restarting midway
+    // lets go of the iterator's entry.
+    hv_iterinit(hv_);
+    HENT *entry = hv_iternext(hv_);
+    ASSERT_NE(entry, nullptr);
+    SV *val = hv_iterval(hv_, entry);
+    MG *element = mg_find(val, 'p');
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(std::string(element->ptr, static_cast<size_t>(element->len)), "x");
+    hv_iterinit(hv_);
+    EXPECT_EQ(SvHV(hv_)->iter_entry, nullptr);
+}
+
 }  // namespace
