@@ -76,7 +76,7 @@ void allocate_buckets(xpvhv *body) {
 }
 
 inline bool keys_match(const HENT *entry, const char *key, I32 klen, U32 hash) {
-    return entry->hash == hash && entry->klen == klen && std::memcmp(entry->key, key, klen) == 0;
+    return entry->hash == hash && entry->klen == klen && (klen == 0 || std::memcmp(entry->key, key, klen) == 0);
 }
 
 // The link pointing at the entry for `key`, or null.

@@ -8,8 +8,9 @@
 #include "driver/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
-#include "value_test_support.h"
 #include "runtime/stack.h"
+#include "symbols/gv.h"
+#include "value_test_support.h"
 #include "values/av.h"
 
 namespace {
@@ -454,6 +455,19 @@ TEST_F(ArrayMagic, ChangesRunTheArraysSetCallbacks) {
     av_fill(av, 20);  // past the storage: through av_store
     EXPECT_EQ(set_calls, 7);
     sv_free(av);
+}
+
+TEST(ArrayIsa, StoringAParentBumpsTheMethodGeneration) {
+    AV *isa = newAV();
+    sv_magic(isa, nullptr, 'I', nullptr, 0);
+    const U32 before = method_generation;
+    SV *parent = newSVpv("Base", 0);
+    av_store(isa, 0, parent);
+    EXPECT_NE(mg_find(parent, 'i'), nullptr);
+    EXPECT_NE(method_generation, before);
+    av_clear(isa);  // the element's magic holds the array: let go of it first
+    EXPECT_EQ(SvREFCNT(isa), 1u);
+    sv_free(isa);
 }
 
 TEST(ArrayTie, ElementsGoThroughTheTie) {

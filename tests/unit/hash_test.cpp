@@ -9,8 +9,8 @@
 #include "driver/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
-#include "value_test_support.h"
 #include "values/hv.h"
+#include "value_test_support.h"
 
 namespace {
 
