@@ -179,6 +179,30 @@ TEST(HashSplit, IterationFollowsBucketsAndChains) {
     sv_free(hv);
 }
 
+TEST(HashSplit, EveryKeyStaysReachableThroughManySplits) {
+    HV *hv = newHV();
+    const int n = 5000;
+    for (int i = 0; i < n; ++i) store(hv, std::to_string(i * 7919), newSViv(i));
+    const xpvhv *body = SvHV(hv);
+    EXPECT_EQ(body->keys, n);
+    EXPECT_EQ(body->max & (body->max + 1), 0u);  // a power of two buckets
+    STRLEN used = 0;
+    for (STRLEN b = 0; b <= body->max; ++b) {
+        if (body->array[b]) ++used;
+        for (HENT *e = body->array[b]; e; e = e->next) EXPECT_EQ(e->hash & body->max, b);
+    }
+    EXPECT_EQ(body->fill, used);
+    for (int i = 0; i < n; ++i) {
+        SV **slot = fetch(hv, std::to_string(i * 7919));
+        ASSERT_NE(slot, nullptr) << i;
+        EXPECT_EQ(SvIVX(*slot), i);
+    }
+    const std::vector<std::string> order = iteration_order(hv);
+    EXPECT_EQ(order.size(), static_cast<size_t>(n));
+    EXPECT_EQ(std::set<std::string>(order.begin(), order.end()).size(), static_cast<size_t>(n));
+    sv_free(hv);
+}
+
 TEST(HashSplit, LargeOldBucketArrayBecomesTheSpareChunk) {
     HV *hv = newHV();
     void *kept_chunk = spare_chunk;
