@@ -125,3 +125,57 @@ SV *gv_resolve_method(HV *stash, const char *name) {
     }
     return autoload;
 }
+
+// ---------------------------------------------------------------- code values
+
+CV *declare_stub_sub(GV *gv) {
+    CV *cv = new_sv(0);
+    sv_upgrade(cv, SVt_CODE);
+    SvCV(cv)->cv_stash = cur_package;
+    SvCV(cv)->cv_gv = gv;
+    SvCV(cv)->cv_filegv = cur_statement ? cur_statement->st_file : nullptr;
+    GvCV(gv) = cv;
+    GvCVGEN(gv) = 0;
+    ++method_generation;
+    return cv;
+}
+
+CV *sv_2cv(SV *sv, HV **stash, GV **gv, bool create) {
+    *stash = nullptr;
+    *gv = nullptr;
+    if (!sv) return nullptr;
+    switch (SvTYPE(sv)) {
+    case SVt_ARRAY:
+    case SVt_HASH:
+        return nullptr;
+    case SVt_CODE:
+        *stash = SvCV(sv)->cv_stash;
+        return sv;
+    case SVt_GLOB:
+        *gv = sv;
+        *stash = GvSTASH(GvEGV(sv) ? GvEGV(sv) : sv);
+        return GvCV(sv);
+    default:
+        break;
+    }
+    if (SvGMAGICAL(sv)) mg_get(sv);
+    GV *glob;
+    if (SvROK(sv)) {
+        SV *referent = SvRV(sv);
+        if (SvTYPE(referent) != SVt_CODE) croak("Not a subroutine reference");
+        *stash = SvCV(referent)->cv_stash;
+        return referent;
+    }
+    if (SvTYPE(sv) == SVt_GLOB) {
+        glob = sv;
+    } else {
+        glob = gv_fetch_sv(sv, create ? GVL_CREATE : 0, SVt_CODE);
+    }
+    *gv = glob;
+    if (!glob) return nullptr;
+    *stash = GvSTASH(glob);
+    CV *cv = GvCV(glob);
+    if (!cv && create) cv = declare_stub_sub(glob);
+    if (!cv && create) croak("Unable to create sub named \"%s\"", SvPV_nolen(sv));
+    return cv;
+}
