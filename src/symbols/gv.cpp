@@ -449,6 +449,11 @@ void gv_init_symbols() {
     vtbl_glob.free = nullptr;
     vtbl_isa.set = isa_magic_set;
     vtbl_isaelem.set = isa_magic_set;
+    // the value code reaches globs and packages through these
+    sv_glob_assign_hook = gv_assign_glob;
+    sv_glob_ref_assign_hook = gv_assign_reference;
+    sv_gslot_free_hook = gslot_free;
+    sv_stash_by_name_hook = gv_stashpv;
 }
 
 // ---------------------------------------------------------------- records
