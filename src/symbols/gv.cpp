@@ -600,11 +600,8 @@ GV *gv_fetch_namen(const char *const whole, const STRLEN whole_len, I32 flags, U
         sym = empty_name;
         symlen = 1;
     }
-    if (!qualified) {
-        stash = table_for_unqualified(sym, symlen, flags, sv_type);
-        if (!stash) return nullptr;
-    }
-    if (SvREFCNT(stash) == 0) return nullptr;
+    if (!qualified) stash = table_for_unqualified(sym, symlen, flags, sv_type);
+    if (!stash || SvREFCNT(stash) == 0) return nullptr;
 
     SV **entry = hv_fetch(stash, sym, static_cast<I32>(symlen), flags != 0);
     if (!entry || *entry == &sv_undef) return nullptr;
@@ -686,9 +683,10 @@ void gv_check(HV *stash) {
 IO *newIO() {
     IO *io = new_sv(0);
     sv_upgrade(io, SVt_PVIO);
-    HV *stash = gv_stashpv("FileHandle", true);
-    SvFLAGS(io) |= SVf_BLESSED;
-    SvSTASH(io) = sv_refcnt_inc(stash);
+    if (HV *stash = gv_stashpv("FileHandle", true)) {
+        SvFLAGS(io) |= SVf_BLESSED;
+        SvSTASH(io) = sv_refcnt_inc(stash);
+    }
     return io;
 }
 
@@ -731,6 +729,7 @@ void warn_if_redefined(GV *gv, CV *old, CV *replacement) {
 }  // namespace
 
 void gv_assign_reference(GV *dst, SV *referent) {
+    if (!referent) return;
     if (SvTYPE(referent) == SVt_GLOB) {
         gv_assign_glob(dst, referent);
         return;

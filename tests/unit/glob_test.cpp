@@ -291,6 +291,24 @@ TEST_F(GlobTest, AggregateNamesGetTheirMagic) {
     }
 }
 
+TEST_F(GlobTest, TableEntriesThatAreNotGlobsBecomeGlobs) {
+    SV *referent = newSVpv("referent", 0);
+    SV *entries[] = {newSVpv("a string entry", 0), newSViv(42), newRV(referent), new_sv(0)};
+    const char *names[] = {"entry_string", "entry_number", "entry_reference", "entry_empty"};
+    for (int i = 0; i < 4; ++i) hv_store(main_package, names[i], static_cast<I32>(std::strlen(names[i])), entries[i], 0);
+    EXPECT_EQ(SvREFCNT(referent), 2u);
+    for (int i = 0; i < 4; ++i) {
+        GV *gv = gv_fetch_name(names[i], GVL_CREATE, SVt_STR);
+        ASSERT_EQ(gv, entries[i]) << names[i];
+        EXPECT_EQ(SvTYPE(gv), static_cast<U32>(SVt_GLOB));
+        EXPECT_FALSE(SvROK(gv));
+        EXPECT_EQ(string_of(gv), std::string("*main::") + names[i]);
+        EXPECT_FALSE(SvOK(GvSV(gv)));
+    }
+    EXPECT_EQ(SvREFCNT(referent), 1u);  // the entry let go of what it referred to
+    sv_free(referent);
+}
+
 TEST_F(GlobTest, LookupFlagsAndRequestedSlots) {
     GV *gv = gv_fetch_name("flagged", GVL_CREATE | GVL_MULTI, SVt_HASH);
     EXPECT_TRUE(GvFLAGS(gv) & GVf_SEEN_TWICE);
@@ -439,14 +457,25 @@ TEST_F(GlobTest, SlotRecordsAreSharedAndReleased) {
 TEST_F(GlobTest, GlobCopiesInScalars) {
     GV *gv = gv_fetch_name("copied", GVL_CREATE, SVt_STR);
     SV *holder = newSVpv("was a string", 0);
-    gv_assign_glob(holder, gv);
+    sv_setsv(holder, gv);
     EXPECT_EQ(SvTYPE(holder), static_cast<U32>(SVt_GLOB));
     EXPECT_TRUE(SvFLAGS(holder) & SVf_COPY);
     EXPECT_EQ(GvGP(holder), GvGP(gv));
+    EXPECT_EQ(GvGP(gv)->gs_refcnt, 2u);
     EXPECT_EQ(string_of(holder), "*main::copied");
     EXPECT_TRUE(SvFLAGS(holder) & SVf_COPY);  // reading it keeps it a glob
+
+    // storing a plain value makes it a scalar again and lets go of the record
+    SV *text = newSVpv("plain", 0);
+    sv_setsv(holder, text);
+    EXPECT_FALSE(SvFLAGS(holder) & SVf_COPY);
+    EXPECT_EQ(string_of(holder), "plain");
+    EXPECT_EQ(GvGP(gv)->gs_refcnt, 1u);
+
+    sv_setsv(holder, gv);
     sv_free(holder);
     EXPECT_EQ(GvGP(gv)->gs_refcnt, 1u);
+    sv_free(text);
 }
 
 TEST_F(GlobTest, GlobMagicAliasesByName) {
@@ -467,7 +496,9 @@ TEST_F(GlobTest, ReferencesFillTheirSlot) {
     GV *gv = gv_fetch_name("main::imported", GVL_CREATE, SVt_STR);
     SV *scalar_before = GvSV(gv);
     AV *array = newAV();
-    gv_assign_reference(gv, array);
+    SV *ref = newRV(array);
+    sv_setsv(gv, ref);  // *main::imported = \@array
+    sv_free(ref);
     EXPECT_EQ(GvAV(gv), array);
     EXPECT_EQ(SvREFCNT(array), 2u);
     EXPECT_EQ(GvSV(gv), scalar_before);
