@@ -580,6 +580,73 @@ TEST_F(GlobTest, LocalizedReferenceAssignmentIsUndone) {
     sv_free(value);
 }
 
+TEST_F(GlobTest, HandleDesignations) {
+    GV *fh = gv_fetch_name("DESIG_FH", GVL_CREATE, SVt_PVIO);
+    IO *io = GvIO(fh);
+    SV *by_name = newSVpv("DESIG_FH", 0);
+    SV *by_ref = newRV(fh);
+    SV *io_ref = newRV(io);
+    EXPECT_EQ(sv_2io(io), io);
+    EXPECT_EQ(sv_2io(fh), io);
+    EXPECT_EQ(sv_2io(by_name), io);
+    EXPECT_EQ(sv_2io(by_ref), io);
+    EXPECT_EQ(sv_2io(io_ref), io);
+
+    GV *no_handle = gv_fetch_name("DESIG_NONE", GVL_CREATE, SVt_STR);
+    SV *unknown = newSVpv("NoSuchHandle", 0);
+    SV *undefined = new_sv(0);
+    EXPECT_THAT(fatal_message_of([&] { sv_2io(no_handle); }), HasSubstr("Bad filehandle: DESIG_NONE"));
+    EXPECT_THAT(fatal_message_of([&] { sv_2io(unknown); }), HasSubstr("Bad filehandle: NoSuchHandle"));
+    EXPECT_EQ(gv_fetch_name("NoSuchHandle", 0, SVt_PVIO), nullptr);  // not created by asking
+    EXPECT_THAT(fatal_message_of([&] { sv_2io(undefined); }),
+                HasSubstr("Can't use an undefined value as filehandle reference"));
+    for (SV *sv : {by_name, by_ref, io_ref, unknown, undefined}) sv_free(sv);
+}
+
+TEST_F(GlobTest, CodeDesignations) {
+    HV *pkg = gv_stashpv("CodePkg", true);
+    GV *gv = gv_fetch_name("CodePkg::routine", GVL_CREATE, SVt_CODE);
+    CV *cv = new_sv(0);
+    sv_upgrade(cv, SVt_CODE);
+    SvCV(cv)->cv_stash = pkg;
+    GvCV(gv) = cv;
+    SV *by_name = newSVpv("CodePkg::routine", 0);
+    SV *by_ref = newRV(cv);
+    HV *stash;
+    GV *found;
+    EXPECT_EQ(sv_2cv(cv, &stash, &found, false), cv);
+    EXPECT_EQ(stash, pkg);
+    EXPECT_EQ(sv_2cv(gv, &stash, &found, false), cv);
+    EXPECT_EQ(found, gv);
+    EXPECT_EQ(sv_2cv(by_name, &stash, &found, false), cv);
+    EXPECT_EQ(found, gv);
+    EXPECT_EQ(stash, pkg);
+    EXPECT_EQ(sv_2cv(by_ref, &stash, &found, false), cv);
+    SV *absent = newSVpv("CodePkg::absent", 0);
+    EXPECT_EQ(sv_2cv(absent, &stash, &found, false), nullptr);
+    EXPECT_EQ(found, nullptr);
+    sv_free(absent);
+    AV *array = newAV();
+    EXPECT_EQ(sv_2cv(array, &stash, &found, true), nullptr);
+
+    SV *not_code = newRV(array);
+    EXPECT_THAT(fatal_message_of([&] { sv_2cv(not_code, &stash, &found, false); }),
+                HasSubstr("Not a subroutine reference"));
+    // without a way to declare a stub, creation fails by name
+    auto *saved = declare_sub_stub_hook;
+    declare_sub_stub_hook = nullptr;
+    SV *missing = newSVpv("CodePkg::missing", 0);
+    EXPECT_THAT(fatal_message_of([&] { sv_2cv(missing, &stash, &found, true); }),
+                HasSubstr("Unable to create sub named \"CodePkg::missing\""));
+    declare_sub_stub_hook = [](GV *g) { GvCV(g) = new_sv(0), sv_upgrade(GvCV(g), SVt_CODE); };
+    CV *stub = sv_2cv(missing, &stash, &found, true);
+    ASSERT_NE(stub, nullptr);
+    EXPECT_EQ(GvCV(found), stub);
+    declare_sub_stub_hook = saved;
+    for (SV *sv : {by_name, by_ref, not_code, missing}) sv_free(sv);
+    sv_free(array);
+}
+
 TEST_F(GlobTest, BadSymbolsAreFatal) {
     SV *plain = newSVpv("not a glob", 0);
     EXPECT_THAT(fatal_message_of([&] { gv_AVadd(plain); }), HasSubstr("Bad symbol for array"));
