@@ -395,6 +395,14 @@ TEST_F(GlobTest, GeneratedAndFileGlobs) {
     EXPECT_TRUE(GvFLAGS(gv_file_glob("/usr/share/vesk/lib/Mod.vm")) & GVf_SEEN_TWICE);
     EXPECT_TRUE(GvFLAGS(gv_file_glob("/opt/x/Mod.vm")) & GVf_SEEN_TWICE);
     EXPECT_FALSE(GvFLAGS(gv_file_glob("lib/Mod.vm")) & GVf_SEEN_TWICE);
+    EXPECT_EQ(GvHV(file), nullptr);
+
+    // under the debugger a file's glob carries its line table
+    debugger_on = 1;
+    GV *debugged = gv_file_glob("debugged.vs");
+    debugger_on = 0;
+    ASSERT_NE(GvHV(debugged), nullptr);
+    EXPECT_NE(mg_find(GvHV(debugged), 'L'), nullptr);
 }
 
 // ---------------------------------------------------------------- used once
