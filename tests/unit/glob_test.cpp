@@ -563,28 +563,28 @@ TEST_F(GlobTest, CodeAssignmentWarnsOnRedefinition) {
 }
 
 TEST_F(GlobTest, LocalizedReferenceAssignmentIsUndone) {
-    GV *gv = gv_fetch_name("localized", GVL_CREATE, SVt_STR);
+    GV *gv = gv_fetch_name("localized", GVL_CREATE, SVt_ARRAY);
     GSLOT *original = GvGP(gv);
     SV *original_scalar = GvSV(gv);
+    AV *original_array = GvAV(gv);
     SV *value = newSVpv("temporary", 0);
     const I32 floor = save_index;
-    // `local *localized = \$value`: the save stack keeps a share of the
-    // record and the glob is marked before the reference is stored
-    gslot_ref(original);
-    GvFLAGS(gv) |= GVf_LOCALIZING;
+    // `local *localized = \$value`: the glob keeps sharing its record until
+    // the reference is stored, which gives it a fresh one
+    save_glob_body(gv, true);
     gv_assign_reference(gv, value);
     EXPECT_FALSE(GvFLAGS(gv) & GVf_LOCALIZING);
     EXPECT_NE(GvGP(gv), original);
-    EXPECT_EQ(original->gs_refcnt, 1u);
-    EXPECT_EQ(original->gs_scalar, original_scalar);
     EXPECT_EQ(GvSV(gv), value);
+    EXPECT_EQ(GvAV(gv), nullptr);
     EXPECT_EQ(SvREFCNT(value), 2u);
+    EXPECT_EQ(original->gs_scalar, original_scalar);
     leave_scope(floor);
-    EXPECT_EQ(SvREFCNT(value), 1u);
-    EXPECT_NE(GvSV(gv), value);
-    // what the glob-body entry then does: the old record comes back
-    gslot_replace(gv, original);
+    EXPECT_EQ(GvGP(gv), original);
+    EXPECT_EQ(original->gs_refcnt, 1u);
     EXPECT_EQ(GvSV(gv), original_scalar);
+    EXPECT_EQ(GvAV(gv), original_array);
+    EXPECT_EQ(SvREFCNT(value), 1u);
     sv_free(value);
 }
 
