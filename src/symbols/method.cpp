@@ -6,6 +6,7 @@
 #include "compiler/op.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
+#include "magic/mg.h"
 #include "symbols/gv.h"
 #include "values/av.h"
 #include "values/hv.h"
