@@ -11,6 +11,7 @@
 #include "driver/diag.h"
 #include "driver/interp.h"
 #include "values/sv.h"
+#include "support.h"
 
 namespace {
 
@@ -147,30 +148,22 @@ TEST(OpTable, RowsNameTheirRoutines) {
     }
 }
 
-// Runs fn, which must raise a fatal error, and returns the message.
-template <class Fn>
-std::string fatal_message(Fn fn) {
-    static std::string caught;
-    caught = "(no error)";
-    OP *(*saved_hook)(const char *, size_t) = unwind_to_eval_hook;
-    unwind_to_eval_hook = [](const char *message, size_t len) -> OP * {
-        caught.assign(message, len);
-        return nullptr;
-    };
-    with_catch_point([&](int code) {
-        if (code == 0) fn();
-    });
-    unwind_to_eval_hook = saved_hook;
-    return caught;
+// The message without the suffix croak adds (" at FILE line N.\n", or
+// ".\n" outside any statement).
+std::string fatal_text_of(const std::function<void()> &body) {
+    std::string message = fatal_message_of(body);
+    size_t location = message.find(" at ");
+    if (location != std::string::npos) return message.substr(0, location);
+    return message.substr(0, message.rfind(".\n"));
 }
 
 TEST(OpTable, DefaultRunFunctionPanicsNamingItsOp) {
-    EXPECT_EQ(fatal_message([] { op_default_run(OP_ADD)(); }), "panic: pp_add unimplemented");
-    EXPECT_EQ(fatal_message([] { op_default_run(OP_FTIS)(); }), "panic: pp_ftis unimplemented");
+    EXPECT_EQ(fatal_text_of([] { op_default_run(OP_ADD)(); }), "panic: pp_add unimplemented");
+    EXPECT_EQ(fatal_text_of([] { op_default_run(OP_FTIS)(); }), "panic: pp_ftis unimplemented");
     // An op whose real run function is not there yet runs the default.
     for (unsigned t = 0; t < MAXO; ++t) {
         if (op_run_is_built(t)) continue;
-        EXPECT_EQ(fatal_message([t] { op_run[t](); }), std::string("panic: pp_") + op_names[t] + " unimplemented");
+        EXPECT_EQ(fatal_text_of([t] { op_run[t](); }), std::string("panic: pp_") + op_names[t] + " unimplemented");
         break;
     }
 }
