@@ -2,6 +2,8 @@
 // default run functions, freeing and nulling ops, and the tree listing.
 #include <gtest/gtest.h>
 
+#include "support.h"
+
 #include <cstdio>
 #include <set>
 #include <string>
@@ -11,7 +13,6 @@
 #include "driver/diag.h"
 #include "driver/interp.h"
 #include "values/sv.h"
-#include "support.h"
 
 namespace {
 
@@ -148,25 +149,16 @@ TEST(OpTable, RowsNameTheirRoutines) {
     }
 }
 
-// The message without the suffix croak adds (" at FILE line N.\n", or
-// ".\n" outside any statement).
-std::string fatal_text_of(const std::function<void()> &body) {
-    std::string message = fatal_message_of(body);
-    size_t location = message.find(" at ");
-    if (location != std::string::npos) return message.substr(0, location);
-    return message.substr(0, message.rfind(".\n"));
-}
-
 TEST(OpTable, DefaultRunFunctionPanicsNamingItsOp) {
-    EXPECT_EQ(fatal_text_of([] { op_default_run(OP_ADD)(); }), "panic: pp_add unimplemented");
-    EXPECT_EQ(fatal_text_of([] { op_default_run(OP_FTIS)(); }), "panic: pp_ftis unimplemented");
+    EXPECT_EQ(fatal_message_of([] { op_default_run(OP_ADD)(); }), "panic: pp_add unimplemented.\n");
+    EXPECT_EQ(fatal_message_of([] { op_default_run(OP_FTIS)(); }), "panic: pp_ftis unimplemented.\n");
     // A real run function in the core replaces the default.
     EXPECT_TRUE(op_run_is_built(OP_NEXTSTATE));
     EXPECT_NE(op_run[OP_NEXTSTATE], op_default_run(OP_NEXTSTATE));
     // An op whose real run function is not there yet runs the default.
     for (unsigned t = 0; t < MAXO; ++t) {
         if (op_run_is_built(t)) continue;
-        EXPECT_EQ(fatal_text_of([t] { op_run[t](); }), std::string("panic: pp_") + op_names[t] + " unimplemented");
+        EXPECT_EQ(fatal_message_of([t] { op_run[t](); }), std::string("panic: pp_") + op_names[t] + " unimplemented.\n");
         break;
     }
 }
