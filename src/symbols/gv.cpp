@@ -1,5 +1,6 @@
 // Globs, package tables and symbol lookup.
 #include "symbols/gv.h"
+#include "symbols/method.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,7 +25,6 @@ SV *form_feed_value = nullptr;
 GV *signal_glob = nullptr;
 AV *signal_stack = nullptr;
 int debugger_on = 0;
-void (*declare_sub_stub_hook)(GV *gv) = nullptr;
 
 namespace {
 
@@ -766,7 +766,7 @@ CV *sv_2cv(SV *sv, HV **stash, GV **gvp, bool create) {
     if (!gv || !GvGP(gv)) return nullptr;
     *stash = effective_package(gv);
     if (!GvCV(gv) && create) {
-        if (declare_sub_stub_hook) declare_sub_stub_hook(gv);
+        declare_stub_sub(gv);
         if (!GvCV(gv)) croak("Unable to create sub named \"%.*s\"", static_cast<int>(len), name);
     }
     return GvCV(gv);

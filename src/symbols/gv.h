@@ -140,9 +140,6 @@ IO *sv_2io(SV *sv) VESK_LINK(sv_2io);
 // or a subroutine name), with the package and glob it was found through.
 // With `create`, a missing subroutine is declared as a stub.
 CV *sv_2cv(SV *sv, HV **stash, GV **gv, bool create) VESK_LINK(sv_2cv);
-// Declares a subroutine without a body under the glob's full name, as a
-// forward declaration does; set by the subroutine-definition code.
-extern void (*declare_sub_stub_hook)(GV *gv) VESK_LINK(declare_sub_stub_hook);
 
 // Glob assignment (`*dst = *src`, `$x = *src`): `dst` shares the slot
 // record of `src`; a non-glob `dst` becomes a glob copy.

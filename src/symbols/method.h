@@ -12,9 +12,5 @@ SV *gv_resolve_method(HV *stash, const char *name) VESK_LINK(gv_resolve_method);
 // The class destructor call installed as the values' destructor hook.
 void call_destructor(SV *object) VESK_LINK(call_destructor);
 
-// The code value a value designates: a code value, a glob's code slot, a
-// code reference, or a sub name; with `create` a missing named sub is
-// declared as a stub.  *stash and *gv receive its package and glob.
-CV *sv_2cv(SV *sv, HV **stash, GV **gv, bool create) VESK_LINK(sv_2cv);
 // Declares a sub without a body in the glob (a forward declaration).
 CV *declare_stub_sub(GV *gv) VESK_LINK(declare_stub_sub);

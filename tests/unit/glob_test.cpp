@@ -640,17 +640,13 @@ TEST_F(GlobTest, CodeDesignations) {
     SV *not_code = newRV(array);
     EXPECT_THAT(fatal_message_of([&] { sv_2cv(not_code, &stash, &found, false); }),
                 HasSubstr("Not a subroutine reference"));
-    // without a way to declare a stub, creation fails by name
-    auto *saved = declare_sub_stub_hook;
-    declare_sub_stub_hook = nullptr;
+    // a missing sub named with creation is declared as a stub
     SV *missing = newSVpv("CodePkg::missing", 0);
-    EXPECT_THAT(fatal_message_of([&] { sv_2cv(missing, &stash, &found, true); }),
-                HasSubstr("Unable to create sub named \"CodePkg::missing\""));
-    declare_sub_stub_hook = [](GV *g) { GvCV(g) = new_sv(0), sv_upgrade(GvCV(g), SVt_CODE); };
     CV *stub = sv_2cv(missing, &stash, &found, true);
     ASSERT_NE(stub, nullptr);
     EXPECT_EQ(GvCV(found), stub);
-    declare_sub_stub_hook = saved;
+    EXPECT_EQ(SvCV(stub)->root, nullptr);
+    EXPECT_EQ(SvCV(stub)->cv_gv, found);
     for (SV *sv : {by_name, by_ref, not_code, missing}) sv_free(sv);
     sv_free(array);
 }
