@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "compiler/op.h"
+#include "compiler/optable.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
@@ -16,7 +16,6 @@
 #include "values/sv_store.h"
 
 SV *(*sv_overload_hook)(SV *left, SV *right, int method, int flags) = nullptr;
-const char *(*sv_op_name_hook)(U32 type) = nullptr;
 
 namespace {
 
@@ -303,8 +302,7 @@ IV iv_from_nv(NV n) {
 }
 
 const char *sv_current_op_name() {
-    if (!op || !sv_op_name_hook) return nullptr;
-    return sv_op_name_hook(op->o_type);
+    return op ? op_name_text(op->o_type) : nullptr;
 }
 
 bool looks_numeric(SV *sv) {

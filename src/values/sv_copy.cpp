@@ -5,13 +5,10 @@
 #include "driver/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
+#include "symbols/gv.h"
 #include "values/sv.h"
 #include "values/sv_store.h"
 
-void (*sv_glob_assign_hook)(SV *dst, GV *src) = nullptr;
-void (*sv_glob_ref_assign_hook)(GV *dst, SV *referent) = nullptr;
-void (*sv_gslot_free_hook)(GV *gv) = nullptr;
-HV *(*sv_stash_by_name_hook)(const char *name, bool create) = nullptr;
 bool (*sv_bless_overload_hook)(HV *stash) = nullptr;
 
 namespace {
@@ -68,11 +65,6 @@ void become_reference(SV *dst, SV *referent) {
     croak("Bizarre copy of %s", kind);
 }
 
-void glob_assign(SV *dst, GV *src) {
-    if (!sv_glob_assign_hook) croak("panic: glob assignment without symbol tables");
-    sv_glob_assign_hook(dst, src);
-}
-
 // Raises dst's body so that it can take a value of src's kind.
 void upgrade_for_copy(SV *dst, SV *src) {
     U32 st = SvTYPE(src);
@@ -116,12 +108,7 @@ void copy_reference(SV *dst, SV *src) {
     SV *referent = SvRV(src);
     if (SvTYPE(dst) == SVt_GLOB) {
         // *name = \thing (a glob copy was made a scalar before)
-        if (referent && SvTYPE(referent) == SVt_GLOB) {
-            glob_assign(dst, referent);
-        } else {
-            if (!sv_glob_ref_assign_hook) croak("panic: glob assignment without symbol tables");
-            sv_glob_ref_assign_hook(dst, referent);
-        }
+        gv_assign_reference(dst, referent);
         return;
     }
     U32 sf = src->flags;
@@ -198,7 +185,7 @@ void sv_croak_coerce(SV *sv, const char *what) {
 }
 
 void sv_unglob(SV *sv) {
-    if (sv_gslot_free_hook) sv_gslot_free_hook(sv);
+    gslot_free(sv);
     sv->flags &= ~SVf_COPY;
     sv_unmagic(sv, '*');
     xpvgv *body = SvGV(sv);
@@ -327,7 +314,7 @@ void sv_setsv(SV *dst, SV *src) {
     case SVt_PVIO:
         croak_bizarre_copy(src);
     case SVt_GLOB:
-        glob_assign(dst, src);
+        gv_assign_glob(dst, src);
         return;
     default:
         upgrade_for_copy(dst, src);
@@ -382,7 +369,16 @@ void sv_replace(SV *sv, SV *other) {
     const U32 head_bits = SVf_PAD_INUSE | SVf_PAD_TEMP | SVf_PAD_MY | SVf_MORTAL;
     U32 kept = sv->flags & head_bits;
     U32 refcnt = sv->refcnt;
-    sv_clear(sv);
+    if (!sv_clear(sv)) {
+        // Its destructor stored a reference to it; the destructor has run, so
+        // the value is released as a plain one now.
+        HV *stash = SvSTASH(sv);
+        SvSTASH(sv) = nullptr;
+        sv->flags &= ~SVf_BLESSED;
+        if (SvTYPE(sv) != SVt_PVIO) --live_objects;
+        sv_free(stash);
+        sv_clear(sv);
+    }
     sv->body = other->body;
     sv->flags = (other->flags & ~head_bits) | kept;
     sv->refcnt = refcnt;
@@ -412,10 +408,7 @@ SV *sv_newref(SV *rv, const char *classname) {
     SV *sv = new_sv(0);
     if (SvTYPE(rv) < SVt_REF) sv_upgrade(rv, SVt_REF);
     become_reference(rv, sv);
-    if (classname) {
-        if (!sv_stash_by_name_hook) croak("panic: no package table for %s", classname);
-        sv_bless(rv, sv_stash_by_name_hook(classname, true));
-    }
+    if (classname) sv_bless(rv, gv_stashpv(classname, true));
     return sv;
 }
 
