@@ -297,6 +297,10 @@ extern size_t spare_chunk_size VESK_LINK(spare_chunk_size);
 // Called by sv_clear for a blessed value; set by method resolution once it
 // exists.  It runs the class destructor and may leave the value's count raised.
 extern void (*sv_destructor_hook)(SV *sv) VESK_LINK(sv_destructor_hook);
+// Releases what a code, format or handle body owns; the compiler and the
+// I/O layer install their entries at start-up (the value layer does not
+// depend on the layers above it).
+extern void (*sv_release_contents[SVt_PVIO + 1])(SV *sv) VESK_LINK(sv_release_contents);
 
 // ---------------------------------------------------------------- life cycle
 
@@ -310,7 +314,9 @@ SV *newSVnv(NV n) VESK_LINK(newSVnv);
 SV *newSVpv(const char *s, STRLEN len) VESK_LINK(newSVpv);
 bool sv_upgrade(SV *sv, U32 type) VESK_LINK(sv_upgrade);
 void sv_free(SV *sv) VESK_LINK(sv_free);
-void sv_clear(SV *sv) VESK_LINK(sv_clear);
+// Releases the body and contents.  Returns false, leaving the value alone,
+// when its class destructor stored a new reference to it.
+bool sv_clear(SV *sv) VESK_LINK(sv_clear);
 void sv_undo_offset(SV *sv) VESK_LINK(sv_undo_offset);
 void sv_destroy_objects() VESK_LINK(sv_destroy_objects);
 void sv_free_everything() VESK_LINK(sv_free_everything);
