@@ -41,6 +41,23 @@ void make_string_body(SV *sv) {
         sv_croak_coerce(sv, "string");
 }
 
+// A glob copy becomes a scalar again before a number goes in; aggregates,
+// code, real globs and handles take no number.
+void make_number_body(SV *sv, const char *what) {
+    switch (SvTYPE(sv)) {
+    case SVt_GLOB:
+        if (!(sv->flags & SVf_COPY)) sv_croak_coerce(sv, what);
+        sv_unglob(sv);
+        break;
+    case SVt_ARRAY:
+    case SVt_HASH:
+    case SVt_CODE:
+    case SVt_FORMAT:
+    case SVt_PVIO: sv_croak_coerce(sv, what);
+    default: break;
+    }
+}
+
 void set_string_flags_only(SV *sv) { sv->flags = (sv->flags & ~SVf_OK_OFF_MASK) | SVf_STR | SVf_STR_PRIV; }
 
 void set_empty_string(SV *sv) {
@@ -200,24 +217,8 @@ void sv_unglob(SV *sv) {
 
 void sv_setiv(SV *sv, IV i) {
     sv_check_store(sv);
-    switch (SvTYPE(sv)) {
-    case SVt_EMPTY: sv_upgrade(sv, SVt_INT); break;
-    case SVt_NUM: sv_upgrade(sv, SVt_STRNUM); break;
-    case SVt_REF:
-    case SVt_STR: sv_upgrade(sv, SVt_STRINT); break;
-    case SVt_GLOB:
-        if (sv->flags & SVf_COPY) {
-            sv_unglob(sv);
-            break;
-        }
-        sv_croak_coerce(sv, "integer");
-    case SVt_ARRAY:
-    case SVt_HASH:
-    case SVt_CODE:
-    case SVt_FORMAT:
-    case SVt_PVIO: sv_croak_coerce(sv, "integer");
-    default: break;
-    }
+    make_number_body(sv, "integer");
+    sv_make_iv_slot(sv);
     sv_value_off(sv);
     SvIVX(sv) = i;
     sv->flags |= SVf_INT | SVf_INT_PRIV;
@@ -226,25 +227,8 @@ void sv_setiv(SV *sv, IV i) {
 
 void sv_setnv(SV *sv, NV n) {
     sv_check_store(sv);
-    switch (SvTYPE(sv)) {
-    case SVt_EMPTY:
-    case SVt_INT: sv_upgrade(sv, SVt_NUM); break;
-    case SVt_REF:
-    case SVt_STR:
-    case SVt_STRINT: sv_upgrade(sv, SVt_STRNUM); break;
-    case SVt_GLOB:
-        if (sv->flags & SVf_COPY) {
-            sv_unglob(sv);
-            break;
-        }
-        sv_croak_coerce(sv, "number");
-    case SVt_ARRAY:
-    case SVt_HASH:
-    case SVt_CODE:
-    case SVt_FORMAT:
-    case SVt_PVIO: sv_croak_coerce(sv, "number");
-    default: break;
-    }
+    make_number_body(sv, "number");
+    sv_make_nv_slot(sv);
     sv_value_off(sv);
     SvNVX(sv) = n;
     sv->flags |= SVf_NUM | SVf_NUM_PRIV;
@@ -476,9 +460,7 @@ bool sv_ref_in_class(SV *sv, const char *name) {
     return class_name && name && std::strcmp(class_name, name) == 0;
 }
 
-const char *sv_reftype(SV *sv, bool use_class) {
-    if (use_class && (sv->flags & SVf_BLESSED) && SvSTASH(sv) && SvHV(SvSTASH(sv))->name)
-        return SvHV(SvSTASH(sv))->name;
+const char *sv_kind_word(SV *sv, bool describing) {
     switch (SvTYPE(sv)) {
     case SVt_EMPTY:
     case SVt_INT:
@@ -488,13 +470,20 @@ const char *sv_reftype(SV *sv, bool use_class) {
     case SVt_STRINT:
     case SVt_STRNUM:
     case SVt_MAGICAL:
-    case SVt_SEARCHABLE: return (sv->flags & SVf_REF) ? "REF" : "SCALAR";
+    case SVt_SEARCHABLE: return !describing && (sv->flags & SVf_REF) ? "REF" : "SCALAR";
     case SVt_LVALUE: return "LVALUE";
     case SVt_ARRAY: return "ARRAY";
     case SVt_HASH: return "HASH";
     case SVt_CODE: return "CODE";
     case SVt_GLOB: return "GLOB";
-    case SVt_FORMAT: return "FORMLINE";
+    case SVt_FORMAT: return describing ? "FORMATLINE" : "FORMLINE";
+    case SVt_PVIO: return describing ? "FILEHANDLE" : "UNKNOWN";
     default: return "UNKNOWN";
     }
+}
+
+const char *sv_reftype(SV *sv, bool use_class) {
+    if (use_class && (sv->flags & SVf_BLESSED) && SvSTASH(sv) && SvHV(SvSTASH(sv))->name)
+        return SvHV(SvSTASH(sv))->name;
+    return sv_kind_word(sv, false);
 }
