@@ -404,6 +404,21 @@ bool sv_is_blessed_ref(SV *sv) VESK_LINK(sv_is_blessed_ref);
 bool sv_ref_in_class(SV *sv, const char *name) VESK_LINK(sv_ref_in_class);
 const char *sv_reftype(SV *sv, bool use_class) VESK_LINK(sv_reftype);
 
+// The handle a value designates: a handle, a glob's handle, a reference to
+// either, or a handle name.  Fails with "Bad filehandle: %s".
+IO *sv_2io(SV *sv) VESK_LINK(sv_2io);
+// The subroutine a value designates (a code value, a glob, a reference to
+// code, or a name), with its package and glob; with `create` a missing sub
+// of that name is declared without a body.
+CV *sv_2cv(SV *sv, HV **stash, GV **gv, bool create) VESK_LINK(sv_2cv);
+// Declares a body-less subroutine under the glob's full name, as a forward
+// declaration does; installed by the compiler.
+extern CV *(*sv_declare_stub_hook)(GV *gv) VESK_LINK(sv_declare_stub_hook);
+// `reset`: "" re-arms the package's once-only patterns; otherwise the
+// variables whose names start with one of the letters or ranges ("a-z")
+// are emptied.
+void sv_reset(const char *letters, HV *stash) VESK_LINK(sv_reset);
+
 // Overloading is installed by the method-resolution code at start-up; until
 // then no reference is treated as overloaded.
 //   an overloaded operator on `left` (operator numbers and call flags of the

@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "compiler/op.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
 #include "support.h"
+#include "symbols/gv.h"
+#include "values/av.h"
+#include "values/hv.h"
 #include "values/sv.h"
 
 namespace {
@@ -46,6 +50,15 @@ std::vector<std::string> records_of(const std::string &input, SV *rs) {
 }
 
 using Records = std::vector<std::string>;
+
+void need_main_package() {
+    if (!main_package) create_main_package();
+}
+
+bool fails_with(const std::function<void()> &body, const std::string &message) {
+    std::string caught = fatal_message_of(body);
+    return caught.rfind(message, 0) == 0;
+}
 
 // ---------------------------------------------------------------- records
 
@@ -308,6 +321,108 @@ TEST(Taint, StoresUnderTaintedExpressionsMarkTheValue) {
     EXPECT_EQ(SvTYPE(clean), SVt_STR);  // no record without taint checks
     sv_free(clean);
     sv_free(sv);
+}
+
+// ---------------------------------------------------------------- handles, subroutines, reset
+
+TEST(Resolve, HandlesByGlobReferenceAndName) {
+    need_main_package();
+    GV *gv = gv_fetch_name("main::RESOLVE_FH", GVL_CREATE, SVt_PVIO);
+    gv_IOadd(gv);
+    IO *io = GvIO(gv);
+    EXPECT_EQ(sv_2io(gv), io);
+    EXPECT_EQ(sv_2io(io), io);
+    SV *ref = newRV(gv);
+    EXPECT_EQ(sv_2io(ref), io);
+    SV *name = string_value("RESOLVE_FH");
+    EXPECT_EQ(sv_2io(name), io);
+
+    SV *missing = string_value("NO_SUCH_FH");
+    EXPECT_TRUE(fails_with([&] { sv_2io(missing); }, "Bad filehandle: NO_SUCH_FH"));
+    GV *bare = gv_fetch_name("main::BARE_GLOB", GVL_CREATE, SVt_GLOB);
+    EXPECT_TRUE(fails_with([&] { sv_2io(bare); }, "Bad filehandle: BARE_GLOB"));
+    SV *undef = new_sv(0);
+    EXPECT_TRUE(fails_with([&] { sv_2io(undef); }, "Can't use an undefined value as filehandle reference"));
+    for (SV *sv : {ref, name, missing, undef}) sv_free(sv);
+}
+
+CV *new_code_value() {
+    CV *cv = new_sv(0);
+    sv_upgrade(cv, SVt_CODE);
+    SvCV(cv)->cv_stash = main_package;
+    return cv;
+}
+
+CV *declare_test_stub(GV *gv) {
+    GvCV(gv) = new_code_value();
+    return GvCV(gv);
+}
+
+TEST(Resolve, SubroutinesByCodeGlobReferenceAndName) {
+    need_main_package();
+    GV *gv = gv_fetch_name("main::resolve_sub", GVL_CREATE, SVt_CODE);
+    CV *cv = new_code_value();
+    GvCV(gv) = cv;
+    HV *stash;
+    GV *found;
+    EXPECT_EQ(sv_2cv(cv, &stash, &found, false), cv);
+    EXPECT_EQ(stash, main_package);
+    EXPECT_EQ(sv_2cv(gv, &stash, &found, false), cv);
+    EXPECT_EQ(found, gv);
+    SV *ref = newRV(cv);
+    EXPECT_EQ(sv_2cv(ref, &stash, &found, false), cv);
+    SV *name = string_value("resolve_sub");
+    EXPECT_EQ(sv_2cv(name, &stash, &found, false), cv);
+    EXPECT_EQ(found, gv);
+    HV *hash = newHV();
+    EXPECT_EQ(sv_2cv(hash, &stash, &found, true), nullptr);
+
+    SV *target = newSViv(1);
+    SV *not_code = newRV(target);
+    EXPECT_TRUE(fails_with([&] { sv_2cv(not_code, &stash, &found, false); }, "Not a subroutine reference"));
+    SV *unknown = string_value("never_defined");
+    EXPECT_EQ(sv_2cv(unknown, &stash, &found, false), nullptr);
+    EXPECT_TRUE(
+        fails_with([&] { sv_2cv(unknown, &stash, &found, true); }, "Unable to create sub named \"never_defined\""));
+    sv_declare_stub_hook = declare_test_stub;
+    CV *stub = sv_2cv(unknown, &stash, &found, true);
+    sv_declare_stub_hook = nullptr;
+    EXPECT_NE(stub, nullptr);
+    EXPECT_EQ(GvCV(found), stub);
+    for (SV *sv : {ref, name, hash, not_code, target, unknown}) sv_free(sv);
+}
+
+TEST(Reset, ClearsVariablesByInitialAndRearmsPatterns) {
+    need_main_package();
+    HV *pkg = gv_stashpv("ResetPkg", true);
+    GV *abc = gv_fetch_name("ResetPkg::abc", GVL_CREATE, SVt_STR);
+    sv_setpv(GvSV(abc), "value");
+    av_push(GvAV(gv_AVadd(abc)), newSViv(1));
+    hv_store(GvHV(gv_HVadd(abc)), "k", 1, newSViv(2), 0);
+    GV *xyz = gv_fetch_name("ResetPkg::xyz", GVL_CREATE, SVt_STR);
+    sv_setpv(GvSV(xyz), "kept");
+    HV *nested = gv_stashpv("ResetPkg::b", true);
+    hv_store(nested, "inner", 5, newSViv(3), 0);
+
+    sv_reset("z-a", pkg);  // an empty range
+    EXPECT_EQ(text_of(GvSV(abc)), "value");
+    sv_reset("a-c", pkg);
+    EXPECT_FALSE(SvOK(GvSV(abc)));
+    EXPECT_EQ(SvCUR(GvSV(abc)), 0u);
+    EXPECT_EQ(av_len(GvAV(abc)), -1);
+    EXPECT_FALSE(hv_exists(GvHV(abc), "k", 1));
+    EXPECT_EQ(text_of(GvSV(xyz)), "kept");
+    EXPECT_TRUE(hv_exists(nested, "inner", 5));  // package tables stay
+
+    op_pattern once{}, plain{};
+    once.pm_flags = PM_ONE_SHOT | PM_SPENT;
+    once.pm_chain = &plain;
+    plain.pm_flags = PM_NOCASE;
+    SvHV(pkg)->pattern_ops = &once;
+    sv_reset("", pkg);
+    EXPECT_EQ(once.pm_flags, PM_ONE_SHOT);
+    EXPECT_EQ(plain.pm_flags, PM_NOCASE);
+    SvHV(pkg)->pattern_ops = nullptr;
 }
 
 }  // namespace
