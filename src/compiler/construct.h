@@ -98,6 +98,9 @@ OP *op_subscript_check(OP *term) VESK_LINK(op_subscript_check);
 // `package NAME;` (null name: `package;`).
 void op_set_package(OP *name) VESK_LINK(op_set_package);
 
+// The string of a constant op's value (a name, a label, a prototype).
+const char *op_const_text(OP *o) VESK_LINK(op_const_text);
+
 // ---------------------------------------------------------------- blocks
 
 // Returns the save-stack floor of a new block.

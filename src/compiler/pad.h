@@ -24,7 +24,7 @@ extern AV *compile_pad_names VESK_LINK(compile_pad_names);  // its pad-name arra
 extern I32 pad_name_fill VESK_LINK(pad_name_fill);          // highest name index of enclosing blocks
 extern I32 pad_index VESK_LINK(pad_index);                  // highest slot handed out as a temporary
 extern I32 pad_index_floor VESK_LINK(pad_index_floor);      // pad_index at the start of the block
-extern bool pad_reuse_pending VESK_LINK(pad_reuse_pending); // temporaries may be reused
+extern int pad_reuse_pending VESK_LINK(pad_reuse_pending);  // flag: temporaries may be reused
 extern I32 pending_my_first VESK_LINK(pending_my_first);    // `my` slots not yet visible (0 = none)
 extern I32 pending_my_last VESK_LINK(pending_my_last);
 extern I32 sub_start_line VESK_LINK(sub_start_line);        // line where the sub being compiled began
@@ -76,3 +76,7 @@ void cv_discard(CV *cv) VESK_LINK(cv_discard);
 // The prototype a clone was made from (the clone holds a reference to it,
 // keeping the shared tree alive); null for other code values.
 CV *cv_prototype(CV *cv) VESK_LINK(cv_prototype);
+// Releases what a code value or format body owns (its tree unless it is a
+// clone, its pads, the references to its glob, enclosing code and
+// prototype); the value-freeing code calls it for SVt_CODE and SVt_FORMAT.
+void cv_free_contents(CV *cv) VESK_LINK(cv_free_contents);
