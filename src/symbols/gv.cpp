@@ -450,11 +450,6 @@ void gv_init_symbols() {
     vtbl_glob.free = nullptr;
     vtbl_isa.set = isa_magic_set;
     vtbl_isaelem.set = isa_magic_set;
-    // the value code reaches globs and packages through these
-    sv_glob_assign_hook = gv_assign_glob;
-    sv_glob_ref_assign_hook = gv_assign_reference;
-    sv_gslot_free_hook = gslot_free;
-    sv_stash_by_name_hook = gv_stashpv;
 }
 
 // ---------------------------------------------------------------- records
@@ -691,86 +686,9 @@ IO *newIO() {
     return io;
 }
 
-// ---------------------------------------------------------------- designations
 
-namespace {
 
-HV *effective_package(GV *gv) {
-    GV *effective = GvGP(gv) ? GvEGV(gv) : nullptr;
-    return GvSTASH(effective ? effective : gv);
-}
 
-// The referent of a reference: its pointer shares the string pointer's place.
-SV *referent_of(SV *sv) { return reinterpret_cast<SV *>(SvPVX(sv)); }
-
-const char *string_of(SV *sv, STRLEN *len) {
-    if (SvPOKp(sv)) {
-        *len = SvCUR(sv);
-        return SvPVX(sv);
-    }
-    return sv_2pv(sv, len);
-}
-
-}  // namespace
-
-IO *sv_2io(SV *sv) {
-    for (;;) {
-        switch (SvTYPE(sv)) {
-        case SVt_PVIO: return sv;
-        case SVt_GLOB:
-            if (!GvGP(sv) || !GvIO(sv)) croak("Bad filehandle: %s", GvNAME(sv) ? GvNAME(sv) : "");
-            return GvIO(sv);
-        default: break;
-        }
-        if (!SvOK(sv)) croak("Can't use an undefined value as %s reference", "filehandle");
-        if (SvROK(sv)) {
-            sv = referent_of(sv);
-            continue;
-        }
-        STRLEN len;
-        const char *name = string_of(sv, &len);
-        GV *gv = gv_fetch_namen(name, len, 0, SVt_PVIO);
-        if (gv && GvGP(gv) && GvIO(gv)) return GvIO(gv);
-        croak("Bad filehandle: %.*s", static_cast<int>(len), name);
-    }
-}
-
-CV *sv_2cv(SV *sv, HV **stash, GV **gvp, bool create) {
-    *stash = nullptr;
-    *gvp = nullptr;
-    if (!sv) return nullptr;
-    switch (SvTYPE(sv)) {
-    case SVt_ARRAY:
-    case SVt_HASH: return nullptr;
-    case SVt_CODE:
-        *stash = SvCV(sv)->cv_stash;
-        return sv;
-    case SVt_GLOB:
-        if (!GvGP(sv)) return nullptr;
-        *gvp = sv;
-        *stash = effective_package(sv);
-        return GvCV(sv);
-    default: break;
-    }
-    if (SvGMAGICAL(sv)) mg_get(sv);
-    if (SvROK(sv)) {
-        CV *cv = referent_of(sv);
-        if (!cv || SvTYPE(cv) != SVt_CODE) croak("Not a subroutine reference");
-        *stash = SvCV(cv)->cv_stash;
-        return cv;
-    }
-    STRLEN len;
-    const char *name = string_of(sv, &len);
-    GV *gv = gv_fetch_namen(name, len, create ? GVL_CREATE : 0, SVt_CODE);
-    *gvp = gv;
-    if (!gv || !GvGP(gv)) return nullptr;
-    *stash = effective_package(gv);
-    if (!GvCV(gv) && create) {
-        declare_stub_sub(gv);
-        if (!GvCV(gv)) croak("Unable to create sub named \"%.*s\"", static_cast<int>(len), name);
-    }
-    return GvCV(gv);
-}
 
 // ---------------------------------------------------------------- assignment
 

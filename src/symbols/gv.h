@@ -133,13 +133,6 @@ void gslot_replace(GV *gv, GSLOT *gp) VESK_LINK(gslot_replace);
 // A new handle value, blessed into FileHandle.
 IO *newIO() VESK_LINK(newIO);
 
-// The handle a value designates: a handle, a glob's handle, a reference to
-// either, or the name of a glob with a handle; anything else is fatal.
-IO *sv_2io(SV *sv) VESK_LINK(sv_2io);
-// The code value a value designates (a code value, a glob, a code reference
-// or a subroutine name), with the package and glob it was found through.
-// With `create`, a missing subroutine is declared as a stub.
-CV *sv_2cv(SV *sv, HV **stash, GV **gv, bool create) VESK_LINK(sv_2cv);
 
 // Glob assignment (`*dst = *src`, `$x = *src`): `dst` shares the slot
 // record of `src`; a non-glob `dst` becomes a glob copy.

@@ -411,9 +411,6 @@ IO *sv_2io(SV *sv) VESK_LINK(sv_2io);
 // code, or a name), with its package and glob; with `create` a missing sub
 // of that name is declared without a body.
 CV *sv_2cv(SV *sv, HV **stash, GV **gv, bool create) VESK_LINK(sv_2cv);
-// Declares a body-less subroutine under the glob's full name, as a forward
-// declaration does; installed by the compiler.
-extern CV *(*sv_declare_stub_hook)(GV *gv) VESK_LINK(sv_declare_stub_hook);
 // `reset`: "" re-arms the package's once-only patterns; otherwise the
 // variables whose names start with one of the letters or ranges ("a-z")
 // are emptied.

@@ -8,12 +8,12 @@
 #include "driver/interp.h"
 #include "magic/mg.h"
 #include "symbols/gv.h"
+#include "symbols/method.h"
 #include "values/av.h"
 #include "values/hv.h"
 #include "values/sv.h"
 #include "values/sv_store.h"
 
-CV *(*sv_declare_stub_hook)(GV *gv) = nullptr;
 
 namespace {
 
@@ -120,7 +120,7 @@ CV *sv_2cv(SV *sv, HV **stash, GV **gvp, bool create) {
     if (!gv || !GvGP(gv)) return nullptr;
     *stash = effective_package(gv);
     if (!GvCV(gv) && create) {
-        if (sv_declare_stub_hook) sv_declare_stub_hook(gv);
+        declare_stub_sub(gv);
         if (!GvCV(gv)) croak("Unable to create sub named \"%s\"", SvPV_nolen(sv));
     }
     return GvCV(gv);

@@ -353,11 +353,6 @@ CV *new_code_value() {
     return cv;
 }
 
-CV *declare_test_stub(GV *gv) {
-    GvCV(gv) = new_code_value();
-    return GvCV(gv);
-}
-
 TEST(Resolve, SubroutinesByCodeGlobReferenceAndName) {
     need_main_package();
     GV *gv = gv_fetch_name("main::resolve_sub", GVL_CREATE, SVt_CODE);
@@ -382,12 +377,9 @@ TEST(Resolve, SubroutinesByCodeGlobReferenceAndName) {
     EXPECT_TRUE(fails_with([&] { sv_2cv(not_code, &stash, &found, false); }, "Not a subroutine reference"));
     SV *unknown = string_value("never_defined");
     EXPECT_EQ(sv_2cv(unknown, &stash, &found, false), nullptr);
-    EXPECT_TRUE(
-        fails_with([&] { sv_2cv(unknown, &stash, &found, true); }, "Unable to create sub named \"never_defined\""));
-    sv_declare_stub_hook = declare_test_stub;
-    CV *stub = sv_2cv(unknown, &stash, &found, true);
-    sv_declare_stub_hook = nullptr;
-    EXPECT_NE(stub, nullptr);
+    CV *stub = sv_2cv(unknown, &stash, &found, true);  // declared without a body
+    ASSERT_NE(stub, nullptr);
+    EXPECT_EQ(SvCV(stub)->root, nullptr);
     EXPECT_EQ(GvCV(found), stub);
     for (SV *sv : {ref, name, hash, not_code, target, unknown}) sv_free(sv);
 }
