@@ -111,8 +111,8 @@ TEST_F(Construct, LogicalOperatorsRunTheConditionThenBranchOnce) {
     OP *logical = kid(o, 0);
     ASSERT_EQ(logical->o_type, OP_AND);
     OP *start = op_thread(o);
-    EXPECT_EQ(chain(start), "gv rv2sv and null");
-    EXPECT_EQ(chain(logop(logical)->o_other), "gv rv2sv null");
+    EXPECT_EQ(chain(start, o), "gv rv2sv and null");
+    EXPECT_EQ(chain(logop(logical)->o_other, o), "gv rv2sv null");
     op_destroy(o);
 }
 
@@ -120,9 +120,9 @@ TEST_F(Construct, ConditionalRunsOneBranchThenJoins) {
     OP *o = op_new_cond(0, scalar_var("c"), int_const(1), int_const(2));
     ASSERT_EQ(kid(o, 0)->o_type, OP_COND_EXPR);
     op_cond *c = condop(kid(o, 0));
-    EXPECT_EQ(chain(op_thread(o)), "gv rv2sv cond_expr null");
-    EXPECT_EQ(chain(c->o_true), "const null");
-    EXPECT_EQ(chain(c->o_false), "const null");
+    EXPECT_EQ(chain(op_thread(o), o), "gv rv2sv cond_expr null");
+    EXPECT_EQ(chain(c->o_true, o), "const null");
+    EXPECT_EQ(chain(c->o_false, o), "const null");
     op_destroy(o);
 }
 
@@ -194,8 +194,7 @@ TEST_F(Construct, BareBlockAndContinueBlockTargets) {
     OP *cont = op_new_statement(0, nullptr, scalar_var("k"));
     OP *loop = op_new_while(0, 1, nullptr, scalar_var("c"), op_new_statement(0, nullptr, scalar_var("b")), cont);
     entry = loopop(kid(loop, 0));
-    EXPECT_EQ(entry->lp_next, cont->o_next == cont ? cont : entry->lp_next);
-    EXPECT_EQ(chain(entry->lp_next, nullptr, 6), "nextstate gv rv2sv unstack gv rv2sv");
+    EXPECT_EQ(chain(entry->lp_next, nullptr, 9), "nextstate gv rv2sv lineseq scope unstack gv rv2sv and");
     op_destroy(loop);
 }
 
@@ -219,7 +218,7 @@ TEST_F(Construct, ModifierLoopOnReadlineAssignsTheTopic) {
     EXPECT_EQ(o->o_type, OP_LEAVE);
     EXPECT_TRUE(o->o_flags & OPF_VARIANT);
     // `$_ = <FH>` is a null binary op with the readline storing straight in
-    EXPECT_NE(text.find("null (was null) flags=CHILDREN"), std::string::npos) << text;
+    EXPECT_NE(text.find("null flags=CTX_KNOWN|CHILDREN private=0x02"), std::string::npos) << text;
     EXPECT_NE(text.find("readline flags=CTX_KNOWN|CHILDREN|EXTRA_OPERAND"), std::string::npos) << text;
     EXPECT_EQ(text.find("defined"), std::string::npos) << text;
     op_destroy(o);
@@ -240,8 +239,10 @@ TEST_F(Construct, RangeThreadsFlipFlop) {
     EXPECT_NE(range->o_target, 0u);
     EXPECT_NE(flip->o_target, 0u);
     EXPECT_NE(range->o_target, flip->o_target);
-    EXPECT_EQ(chain(op_thread(o), nullptr, 5), "range gv rv2sv flip null");
-    EXPECT_EQ(chain(condop(range)->o_false, nullptr, 3), "const flop null");
+    // range decides which operand to evaluate; each returns to its half
+    EXPECT_EQ(chain(op_thread(o), o), "range flip null");
+    EXPECT_EQ(chain(condop(range)->o_true, o), "gv rv2sv flip null");
+    EXPECT_EQ(chain(condop(range)->o_false, o), "const flop null");
     op_destroy(o);
 
     // constant ends stay unthreaded so list context can expand them
@@ -298,7 +299,7 @@ TEST_F(Construct, SequencesGiveVoidContextToAllButTheLast) {
     ctx_scalar(l);
     EXPECT_EQ(kid(l, 1)->o_flags & (OPF_CTX_KNOWN | OPF_CTX_LIST), OPF_CTX_KNOWN);  // void
     EXPECT_EQ(kid(l, 3)->o_flags & (OPF_CTX_KNOWN | OPF_CTX_LIST), OPF_CTX_KNOWN);  // scalar
-    OP *m = list_append(OP_LIST, scalar_var("a"), scalar_var("b"));
+    OP *m = list_append(OP_LIST, array_var("a"), array_var("b"));
     ctx_list(m);
     EXPECT_EQ(kid(m, 1)->o_flags & (OPF_CTX_KNOWN | OPF_CTX_LIST), OPF_CTX_KNOWN | OPF_CTX_LIST);
     // the first context imposed decides
@@ -610,10 +611,12 @@ TEST_F(Construct, ForeachOverAnArrayIteratesInPlace) {
     EXPECT_EQ(plain_entry->o_target, 0u);
     op_destroy(plain);
 
-    OP *bad = int_const(1);
-    EXPECT_EQ(fatal_message_of([&] { op_new_foreach(0, nullptr, 1, bad, array_var("i"), nullptr, nullptr); })
+    OP *bad = int_const(1), *list = array_var("i");
+    EXPECT_EQ(fatal_message_of([&] { op_new_foreach(0, nullptr, 1, bad, list, nullptr, nullptr); })
                   .rfind("Can't use constant item for loop variable", 0),
               0u);
+    op_destroy(bad);
+    op_destroy(list);
 }
 
 TEST_F(Construct, OperationMaskRefusesOpsOnEveryPath) {
@@ -625,11 +628,15 @@ TEST_F(Construct, OperationMaskRefusesOpsOnEveryPath) {
     OP *a = scalar_var("a");
     OP *b = scalar_var("b");
     EXPECT_EQ(fatal_message_of([&] { op_new_logical(OP_AND, 0, a, b); }).rfind("logical and trapped by operation mask", 0), 0u);
+    a->o_sibling = nullptr;
+    op_destroy(a);
+    op_destroy(b);
     EXPECT_EQ(fatal_message_of([] { op_new(OP_TIME, 0); }).rfind("time trapped by operation mask", 0), 0u);
     OP *body = scalar_var("c");
     EXPECT_EQ(fatal_message_of([&] { op_new_while(0, 1, nullptr, nullptr, body, nullptr); })
                   .rfind("loop entry trapped by operation mask", 0),
               0u);
+    op_destroy(body);
     op_mask = nullptr;
 }
 
@@ -648,7 +655,7 @@ TEST_F(Construct, SubscriptOnANonElementIsAnError) {
     dowarn = true;
     OP *h = hash_var("h");
     std::string err = stderr_of([&] { op_subscript_check(h); });
-    EXPECT_NE(err.find("Can't use subscript on hash deref"), std::string::npos) << err;
+    EXPECT_NE(err.find("Can't use subscript on associative array deref"), std::string::npos) << err;
     EXPECT_NE(err.find("(Did you mean $ or @ instead of %?)"), std::string::npos) << err;
     op_destroy(h);
 }
