@@ -3,6 +3,8 @@
 // run loop and the separately built run unit read them).
 #pragma once
 
+#include <cstdio>
+
 #include "driver/link.h"
 
 typedef OP *(*run_fn)();
@@ -136,3 +138,60 @@ inline op_gv *gvop(OP *o) { return static_cast<op_gv *>(o); }
 inline op_pv *pvop(OP *o) { return static_cast<op_pv *>(o); }
 inline op_loop *loopop(OP *o) { return static_cast<op_loop *>(o); }
 inline op_stmt *stmtop(OP *o) { return static_cast<op_stmt *>(o); }
+
+// ---------------------------------------------------------------- op kinds
+// Each op's word in the kind table: flags in the low byte, then one 4-bit
+// group per operand from bit 8 upward (first operand lowest, a 0 group ends
+// the list).
+
+typedef OP *(*check_fn)(OP *o);
+
+// Kind flags (low byte of the kind word).
+enum : U32 {
+    OPK_MARK = 0x01,         // a mark precedes the operands on the stack
+    OPK_FOLDABLE = 0x02,     // may be evaluated at compile time
+    OPK_SCALAR = 0x04,       // always yields a scalar
+    OPK_TARGET = 0x08,       // needs a pad temporary in o_target
+    OPK_INTEGER = 0x10,      // the result is always an integer
+    OPK_INT_VARIANT = 0x20,  // the integer form is the next op number
+    OPK_NAMED_DATA = 0x40,   // reads or writes named variables
+    OPK_DEFAULT_TOPIC = 0x80,  // with no operand, uses $_
+};
+
+// Operand groups: the class in the low three bits, plus the optional bit.
+enum : U32 {
+    OPA_SCALAR = 1,
+    OPA_LIST = 2,
+    OPA_ARRAY = 3,
+    OPA_HASH = 4,
+    OPA_CODE = 5,
+    OPA_FILEHANDLE = 6,
+    OPA_MODIFIED = 7,        // a scalar that will be modified
+    OPA_CLASS_MASK = 7,
+    OPA_OPTIONAL = 8,
+    OPA_FIRST_SHIFT = 8,     // bit position of the first operand's group
+    OPA_GROUP_BITS = 4,
+    OPA_MAX_OPERANDS = 6,
+};
+
+// Private bits of trans (the tr/// modifiers) and of the range ops.
+enum : U8 {
+    OPP_TRANS_COMPLEMENT = 0x40,
+    OPP_TRANS_DELETE = 0x20,
+    OPP_TRANS_SQUEEZE = 0x10,
+    OPP_FLIP_LINE = 0x40,    // flip: the left operand is a constant line number
+    OPP_FLOP_LINE = 0x40,    // flop: the right operand is a constant line number
+};
+
+// ---------------------------------------------------------------- op records
+
+// Frees an op, its children and everything it owns.  Null is allowed.
+void op_destroy(OP *o) VESK_LINK(op_destroy);
+// Turns an op into a null op in place: the former type moves to o_target,
+// children, flags and private bits stay.
+void op_nullify(OP *o) VESK_LINK(op_nullify);
+// Changes an op's type together with its run function.
+void op_retype(OP *o, U16 type) VESK_LINK(op_retype);
+// Writes an indented listing of a tree (types, flags, private bits,
+// targets, children and execution links) for compiler tests and debugging.
+void op_dump(OP *root, std::FILE *out) VESK_LINK(op_dump);

@@ -12,6 +12,8 @@
 char *form_message(const char *pattern, va_list args) VESK_LINK(form_message);
 char *form_message_f(const char *pattern, ...) VESK_LINK(form_message_f)
     __attribute__((format(printf, 1, 2)));
+// The same from explicit bytes (which may hold NULs).
+char *form_message_n(const char *text, size_t len) VESK_LINK(form_message_n);
 // Length of the last formed message (it may contain NUL bytes in "%s" mode).
 extern size_t message_length VESK_LINK(message_length);
 

@@ -29,6 +29,15 @@ enum : U8 {
     MGf_SKIP_GET = 4,
 };
 
+// The record behind 'U' magic: sv_magic copies one of these (name pointing to
+// it, namelen its size) into the record's ptr; get and set call the matching
+// function with the index and the value.  A null function is skipped.
+struct ufuncs {
+    I32 (*uf_get)(IV index, SV *sv);
+    I32 (*uf_set)(IV index, SV *sv);
+    IV uf_index;
+};
+
 void sv_magic(SV *sv, SV *obj, int type, const char *name, I32 namelen) VESK_LINK(sv_magic);
 int sv_unmagic(SV *sv, int type) VESK_LINK(sv_unmagic);
 MG *mg_find(SV *sv, int type) VESK_LINK(mg_find);

@@ -1,0 +1,118 @@
+// Life of op records: freeing a tree, nulling an op in place, retyping.
+#include "compiler/op.h"
+
+#include "compiler/optable.h"
+#include "driver/diag.h"
+#include "values/sv.h"
+
+// The pad allocator and the pattern compiler release what an op holds of
+// theirs.  The references are weak so that the op records link into a core
+// built without those parts (a tree then holds neither pad slots nor
+// compiled patterns).
+void pad_free(U32 slot) VESK_LINK(pad_free) __attribute__((weak));
+void pattern_free(compiled_pattern *pattern) VESK_LINK(pattern_free) __attribute__((weak));
+
+namespace {
+
+void release_pad_slot(U32 slot) {
+    if (slot != 0 && pad_free) pad_free(slot);
+}
+
+void drop_value(SV *sv) {
+    if (sv) sv_free(sv);
+}
+
+void release_pattern(op_pattern *pm) {
+    if (pm->pm_regex && pattern_free) pattern_free(pm->pm_regex);
+    pm->pm_regex = nullptr;
+    drop_value(pm->pm_fixed);
+    pm->pm_fixed = nullptr;
+}
+
+// A loop exit holds label bytes only when built with a constant label: an
+// expression operand makes it a unary op, no operand a plain op.
+bool holds_label(const OP *o) {
+    return !(o->o_flags & (OPF_CHILDREN | OPF_EXTRA_OPERAND | OPF_VARIANT));
+}
+
+// File tests, stat and lstat given a bareword handle are glob ops (built
+// childless, with OPF_CONTAINER) holding a reference to the handle's glob.
+bool is_filetest_glob_op(const OP *o) {
+    return o->o_type >= OP_LSTAT && o->o_type <= OP_FTBINARY &&
+           (o->o_flags & (OPF_CHILDREN | OPF_CONTAINER)) == OPF_CONTAINER;
+}
+
+void release_owned(OP *o) {
+    switch (o->o_type) {
+    case OP_CONST:
+        drop_value(svop(o)->o_sv);
+        break;
+    case OP_GVSV:
+    case OP_GV:
+        drop_value(gvop(o)->o_gv);
+        break;
+    case OP_SUBST:
+        op_destroy(pmop(o)->pm_repl_root);
+        pmop(o)->pm_repl_root = nullptr;
+        release_pattern(pmop(o));
+        break;
+    case OP_MATCH:
+    case OP_PUSHRE:
+        release_pattern(pmop(o));
+        break;
+    case OP_NEXTSTATE:
+    case OP_DBSTATE:
+        drop_value(stmtop(o)->st_file);
+        break;
+    case OP_LAST:
+    case OP_NEXT:
+    case OP_REDO:
+    case OP_DUMP:
+    case OP_GOTO:
+        if (holds_label(o)) free_bytes(pvop(o)->o_pv);
+        break;
+    case OP_TRANS:
+        free_bytes(pvop(o)->o_pv);
+        break;
+    default:
+        if (is_filetest_glob_op(o)) drop_value(gvop(o)->o_gv);
+        break;
+    }
+}
+
+}  // namespace
+
+void op_destroy(OP *o) {
+    if (!o) return;
+    if (o->o_flags & OPF_CHILDREN) {
+        for (OP *kid = unop(o)->o_first; kid;) {
+            OP *next = kid->o_sibling;
+            op_destroy(kid);
+            kid = next;
+        }
+    }
+    // A null op's target holds its former type, an entereval's the
+    // compile-time hints: neither is a pad slot.
+    if (o->o_type == OP_NULL || o->o_type == OP_ENTEREVAL) {
+        o->o_target = 0;
+    } else {
+        release_owned(o);
+        release_pad_slot(o->o_target);
+    }
+    free_bytes(o);
+}
+
+void op_nullify(OP *o) {
+    // Nulling a null op again keeps the type it had first.
+    if (o->o_type != OP_NULL) {
+        if (o->o_type != OP_ENTEREVAL) release_pad_slot(o->o_target);
+        o->o_target = o->o_type;
+        o->o_type = OP_NULL;
+    }
+    o->o_run = op_run[OP_NULL];
+}
+
+void op_retype(OP *o, U16 type) {
+    o->o_type = type;
+    o->o_run = op_run[type];
+}
