@@ -9,16 +9,13 @@
 #include <cstring>
 
 #include "compiler/op.h"
+#include "compiler/optable.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
 #include "regex/regcomp.h"
 #include "runtime/stack.h"
 #include "values/sv.h"
-
-// String primitives of the values subsystem used here.
-char *sv_2pv(SV *sv, STRLEN *len) VESK_LINK(sv_2pv);
-char *sv_grow(SV *sv, STRLEN size) VESK_LINK(sv_grow);
 
 const U8 char_frequency[256] = {
       1,   2,  84, 151, 154, 155, 156, 157, 165, 246, 250,   3, 158,   7,  18,  29,
@@ -61,11 +58,6 @@ namespace {
 
 // Whether the current study tables treat the two cases of a letter alike.
 bool study_folded = false;
-
-// A changed string loses its table: the skip-table magic's set callback.
-const struct bm_magic_registration {
-    bm_magic_registration() { vtbl_bm.set = magic_set_bm; }
-} bm_magic_registered;
 
 inline U8 byte_at(const char *p) { return static_cast<U8>(*p); }
 
@@ -246,12 +238,6 @@ char *cstr_search(char *text, const char *little) {
 int bytes_differ_fold(const char *a, const char *b, STRLEN length) {
     for (STRLEN i = 0; i < length; ++i)
         if (!same_byte(byte_at(a + i), byte_at(b + i), true)) return 1;
-    return 0;
-}
-
-int magic_set_bm(SV *sv, MG *) {
-    sv_unmagic(sv, 'B');
-    SvFLAGS(sv) &= ~SVf_BM_VALID;
     return 0;
 }
 

@@ -47,9 +47,3 @@ char *substr_rsearch(char *text, char *text_end, const char *little, const char 
 char *cstr_search(char *text, const char *little) VESK_LINK(cstr_search);
 // 0 when the ranges are equal ignoring the case of ASCII letters.
 int bytes_differ_fold(const char *a, const char *b, STRLEN length) VESK_LINK(bytes_differ_fold);
-
-// The set callback of the skip-table magic: a changed string loses its table.
-int magic_set_bm(SV *sv, MG *mg) VESK_LINK(magic_set_bm);
-
-// study: builds the tables for the operand; pushes 1, or 0 for an empty string.
-OP *pp_study() VESK_LINK(pp_study);

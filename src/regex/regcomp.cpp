@@ -783,10 +783,12 @@ bool is_end_anchor(const U8 *node) { return node && rx_class_of(node) == RX_LINE
 U8 kind_or_end(const U8 *node) { return node ? rx_kind_of(node) : static_cast<U8>(RX_END); }
 
 // Gives a literal value its fast-search body, with a skip table when it is
-// long enough to pay for one.
+// long enough to pay for one.  Without a table the rarest character is
+// still recorded: a studied search relies on it.
 void prepare_literal(SV *sv, STRLEN len, STRLEN table_threshold, bool fold) {
     if (len > table_threshold) bm_compile(sv, fold);
     if (SvTYPE(sv) < SVt_SEARCHABLE) sv_upgrade(sv, SVt_SEARCHABLE);
+    if (!(SvFLAGS(sv) & SVf_BM_VALID)) bm_choose_rare(sv, fold);
 }
 
 // The candidate texts of the longest-literal walk.
