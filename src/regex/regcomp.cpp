@@ -791,6 +791,13 @@ void prepare_literal(SV *sv, STRLEN len, STRLEN table_threshold, bool fold) {
     if (!(SvFLAGS(sv) & SVf_BM_VALID)) bm_choose_rare(sv, fold);
 }
 
+// A string value holding exactly these bytes (the length may be 0).
+SV *literal_value(const char *text, STRLEN len) {
+    SV *sv = new_sv(len);
+    sv_setpvn(sv, text, len);
+    return sv;
+}
+
 // The candidate texts of the longest-literal walk.
 struct literal_run {
     char *text;
@@ -826,7 +833,7 @@ void derive_hints(compiled_pattern *rx) {
         const U8 kind = rx_kind_of(first);
         if (kind == RX_LITERAL) {
             const I32 len = rx_literal_length(first);
-            rx->start_literal = newSVpv(rx_literal_text(first), static_cast<STRLEN>(len));
+            rx->start_literal = literal_value(rx_literal_text(first), static_cast<STRLEN>(len));
             prepare_literal(rx->start_literal, static_cast<STRLEN>(len), (study_used || fold) ? 0 : 1, fold);
             break;
         }
@@ -935,7 +942,7 @@ void derive_hints(compiled_pattern *rx) {
         in_start_literal = substr_search(s, s + SvCUR(rx->start_literal), best.text, best.text + best.len);
     }
     if (best.len > 0 && !in_start_literal) {
-        SV *must = newSVpv(best.text, static_cast<STRLEN>(best.len));
+        SV *must = literal_value(best.text, static_cast<STRLEN>(best.len));
         rx->must_literal = must;
         rx->must_offset = best.offset >= 0 ? best.offset : -1;
         prepare_literal(must, static_cast<STRLEN>(best.len), (study_used || fold || ends_anchored) ? 0 : 1, fold);
