@@ -15,7 +15,7 @@ run_tree() {  # build directory, extra cmake arguments...
 
 run_tree "$root/build" -DCMAKE_BUILD_TYPE=Release
 if [ "${1:-}" != "--release-only" ]; then
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
   run_tree "$root/build-san" -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=ON
 fi

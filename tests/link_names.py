@@ -20,8 +20,12 @@ RUN_DEFINES = {"Vesk_runops": None, "Vesk_watchaddr": 8, "Vesk_watchok": 8}
 RUN_USES = {"Vesk_op", "Vesk_runlevel", "Vesk_tainted", "Vesk_save_I32"}
 
 
+INSTRUMENTATION = ("__odr_asan", "__asan", "__ubsan", "__sanitizer", "__lsan")
+
+
 def symbols(path):
-    """(name, kind, size) of every global symbol of an object or program."""
+    """(name, kind, size) of every global symbol of an object or program,
+    leaving out what the sanitizers add."""
     out = subprocess.run(["nm", "-S", "-g", path], capture_output=True, text=True, check=True).stdout
     result = []
     for line in out.splitlines():
@@ -32,7 +36,7 @@ def symbols(path):
             result.append((parts[3], parts[2], int(parts[1], 16)))
         elif len(parts) == 3:
             result.append((parts[2], parts[1], None))
-    return result
+    return [s for s in result if not s[0].startswith(INSTRUMENTATION)]
 
 
 def check_program(path):

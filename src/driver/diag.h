@@ -61,9 +61,12 @@ template <class T>
 inline T *alloc_array(size_t count) {
     return static_cast<T *>(alloc_bytes(checked_size(count, sizeof(T))));
 }
+// Resizes `block` to `count` elements; a null block is allocated (unlike
+// realloc_bytes, for which a null block is an error).
 template <class T>
 inline T *realloc_array(T *block, size_t count) {
-    return static_cast<T *>(realloc_bytes(block, checked_size(count, sizeof(T))));
+    size_t bytes = checked_size(count, sizeof(T));
+    return static_cast<T *>(block ? realloc_bytes(block, bytes) : alloc_bytes(bytes));
 }
 template <class T>
 inline T *alloc_zeroed(size_t count = 1) {

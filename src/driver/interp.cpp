@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <unistd.h>
 
 #include "compiler/op.h"
 #include "compiler/optable.h"
 #include "driver/diag.h"
+#include "driver/switches.h"
 #include "magic/mg.h"
 #include "runtime/save.h"
 #include "runtime/stack.h"
@@ -110,6 +112,13 @@ void read_credentials() {
     if (real_uid != 0 && (real_uid != effective_uid || real_gid != effective_gid)) tainting = true;
 }
 
+// $/ takes the -0 value only after compilation: the lexer reads lines.
+void finish_record_separators() {
+    sv_free(input_record_separator);
+    input_record_separator = sv_refcnt_inc(default_record_separator);
+    sv_setsv(GvSV(gv_fetch_name("/", GVL_MULTI, SVt_STR)), input_record_separator);
+}
+
 void run_end_blocks_at_exit() {
     cur_package = main_package;
     if (end_blocks && av_len(end_blocks) >= 0) run_block_list(end_blocks);
@@ -187,15 +196,22 @@ int interp_parse(void *handle, extension_init_fn extension_init, int argc, char 
             fputs("panic: top_env\n", stderr);
             return 1;
         }
+        sv_setpvn(line_buffer, "", 0);
         create_main_package();
-        program_file_name = "-";
+        int first_argument = parse_command_line(argc, argv);
+        save_free_value(include_flags);
+        if (extract_script) skip_to_script_line();
         if (extension_init) extension_init();
         create_standard_handles();
         os_name = "linux";
-        init_program_symbols(argc, argv, env);
+        init_program_symbols(argc - first_argument + 1, argv + first_argument - 1, env);
         main_entry = main_tree = build_initial_chain();
         cur_statement->st_line = 0;
         cur_package = main_package;
+        use_preprocessor = false;
+        finish_record_separators();
+        if (dump_after_compile) kill(getpid(), SIGABRT);
+        if (dowarn) gv_check(main_package);
         scope_leave();
         temps_free();
         scope_enter();

@@ -58,6 +58,9 @@ char *dup_string_n(const char *text, size_t length) {
 
 extern char **environ;
 
+// The environment array once it is our own copy (resizable, freeable).
+static char **own_environ = nullptr;
+
 void env_set(const char *name, const char *value) {
     size_t name_len = strlen(name);
     size_t count = 0, index = (size_t)-1;
@@ -66,12 +69,13 @@ void env_set(const char *name, const char *value) {
             index = count;
     if (index == (size_t)-1) index = count;
     if (!value && index == count) return;  // removing a name that is not there
-    if (environ == process_environ || !environ) {
-        // first change: take a private copy we may resize and free
+    if (environ != own_environ || !environ) {
+        // first change (or someone replaced the array): take a private copy
+        // that may be resized and freed
         char **copy = alloc_array<char *>(count + 2);
         for (size_t i = 0; i < count; ++i) copy[i] = dup_string(environ[i]);
         copy[count] = nullptr;
-        environ = copy;
+        environ = own_environ = copy;
     }
     if (!value) {
         free_bytes(environ[index]);
@@ -81,7 +85,7 @@ void env_set(const char *name, const char *value) {
     if (index < count) {
         free_bytes(environ[index]);
     } else {
-        environ = realloc_array<char *>(environ, index + 2);
+        environ = own_environ = realloc_array<char *>(environ, index + 2);
         environ[index + 1] = nullptr;
     }
     size_t value_len = strlen(value);

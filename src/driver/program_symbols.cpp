@@ -5,6 +5,7 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "compiler/op.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"

@@ -411,7 +411,30 @@ SV *sv_2mortal(SV *sv) {
     return sv;
 }
 
+SV *sv_temp_copy(SV *sv) {
+    SV *copy = take_head();
+    sv_setsv(copy, sv);
+    temps_push(copy);
+    copy->flags |= SVf_MORTAL;
+    return copy;
+}
+
 // ---------------------------------------------------------------- simple constructors
+
+SV *newSVsv(SV *sv) {
+    if (!sv) return nullptr;
+    if (SvTYPE(sv) == SVt_FREED) {
+        warn("semi-panic: attempt to dup freed string");
+        return nullptr;
+    }
+    SV *copy = take_head();
+    // a temporary source keeps its buffer: the copy must not take it over
+    U32 mortal = sv->flags & SVf_MORTAL;
+    sv->flags &= ~SVf_MORTAL;
+    sv_setsv(copy, sv);
+    sv->flags |= mortal;
+    return copy;
+}
 
 SV *newSViv(IV i) {
     SV *sv = take_head();
@@ -430,12 +453,8 @@ SV *newSVnv(NV n) {
 }
 
 SV *newSVpv(const char *s, STRLEN len) {
-    if (len == 0) len = strlen(s);
-    SV *sv = new_sv(len);
-    memcpy(SvPVX(sv), s, len);
-    SvPVX(sv)[len] = '\0';
-    SvCUR(sv) = len;
-    SvPOK_on(sv);
+    SV *sv = take_head();
+    sv_setpvn(sv, s, len ? len : strlen(s));
     return sv;
 }
 

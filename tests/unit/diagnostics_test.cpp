@@ -94,27 +94,17 @@ TEST(Warn, HookSuppressesPrinting) {
 
 // ---------------------------------------------------------------- exit statuses
 
+void croak_with(int error, int previous_status) {
+    errno = error;
+    exit_status = previous_status;
+    croak("failed");
+}
+
 TEST(ExitStatus, FatalErrorOutsideEvalUsesErrnoThenChildStatusThen255) {
-    EXPECT_EXIT(
-        {
-            errno = 2;
-            croak("open failed");
-        },
-        ::testing::ExitedWithCode(2), "open failed");
-    EXPECT_EXIT(
-        {
-            errno = 0;
-            exit_status = 3 << 8;
-            croak("child failed");
-        },
-        ::testing::ExitedWithCode(3), "child failed");
-    EXPECT_EXIT(
-        {
-            errno = 0;
-            exit_status = 0;
-            croak("plain");
-        },
-        ::testing::ExitedWithCode(255), "plain");
+    EXPECT_EXIT(croak_with(2, 0), ::testing::ExitedWithCode(2), "^failed.\n$");
+    EXPECT_EXIT(croak_with(0, 3 << 8), ::testing::ExitedWithCode(3), "failed");
+    EXPECT_EXIT(croak_with(0, 0), ::testing::ExitedWithCode(255), "failed");
+    EXPECT_EXIT(croak_with(256, 0), ::testing::ExitedWithCode(255), "failed");  // errno's low byte is 0
 }
 
 TEST(ExitStatus, ExitTruncatesTo16BitsAndTheProcessToEight) {
@@ -133,19 +123,19 @@ TEST(ExitStatus, ExitReachesTheInnermostCatchPoint) {
 
 // ---------------------------------------------------------------- memory
 
+[[maybe_unused]] void grow_without_bound() {
+    rlimit limit = {256u << 20, 256u << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    std::string grow;
+    for (;;) grow.append(1 << 20, 'x');
+}
+
 TEST(Memory, ExhaustionPrintsAndExitsWithOne) {
-    EXPECT_EXIT(alloc_bytes(SIZE_MAX / 4), ::testing::ExitedWithCode(1), "^Out of memory!\n$");
+    EXPECT_EXIT(alloc_bytes(SIZE_MAX / 4), ::testing::ExitedWithCode(1), "Out of memory!\n$");
     EXPECT_EXIT(checked_size(SIZE_MAX / 2, 4), ::testing::ExitedWithCode(1), "Out of memory!");
 #if !defined(__SANITIZE_ADDRESS__)
     // A small address space: ordinary growth runs out, including a container's.
-    EXPECT_EXIT(
-        {
-            rlimit limit = {256u << 20, 256u << 20};
-            setrlimit(RLIMIT_AS, &limit);
-            std::string grow;
-            for (;;) grow.append(1 << 20, 'x');
-        },
-        ::testing::ExitedWithCode(1), "Out of memory!");
+    EXPECT_EXIT(grow_without_bound(), ::testing::ExitedWithCode(1), "Out of memory!");
 #endif
 }
 

@@ -10,6 +10,7 @@
 #include "runtime/save.h"
 #include "runtime/stack.h"
 #include "support.h"
+#include "values/av.h"
 #include "values/sv.h"
 
 namespace {
@@ -63,11 +64,11 @@ TEST(Contexts, DeepRecursionKeepsEveryRecord) {
     for (int i = 0; i < 10000; ++i) {
         push_return(reinterpret_cast<OP *>(static_cast<intptr_t>(i + 1)));
         CONTEXT *cx = push_context(CXt_BLOCK, stack_sp, i & 1);
-        cx->saved_return_index = i;  // a witness per record
+        cx->saved_match = reinterpret_cast<OP *>(static_cast<intptr_t>(i + 1));  // a witness per record
     }
     EXPECT_EQ(context_index, base + 10000);
     for (int i = 9999; i >= 0; --i) {
-        EXPECT_EQ(context_stack[context_index].saved_return_index, i);
+        EXPECT_EQ(context_stack[context_index].saved_match, reinterpret_cast<OP *>(static_cast<intptr_t>(i + 1)));
         EXPECT_EQ(context_stack[context_index].call_want, i & 1);
         pop_context();
         EXPECT_EQ(pop_return(), reinterpret_cast<OP *>(static_cast<intptr_t>(i + 1)));

@@ -191,6 +191,13 @@ void resurrecting_destructor(SV *sv) {
     kept_reference = sv_refcnt_inc(sv);  // stores a new reference to the dying object
 }
 
+// Destructors run only while the main package exists.
+struct with_main_package {
+    HV *saved = main_package;
+    with_main_package() { main_package = &sv_undef; }
+    ~with_main_package() { main_package = saved; }
+};
+
 SV *new_object() {
     SV *sv = string_value("obj");
     sv_upgrade(sv, SVt_MAGICAL);
@@ -201,6 +208,7 @@ SV *new_object() {
 }
 
 TEST(Destructor, RunsOnceAndReleasesTheObject) {
+    with_main_package in_main;
     I32 baseline = live_values, objects = live_objects;
     destructor_calls = 0;
     sv_destructor_hook = counting_destructor;
@@ -213,6 +221,7 @@ TEST(Destructor, RunsOnceAndReleasesTheObject) {
 }
 
 TEST(Destructor, StoringANewReferenceKeepsTheObjectAlive) {
+    with_main_package in_main;
     destructor_calls = 0;
     sv_destructor_hook = resurrecting_destructor;
     SV *object = new_object();
