@@ -69,6 +69,37 @@ U8 *const rx_dummy = rx_dummy_sink;
 
 bool sizing() { return rx_emit == rx_dummy; }
 
+// The whole compiler state, kept across a warning: a warning hook may run
+// code that compiles patterns of its own.
+struct compiler_state {
+    const char *parse, *end;
+    U8 *emit, *emit_limit, *program;
+    I32 size, next_group, weight, max_backref, pending;
+    bool saw_backref;
+    U16 flags;
+    char *source;
+
+    static compiler_state current() {
+        return {rx_parse, rx_end, rx_emit, rx_emit_limit, rx_program, rx_size, rx_next_group, rx_weight,
+                rx_max_backref, rx_pending, rx_saw_backref, rx_flags, rx_source};
+    }
+    void restore() const {
+        rx_parse = parse;
+        rx_end = end;
+        rx_emit = emit;
+        rx_emit_limit = emit_limit;
+        rx_program = program;
+        rx_size = size;
+        rx_next_group = next_group;
+        rx_weight = weight;
+        rx_max_backref = max_backref;
+        rx_pending = pending;
+        rx_saw_backref = saw_backref;
+        rx_flags = flags;
+        rx_source = source;
+    }
+};
+
 [[noreturn]] void rx_fail(const char *message) { croak("/%.127s/: %s", rx_source, message); }
 
 void add_weight(I32 amount) { rx_weight = rx_weight > WEIGHT_CAP - amount ? WEIGHT_CAP : rx_weight + amount; }
@@ -651,9 +682,12 @@ U8 *parse_piece(int *flagp) {
                  : (op == '+' || min > 0) ? PIECE_WIDTH
                                           : 0;
     }
-    if (!sizing() && dowarn && !(flags & PIECE_WIDTH) && max > 10000)
+    if (!sizing() && dowarn && !(flags & PIECE_WIDTH) && max > 10000) {
+        const compiler_state saved = compiler_state::current();
         warn("%.*s matches null string many times", static_cast<int>(quantifier_end - piece_start),
              piece_start);
+        saved.restore();
+    }
 
     if (rx_parse < rx_end && *rx_parse == '?') {
         rx_skip();

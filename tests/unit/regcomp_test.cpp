@@ -310,4 +310,29 @@ TEST(PatternCompiler, NullLoopWarningIsGivenOnce) {
     EXPECT_EQ(stderr_of([] { pattern_free(compile("(a*)*b")); }), "");
 }
 
+std::string hook_saw;
+
+bool compile_inside_hook(SV *, const char *message, size_t len) {
+    hook_saw.assign(message, len);
+    pattern_free(compile("[xy]+(z|w)\\1"));
+    return true;
+}
+
+TEST(PatternCompiler, WarningHookMayCompilePatterns) {
+    const std::string text = "(a*)*b(c|d)e";
+    const std::string plain = listing(text);
+    const bool saved = dowarn;
+    SV *const saved_hook = warn_hook;
+    auto *const saved_call = call_diag_hook;
+    dowarn = true;
+    warn_hook = &sv_yes;
+    call_diag_hook = compile_inside_hook;
+    const std::string warned = listing(text);
+    dowarn = saved;
+    warn_hook = saved_hook;
+    call_diag_hook = saved_call;
+    EXPECT_EQ(hook_saw.substr(0, 36), "(a*)* matches null string many times");
+    EXPECT_EQ(warned, plain);
+}
+
 }  // namespace
