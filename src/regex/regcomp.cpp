@@ -515,6 +515,11 @@ U8 *parse_group(int *flagp) {
     }
 }
 
+// ^ and $ follow m (line anchors) first, then s (string anchors).
+U8 anchor_kind(U8 plain, U8 line, U8 string) {
+    return (rx_flags & PM_LINE_ANCHORS) ? line : (rx_flags & PM_DOT_ANY) ? string : plain;
+}
+
 U8 *simple_atom(U8 kind, int flags, int *flagp) {
     *flagp = flags;
     return rx_emit_node(kind);
@@ -534,16 +539,10 @@ U8 *parse_atom(int *flagp) {
         switch (*rx_parse) {
         case '^':
             rx_skip();
-            return simple_atom((rx_flags & PM_LINE_ANCHORS) ? RX_MLINE_START
-                               : (rx_flags & PM_DOT_ANY) ? RX_STRING_START
-                                                         : RX_LINE_START,
-                               0, flagp);
+            return simple_atom(anchor_kind(RX_LINE_START, RX_MLINE_START, RX_STRING_START), 0, flagp);
         case '$':
             rx_skip();
-            return simple_atom((rx_flags & PM_LINE_ANCHORS) ? RX_MLINE_END
-                               : (rx_flags & PM_DOT_ANY) ? RX_STRING_END
-                                                         : RX_LINE_END,
-                               0, flagp);
+            return simple_atom(anchor_kind(RX_LINE_END, RX_MLINE_END, RX_STRING_END), 0, flagp);
         case '.':
             rx_skip();
             add_weight(1);

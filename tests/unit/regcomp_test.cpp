@@ -252,6 +252,9 @@ const error_case error_cases[] = {
     {"a{2}{3}", "/a{2}{3}/: nested *?+ in regexp"},
     {"a*?+", "/a*?+/: nested *?+ in regexp"},
     {"(a", "/(a/: unmatched () in regexp"},
+    // valid until the x switched on inline applies from the start of the
+    // second pass, where "#" begins a comment
+    {"(#)(?x)", "/(#)(?x)/: unmatched () in regexp"},
     {"a)", "/a)/: unmatched () in regexp"},
     {"(?:a", "/(?:a/: unmatched () in regexp"},
     {"[a", "/[a/: unmatched [] in regexp"},
