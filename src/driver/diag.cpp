@@ -13,12 +13,12 @@
 
 #include "compiler/op.h"
 #include "driver/interp.h"
+#include "runtime/eval.h"
 #include "runtime/stack.h"
 #include "symbols/gv.h"
 #include "values/sv.h"
 
 size_t message_length = 0;
-OP *(*unwind_to_eval_hook)(const char *message, size_t len) = nullptr;
 bool (*call_diag_hook)(SV *hook, const char *message, size_t len) = nullptr;
 
 namespace {
@@ -161,8 +161,8 @@ char *form_message_n(const char *text, size_t len) {
 
 void croak_sv_message(const char *message, size_t len) {
     run_user_hook(die_hook, message, len);
-    if (eval_mode != 0 && unwind_to_eval_hook) {
-        restartop = unwind_to_eval_hook(message, len);
+    if (eval_mode != 0) {
+        restartop = unwind_to_eval(message, len);
         jump_to_top_env(3);
     }
     exit_by_error(message, len);
@@ -180,8 +180,8 @@ OP *die_op_message(const char *message, size_t len) {
     I32 level = runlevel;
     bool in_eval = eval_mode != 0;
     run_user_hook(die_hook, message, len);
-    if (!in_eval || !unwind_to_eval_hook) exit_by_error(message, len);
-    restartop = unwind_to_eval_hook(message, len);
+    if (!in_eval) exit_by_error(message, len);
+    restartop = unwind_to_eval(message, len);
     if (!restartop || level > 1) jump_to_top_env(3);
     return restartop;
 }
@@ -194,14 +194,22 @@ OP *die_op(const char *pattern, ...) {
     return die_op_message(message, message_length);
 }
 
+static void raise_warning(const char *message, size_t len) {
+    if (run_user_hook(warn_hook, message, len)) return;
+    write_stderr(message, len);
+}
+
 void warn(const char *pattern, ...) {
     va_list args;
     va_start(args, pattern);
     const char *message = form_message(pattern, args);
     va_end(args);
-    size_t len = message_length;
-    if (run_user_hook(warn_hook, message, len)) return;
-    write_stderr(message, len);
+    raise_warning(message, message_length);
+}
+
+void warn_message(const char *text, size_t len) {
+    const char *message = form_message_n(text, len);
+    raise_warning(message, message_length);
 }
 
 void exit_by_error(const char *message, size_t len) {

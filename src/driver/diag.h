@@ -24,12 +24,10 @@ OP *die_op(const char *pattern, ...) VESK_LINK(die_op) __attribute__((format(pri
 [[noreturn]] void croak_sv_message(const char *message, size_t len) VESK_LINK(croak_sv_message);
 OP *die_op_message(const char *message, size_t len) VESK_LINK(die_op_message);
 void warn(const char *pattern, ...) VESK_LINK(warn) __attribute__((format(printf, 1, 2)));
+// Warns with text given by its bytes (the location suffix is added as usual).
+void warn_message(const char *text, size_t len) VESK_LINK(warn_message);
 [[noreturn]] void exit_by_error(const char *message, size_t len) VESK_LINK(exit_by_error);
 
-// Unwinds to the innermost eval and returns where to resume; set by the
-// exceptions code once it exists.  Without it (or with no eval active) the
-// program ends through exit_by_error.
-extern OP *(*unwind_to_eval_hook)(const char *message, size_t len) VESK_LINK(unwind_to_eval_hook);
 // Calls a $SIG{__DIE__}/$SIG{__WARN__} handler with the message; set by the
 // callback interface once it exists.  Returns false when no hook ran.
 extern bool (*call_diag_hook)(SV *hook, const char *message, size_t len) VESK_LINK(call_diag_hook);

@@ -140,6 +140,24 @@ AV *newAV() {
     return av;
 }
 
+AV *av_from_list(I32 n, SV **values) {
+    AV *av = newAV();
+    if (n <= 0) return av;
+    xpvav *body = SvAV(av);
+    body->alloc = alloc_array<SV *>(static_cast<size_t>(n) + 1);
+    body->array = body->alloc;
+    fill_with_undef(body->array, n + 1);
+    body->max = n - 1;
+    for (I32 i = 0; i < n; ++i) {
+        // Counted in before the copy, which may run get-magic and fail.
+        SV *sv = new_sv(0);
+        body->array[i] = sv;
+        body->fill = i;
+        sv_setsv(sv, values[i]);
+    }
+    return av;
+}
+
 AV *av_borrow_list(I32 n, SV **values) {
     AV *av = newAV();
     xpvav *body = SvAV(av);

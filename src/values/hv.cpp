@@ -76,7 +76,7 @@ void allocate_buckets(xpvhv *body) {
 }
 
 inline bool keys_match(const HENT *entry, const char *key, I32 klen, U32 hash) {
-    return entry->hash == hash && entry->klen == klen && std::memcmp(entry->key, key, klen) == 0;
+    return entry->hash == hash && entry->klen == klen && (klen == 0 || std::memcmp(entry->key, key, klen) == 0);
 }
 
 // The link pointing at the entry for `key`, or null.
@@ -192,6 +192,44 @@ HENT *next_ordinary_entry(xpvhv *body) {
     body->iter_entry = entry;
     if (previous && is_orphan(previous)) free_entry(previous);
     return entry;
+}
+
+// The string of `sv` as a heap buffer of its own for an entry's key: the
+// value's buffer is taken over when it owns a plain one.
+char *take_key_buffer(SV *sv, STRLEN *len) {
+    char *pv = sv_force_string(sv, len);
+    if (pv != SvPVX(sv) || SvLEN(sv) == 0 || (sv->flags & SVf_OFFSET))
+        return dup_string_n(pv, *len);
+    SvPVX(sv) = nullptr;
+    SvCUR(sv) = 0;
+    SvLEN(sv) = 0;
+    sv->flags &= ~SVf_OK_OFF_MASK;
+    return pv;
+}
+
+// A tied hash iterates through the tie: its entry is the iterator's own,
+// holding only the key the tie last gave.
+HENT *next_tied_entry(HV *hv, MG *tie) {
+    xpvhv *body = SvHV(hv);
+    SV *key = sv_newmortal();
+    HENT *entry = body->iter_entry;
+    if (!entry) {
+        entry = new_entry();
+        *entry = HENT{};
+        body->iter_entry = entry;
+    } else if (entry->key) {
+        sv_adopt_buffer(key, entry->key, static_cast<STRLEN>(entry->klen));
+        entry->key = nullptr;
+    }
+    if (tied_hash_next_key_hook && tied_hash_next_key_hook(hv, tie, key)) {
+        STRLEN len = 0;
+        entry->key = take_key_buffer(key, &len);
+        entry->klen = static_cast<I32>(len);
+        return entry;
+    }
+    body->iter_entry = nullptr;
+    free_entry(entry);
+    return nullptr;
 }
 
 }  // namespace
@@ -350,8 +388,8 @@ I32 hv_iterinit(HV *hv) {
 
 HENT *hv_iternext(HV *hv) {
     if (!hv) croak("Bad associative array");
-    xpvhv *body = SvHV(hv);
-    return next_ordinary_entry(body);
+    if (MG *tie = tie_magic(hv)) return next_tied_entry(hv, tie);
+    return next_ordinary_entry(SvHV(hv));
 }
 
 char *hv_iterkey(HENT *entry, I32 *len) {

@@ -2,11 +2,15 @@
 // space reuse and the argument-stack hooks.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "driver/diag.h"
 #include "driver/interp.h"
+#include "magic/mg.h"
 #include "runtime/stack.h"
+#include "symbols/gv.h"
+#include "value_test_support.h"
 #include "values/av.h"
 
 namespace {
@@ -324,12 +328,40 @@ TEST(ArrayShift, UnshiftNeedsAnArrayThatMayOwn) {
     SV *listed[2] = {newSViv(1), newSViv(2)};
     AV *plain = av_borrow_list(2, listed);
     SvAV(plain)->av_flags = 0;
-    EXPECT_THROW(av_unshift(plain, 1), jump_signal);
-    av_unshift(plain, 0);  // nothing to open: no complaint
+    EXPECT_EQ(fatal_message([plain] { av_unshift(plain, 1); }).rfind("Can't unshift", 0), 0u);
+    EXPECT_EQ(fatal_message([plain] { av_unshift(plain, 0); }), "");  // nothing to open
     sv_free(plain);
-    EXPECT_THROW(av_fill(nullptr, 0), jump_signal);
+    EXPECT_EQ(fatal_message([] { av_fill(nullptr, 0); }).rfind("panic: null array", 0), 0u);
     sv_free(listed[0]);
     sv_free(listed[1]);
+}
+
+TEST(ArrayFromList, HoldsCopiesOfTheValues) {
+    SV *values[3] = {newSViv(7), newSVpv("two", 0), &sv_undef};
+    AV *av = av_from_list(3, values);
+    EXPECT_EQ(SvAV(av)->av_flags, AVf_OWNS);
+    EXPECT_EQ(SvAV(av)->fill, 2);
+    EXPECT_EQ(SvAV(av)->max, 2);
+    for (int i = 0; i < 3; ++i) {
+        SV *copy = SvAV(av)->array[i];
+        EXPECT_NE(copy, values[i]);
+        EXPECT_EQ(SvREFCNT(copy), 1u);
+    }
+    EXPECT_EQ(SvIV(SvAV(av)->array[0]), 7);
+    EXPECT_EQ(std::string(SvPV_nolen(SvAV(av)->array[1])), "two");
+    EXPECT_FALSE(SvOK(SvAV(av)->array[2]));
+    // Growing it later keeps the copies.
+    av_push(av, newSViv(8));
+    EXPECT_EQ(SvIV(*av_fetch(av, 0, 0)), 7);
+    EXPECT_EQ(SvIV(*av_fetch(av, 3, 0)), 8);
+    sv_free(av);
+    sv_free(values[0]);
+    sv_free(values[1]);
+
+    AV *empty = av_from_list(0, nullptr);
+    EXPECT_EQ(av_len(empty), -1);
+    EXPECT_EQ(SvAV(empty)->alloc, nullptr);
+    sv_free(empty);
 }
 
 TEST(ArrayBorrowing, ListsBecomeOwningWhenTheyMust) {
@@ -374,6 +406,99 @@ TEST(ArrayBorrowing, StoreIntoAListTakesOwnershipFirst) {
         sv_free(sv);
         sv_free(sv);
     }
+}
+
+// Arrays with set-magic (as @ISA has) run their set callbacks after every
+// change and give stored values the element form of their magic.
+class ArrayMagic : public ::testing::Test {
+protected:
+    static int set_calls;
+    static int count_set(SV *, MG *) {
+        ++set_calls;
+        return 0;
+    }
+    void SetUp() override {
+        vtbl_isa.set = count_set;
+        set_calls = 0;
+    }
+    scoped_vtable isa_{vtbl_isa}, isa_element_{vtbl_isaelem};
+};
+int ArrayMagic::set_calls;
+
+TEST_F(ArrayMagic, ChangesRunTheArraysSetCallbacks) {
+    AV *av = newAV();
+    sv_magic(av, nullptr, 'I', nullptr, 0);
+    ASSERT_TRUE(SvSMAGICAL(av));
+
+    SV *val = new_sv(0);
+    av_store(av, 2, val);
+    EXPECT_EQ(set_calls, 1);
+    MG *element = mg_find(val, 'i');
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->obj, av);
+    EXPECT_EQ(element->len, 2);
+
+    av_store(av, 0, nullptr);  // sv_undef gets no magic, the callbacks still run
+    EXPECT_EQ(set_calls, 2);
+    EXPECT_EQ(mg_find(&sv_undef, 'i'), nullptr);
+    SV **created = av_fetch(av, 3, 1);
+    ASSERT_NE(created, nullptr);
+    EXPECT_NE(mg_find(*created, 'i'), nullptr);
+    EXPECT_EQ(set_calls, 3);
+
+    sv_free(av_pop(av));
+    EXPECT_EQ(set_calls, 4);
+    sv_free(av_shift(av));
+    EXPECT_EQ(set_calls, 5);
+    av_fill(av, 0);
+    EXPECT_EQ(set_calls, 6);
+    av_fill(av, 20);  // past the storage: through av_store
+    EXPECT_EQ(set_calls, 7);
+    sv_free(av);
+}
+
+TEST(ArrayIsa, StoringAParentBumpsTheMethodGeneration) {
+    AV *isa = newAV();
+    sv_magic(isa, nullptr, 'I', nullptr, 0);
+    const U32 before = method_generation;
+    SV *parent = newSVpv("Base", 0);
+    av_store(isa, 0, parent);
+    EXPECT_NE(mg_find(parent, 'i'), nullptr);
+    EXPECT_NE(method_generation, before);
+    av_clear(isa);  // the element's magic holds the array: let go of it first
+    EXPECT_EQ(SvREFCNT(isa), 1u);
+    sv_free(isa);
+}
+
+TEST(ArrayTie, ElementsGoThroughTheTie) {
+    scoped_vtable tie(vtbl_pack), tied_element(vtbl_packelem);
+    AV *av = newAV();
+    SV *tie_object = new_sv(0);
+    sv_magic(av, tie_object, 'P', nullptr, 0);
+    ASSERT_TRUE(SvRMAGICAL(av));
+
+    SV **slot = av_fetch(av, 5, 0);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_TRUE(SvTEMP(*slot));
+    MG *element = mg_find(*slot, 'p');
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->obj, tie_object);
+    EXPECT_EQ(element->len, 5);
+    EXPECT_EQ(element->ptr, nullptr);
+
+    // A store hands the value back with the element magic: setting it
+    // stores through the tie.  The body stays empty.
+    SV *val = new_sv(0);
+    EXPECT_EQ(av_store(av, 1, val), nullptr);
+    element = mg_find(val, 'p');
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->len, 1);
+    EXPECT_EQ(av_len(av), -1);
+    EXPECT_EQ(av_store(av, 1, nullptr), nullptr);
+    EXPECT_EQ(mg_find(&sv_undef, 'p'), nullptr);
+    sv_free(val);
+    sv_free(av);
+    sv_free(tie_object);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include "driver/diag.h"
 #include "driver/interp.h"
+#include "magic/mg.h"
 #include "values/hv.h"
+#include "value_test_support.h"
 
 namespace {
 
@@ -110,7 +112,7 @@ TEST(HashLookup, MissingKeysAndNullHashes) {
     EXPECT_EQ(hv_store(nullptr, "k", 1, &sv_yes, 0), nullptr);
     EXPECT_FALSE(hv_exists(nullptr, "k", 1));
     EXPECT_EQ(hv_delete(nullptr, "k", 1, 0), nullptr);
-    EXPECT_THROW(hv_iternext(nullptr), jump_signal);
+    EXPECT_EQ(fatal_message([] { hv_iternext(nullptr); }).rfind("Bad associative array", 0), 0u);
     sv_free(hv);
 }
 
@@ -174,6 +176,30 @@ TEST(HashSplit, IterationFollowsBucketsAndChains) {
     EXPECT_EQ(iteration_order(hv), expected);
     // A finished iteration starts again from the first bucket.
     EXPECT_EQ(iteration_order(hv), expected);
+    sv_free(hv);
+}
+
+TEST(HashSplit, EveryKeyStaysReachableThroughManySplits) {
+    HV *hv = newHV();
+    const int n = 5000;
+    for (int i = 0; i < n; ++i) store(hv, std::to_string(i * 7919), newSViv(i));
+    const xpvhv *body = SvHV(hv);
+    EXPECT_EQ(body->keys, n);
+    EXPECT_EQ(body->max & (body->max + 1), 0u);  // a power of two buckets
+    STRLEN used = 0;
+    for (STRLEN b = 0; b <= body->max; ++b) {
+        if (body->array[b]) ++used;
+        for (HENT *e = body->array[b]; e; e = e->next) EXPECT_EQ(e->hash & body->max, b);
+    }
+    EXPECT_EQ(body->fill, used);
+    for (int i = 0; i < n; ++i) {
+        SV **slot = fetch(hv, std::to_string(i * 7919));
+        ASSERT_NE(slot, nullptr) << i;
+        EXPECT_EQ(SvIVX(*slot), i);
+    }
+    const std::vector<std::string> order = iteration_order(hv);
+    EXPECT_EQ(order.size(), static_cast<size_t>(n));
+    EXPECT_EQ(std::set<std::string>(order.begin(), order.end()).size(), static_cast<size_t>(n));
     sv_free(hv);
 }
 
@@ -321,6 +347,175 @@ TEST(HashClear, ClearKeepsBucketsUndefFreesThem) {
     EXPECT_TRUE(exists(hv, "k"));
     sv_free(hv);
     for (SV *sv : values) sv_free(sv);
+}
+
+// Elements of a hash with element-owning magic (as %ENV has) get the
+// element form of it, keyed by their key; deleting runs their clear
+// callbacks first.
+class HashElementMagic : public ::testing::Test {
+protected:
+    static std::vector<std::string> cleared;
+    static int record_clear(SV *, MG *mg) {
+        cleared.emplace_back(mg->ptr, static_cast<size_t>(mg->len));
+        return 0;
+    }
+    void SetUp() override {
+        vtbl_envelem.clear = record_clear;
+        cleared.clear();
+    }
+    scoped_vtable env_{vtbl_env}, env_element_{vtbl_envelem};
+};
+std::vector<std::string> HashElementMagic::cleared;
+
+TEST_F(HashElementMagic, ElementsCarryTheirKeyAndClearOnDelete) {
+    HV *hv = newHV();
+    sv_magic(hv, nullptr, 'E', nullptr, 0);
+    // Without buckets such a hash takes no stores: the value only gains
+    // its element magic and stays the caller's.
+    SV *early = new_sv(0);
+    EXPECT_EQ(store(hv, "EARLY", early), nullptr);
+    EXPECT_NE(mg_find(early, 'e'), nullptr);
+    sv_free(early);
+
+    SV **created = fetch(hv, "HOME", true);
+    ASSERT_NE(created, nullptr);
+    MG *element = mg_find(*created, 'e');
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(std::string(element->ptr, static_cast<size_t>(element->len)), "HOME");
+    SV *val = new_sv(0);
+    store(hv, "PATH", val);
+    EXPECT_NE(mg_find(val, 'e'), nullptr);
+
+    EXPECT_EQ(hv_delete(hv, "PATH", 4, HV_DISCARD), nullptr);
+    EXPECT_FALSE(exists(hv, "PATH"));
+    // Deleting a missing key creates and clears its element, then removes it.
+    EXPECT_NE(hv_delete(hv, "GONE", 4, 0), nullptr);
+    EXPECT_FALSE(exists(hv, "GONE"));
+    EXPECT_EQ(cleared, (std::vector<std::string>{"PATH", "GONE"}));
+    EXPECT_EQ(SvHV(hv)->keys, 1);
+    sv_free(hv);
+}
+
+TEST(HashOverloadTable, StoresBeforeBucketsStillLand) {
+    scoped_vtable table(vtbl_amagic), element(vtbl_amagicelem);
+    HV *hv = newHV();
+    sv_magic(hv, nullptr, 'A', nullptr, 0);
+    SV *val = new_sv(0);
+    ASSERT_NE(store(hv, "method", val), nullptr);
+    EXPECT_NE(mg_find(val, 'a'), nullptr);
+    EXPECT_TRUE(exists(hv, "method"));
+    sv_free(hv);
+}
+
+class HashTie : public ::testing::Test {
+protected:
+    static std::vector<std::string> asked;
+    static bool answer_exists(SV *element, MG *mg) {
+        asked.emplace_back(mg->ptr, static_cast<size_t>(mg->len));
+        return mg_find(element, 'p') == mg && asked.back() == "here";
+    }
+    void SetUp() override {
+        saved_hook_ = tied_hash_exists_hook;
+        tied_hash_exists_hook = answer_exists;
+        asked.clear();
+        tie_object_ = new_sv(0);
+        hv_ = newHV();
+        sv_magic(hv_, tie_object_, 'P', nullptr, 0);
+    }
+    void TearDown() override {
+        tied_hash_exists_hook = saved_hook_;
+        sv_free(hv_);
+        sv_free(tie_object_);
+    }
+    scoped_vtable tie_{vtbl_pack}, tied_element_{vtbl_packelem};
+    bool (*saved_hook_)(SV *, MG *) = nullptr;
+    SV *tie_object_ = nullptr;
+    HV *hv_ = nullptr;
+};
+std::vector<std::string> HashTie::asked;
+
+TEST_F(HashTie, ElementsGoThroughTheTie) {
+    SV **slot = fetch(hv_, "k");
+    ASSERT_NE(slot, nullptr);
+    EXPECT_TRUE(SvTEMP(*slot));
+    MG *element = mg_find(*slot, 'p');
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->obj, tie_object_);
+    EXPECT_EQ(std::string(element->ptr, static_cast<size_t>(element->len)), "k");
+
+    SV *val = new_sv(0);
+    EXPECT_EQ(store(hv_, "k", val), nullptr);
+    EXPECT_NE(mg_find(val, 'p'), nullptr);
+    EXPECT_EQ(SvHV(hv_)->array, nullptr);
+    sv_free(val);
+
+    EXPECT_TRUE(exists(hv_, "here"));
+    EXPECT_FALSE(exists(hv_, "there"));
+    EXPECT_EQ(asked, (std::vector<std::string>{"here", "there"}));
+
+    // Delete hands back the element, no longer tied to the key.
+    SV *deleted = hv_delete(hv_, "k", 1, 0);
+    ASSERT_NE(deleted, nullptr);
+    EXPECT_EQ(mg_find(deleted, 'p'), nullptr);
+}
+
+// Iterating a tied hash asks the tie for each key: first with no previous
+// key, then with the one it gave last, until it gives none.
+class HashTieIteration : public HashTie {
+protected:
+    static std::vector<std::string> previous_keys;
+    static bool next_key(HV *, MG *, SV *key) {
+        std::string previous = "(none)";
+        if (SvOK(key)) {
+            STRLEN len;
+            const char *pv = SvPV(key, &len);
+            previous.assign(pv, len);
+        }
+        previous_keys.push_back(previous);
+        if (previous == "(none)")
+            sv_setpvn(key, "x", 1);
+        else if (previous == "x")
+            sv_setpvn(key, "y\0y", 3);
+        else if (previous == std::string("y\0y", 3))
+            sv_setiv(key, 7);  // a number is a key by its string
+        else
+            return false;
+        return true;
+    }
+    void SetUp() override {
+        HashTie::SetUp();
+        saved_next_ = tied_hash_next_key_hook;
+        tied_hash_next_key_hook = next_key;
+        previous_keys.clear();
+    }
+    void TearDown() override {
+        tied_hash_next_key_hook = saved_next_;
+        HashTie::TearDown();
+    }
+    bool (*saved_next_)(HV *, MG *, SV *) = nullptr;
+};
+std::vector<std::string> HashTieIteration::previous_keys;
+
+TEST_F(HashTieIteration, KeysComeFromTheTie) {
+    const std::vector<std::string> keys = iteration_order(hv_);
+    EXPECT_EQ(keys, (std::vector<std::string>{"x", std::string("y\0y", 3), "7"}));
+    ASSERT_EQ(previous_keys.size(), 4u);
+    EXPECT_EQ(previous_keys[0], "(none)");
+    EXPECT_EQ(previous_keys[1], "x");
+    EXPECT_EQ(previous_keys[3], "7");
+    EXPECT_EQ(SvHV(hv_)->iter_entry, nullptr);
+
+    // Values fetch through the tie under the entry's key; restarting midway
+    // lets go of the iterator's entry.
+    hv_iterinit(hv_);
+    HENT *entry = hv_iternext(hv_);
+    ASSERT_NE(entry, nullptr);
+    SV *val = hv_iterval(hv_, entry);
+    MG *element = mg_find(val, 'p');
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(std::string(element->ptr, static_cast<size_t>(element->len)), "x");
+    hv_iterinit(hv_);
+    EXPECT_EQ(SvHV(hv_)->iter_entry, nullptr);
 }
 
 }  // namespace

@@ -6,41 +6,59 @@
 
 #include "compiler/op.h"
 #include "driver/diag.h"
+#include "compiler/optable.h"
 #include "driver/interp.h"
+#include "runtime/save.h"
+#include "runtime/stack.h"
+#include "symbols/gv.h"
+#include "values/sv.h"
 
 namespace {
 
 class InterpreterEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { interp_construct(interp_alloc()); }
+    void SetUp() override {
+        interp_construct(interp_alloc());
+        create_main_package();
+    }
 };
 
 const ::testing::Environment *const environment =
     ::testing::AddGlobalTestEnvironment(new InterpreterEnvironment);
 
-std::string caught;
 op_base resume_point = {};
-
-OP *capture_message(const char *message, size_t len) {
-    caught.assign(message, len);
-    return &resume_point;
-}
 
 }  // namespace
 
 std::string fatal_message_of(const std::function<void()> &body) {
-    caught.clear();
+    // a real eval around the body, as eval BLOCK sets it up
     int saved_mode = eval_mode;
-    auto *saved_hook = unwind_to_eval_hook;
+    I32 saved_context = context_index;
+    scope_enter();
+    push_return(&resume_point);
+    CONTEXT *cx = push_context(CXt_EVAL, stack_sp, G_SCALAR);
+    cx->eval.saved_eval_mode = eval_mode;
+    cx->eval.entry_op_type = OP_ENTERTRY;
+    cx->eval.saved_eval_tree = eval_tree;
     eval_mode = 1;
-    unwind_to_eval_hook = capture_message;
-    with_catch_point([&](int code) {
+    sv_setpvn(GvSV(error_glob), "", 0);
+    bool raised = with_catch_point([&](int code) {
         if (code == 0) body();
+        return code == 3;
     });
-    eval_mode = saved_mode;
-    unwind_to_eval_hook = saved_hook;
+    if (!raised) {
+        // the body returned: take the eval down as leaving it would
+        context_index = saved_context;
+        pop_return();
+        scope_leave();
+        eval_mode = saved_mode;
+        return "";
+    }
+    stack_sp = stack_base + cx->base_sp;
     restartop = nullptr;
-    return caught;
+    STRLEN len;
+    const char *text = SvPV(GvSV(error_glob), &len);
+    return std::string(text, len);
 }
 
 std::string stderr_of(const std::function<void()> &body) {
