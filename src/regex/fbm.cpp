@@ -205,6 +205,13 @@ char *studied_search(SV *subject, SV *little) {
     }
 }
 
+bool studied_lacks_rare(SV *little) {
+    if (SvTYPE(little) != SVt_SEARCHABLE || !study_first) return false;
+    const U8 c = SvBM(little)->rare_char;
+    if (study_first[c] >= 0) return false;
+    return !((SvFLAGS(little) & SVf_BM_FOLD) && study_first[fold_table[c]] >= 0);
+}
+
 char *substr_search(char *text, char *text_end, const char *little, const char *little_end) {
     const STRLEN len = static_cast<STRLEN>(little_end - little);
     if (len == 0) return text;

@@ -36,6 +36,10 @@ void bm_choose_rare(SV *sv, bool fold) VESK_LINK(bm_choose_rare);
 char *bm_search(char *text, char *text_end, SV *little) VESK_LINK(bm_search);
 // Leftmost occurrence of the literal in the studied subject, or null.
 char *studied_search(SV *subject, SV *little) VESK_LINK(studied_search);
+// True when the study tables show that the studied subject holds no
+// occurrence of the literal's rarest character (in either case when the
+// literal is case-blind), so that the literal cannot occur.
+bool studied_lacks_rare(SV *little) VESK_LINK(studied_lacks_rare);
 
 // Leftmost occurrence, or null; an empty little is found at text.
 char *substr_search(char *text, char *text_end, const char *little, const char *little_end)

@@ -248,6 +248,7 @@ TEST(Study, StudiedSearch) {
         SV *needle = compiled_needle(c.needle);
         const char *found = studied_search(subject, needle);
         EXPECT_EQ(found ? found - SvPVX(subject) : -1, c.found) << c.needle;
+        EXPECT_EQ(studied_lacks_rare(needle), c.needle[0] == 'q') << c.needle;
         sv_free(needle);
     }
     sv_free(subject);
@@ -258,10 +259,11 @@ TEST(Study, CaseBlindLiteralFindsEitherCase) {
     SV *needle = compiled_needle("abc", true);
     for (bool fold_seen : {false, true}) {
         saw_fold_pattern = fold_seen;
-        SV *subject = string_value("xBy aBC abc");
+        SV *subject = string_value("xBy aBC");
         ASSERT_EQ(run_study(subject), 1);
         const char *found = studied_search(subject, needle);
         EXPECT_EQ(found ? found - SvPVX(subject) : -1, 4) << fold_seen;
+        EXPECT_FALSE(studied_lacks_rare(needle)) << fold_seen;
         sv_free(subject);
     }
     saw_fold_pattern = saved;
