@@ -161,6 +161,12 @@ char *bm_search(char *text, char *text_end, SV *little) {
         const U8 skip = table[*probe];
         if (skip) {
             probe += skip;
+            // Case-sensitive, a match can only end at the next copy of the
+            // last character: memchr reaches it much faster than skipping.
+            if (!fold && probe < end) {
+                probe = static_cast<const U8 *>(memchr(probe, last, static_cast<size_t>(end - probe)));
+                if (!probe) return nullptr;
+            }
             continue;
         }
         if (same_byte(*probe, last, fold)) {

@@ -106,6 +106,30 @@ TEST(FastSearch, SkipTableSearchAgreesWithPlainSearch) {
     sv_free(empty);
 }
 
+// Small alphabets make near misses and self-overlap common.
+TEST(FastSearch, SkipTableSearchMatchesPlainSearchOnRandomTexts) {
+    U32 seed = 12345;
+    auto next = [&seed](U32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const char alphabet[] = "abAB\n";
+    for (int round = 0; round < 3000; ++round) {
+        std::string text, little;
+        for (U32 i = next(40); i > 0; --i) text += alphabet[next(5)];
+        for (U32 i = 1 + next(5); i > 0; --i) little += alphabet[next(5)];
+        const bool fold = next(2);
+        SV *needle = compiled_needle(little, fold);
+        long expected = -1;
+        for (size_t p = 0; p + little.size() <= text.size() && expected < 0; ++p)
+            if (fold ? !bytes_differ_fold(text.data() + p, little.data(), little.size())
+                     : !text.compare(p, little.size(), little))
+                expected = static_cast<long>(p);
+        ASSERT_EQ(search(text, needle), expected) << text << " / " << little << " fold " << fold;
+        sv_free(needle);
+    }
+}
+
 TEST(FastSearch, SkipTableLayout) {
     SV *sv = compiled_needle("abcab");
     EXPECT_EQ(SvTYPE(sv), static_cast<U32>(SVt_SEARCHABLE));
