@@ -45,6 +45,30 @@ long plain_last(std::string text, const std::string &little) {
 
 long cstr(std::string text, const char *little) { return offset_in(text, cstr_search(text.data(), little)); }
 
+// A fixed pseudo-random sequence, so that failures repeat.
+struct random_source {
+    U32 seed;
+    U32 operator()(U32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    }
+    // min_len to min_len + spread - 1 characters of the five-letter alphabet.
+    std::string text(const char *alphabet, U32 min_len, U32 spread) {
+        std::string s;
+        for (U32 i = min_len + (*this)(spread); i > 0; --i) s += alphabet[(*this)(5)];
+        return s;
+    }
+};
+
+// Leftmost occurrence by direct comparison at every offset.
+long first_match(const std::string &text, const std::string &little, bool fold) {
+    for (size_t p = 0; p + little.size() <= text.size(); ++p)
+        if (fold ? !bytes_differ_fold(text.data() + p, little.data(), little.size())
+                 : !text.compare(p, little.size(), little))
+            return static_cast<long>(p);
+    return -1;
+}
+
 IV run_study(SV *sv) {
     op_base next{};
     op_base study{};
@@ -108,23 +132,13 @@ TEST(FastSearch, SkipTableSearchAgreesWithPlainSearch) {
 
 // Small alphabets make near misses and self-overlap common.
 TEST(FastSearch, SkipTableSearchMatchesPlainSearchOnRandomTexts) {
-    U32 seed = 12345;
-    auto next = [&seed](U32 n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % n;
-    };
-    const char alphabet[] = "abAB\n";
+    random_source next{12345};
     for (int round = 0; round < 3000; ++round) {
-        std::string text, little;
-        for (U32 i = next(40); i > 0; --i) text += alphabet[next(5)];
-        for (U32 i = 1 + next(5); i > 0; --i) little += alphabet[next(5)];
+        const std::string text = next.text("abAB\n", 0, 40);
+        const std::string little = next.text("abAB\n", 1, 5);
         const bool fold = next(2);
         SV *needle = compiled_needle(little, fold);
-        long expected = -1;
-        for (size_t p = 0; p + little.size() <= text.size() && expected < 0; ++p)
-            if (fold ? !bytes_differ_fold(text.data() + p, little.data(), little.size())
-                     : !text.compare(p, little.size(), little))
-                expected = static_cast<long>(p);
+        const long expected = first_match(text, little, fold);
         ASSERT_EQ(search(text, needle), expected) << text << " / " << little << " fold " << fold;
         sv_free(needle);
     }
@@ -276,6 +290,30 @@ TEST(Study, StudiedSearch) {
         sv_free(needle);
     }
     sv_free(subject);
+}
+
+TEST(Study, StudiedSearchMatchesPlainSearchOnRandomTexts) {
+    const bool saved = saw_fold_pattern;
+    random_source next{777};
+    for (int round = 0; round < 2000; ++round) {
+        const std::string text = next.text("abcAB", 1, 30);
+        const std::string little = next.text("abcAB", 1, 4);
+        const bool fold = next(2);
+        saw_fold_pattern = next(2);
+        SV *subject = string_value(text);
+        ASSERT_EQ(run_study(subject), 1);
+        SV *needle = compiled_needle(little, fold);
+        const long expected = first_match(text, little, fold);
+        const char *found = studied_search(subject, needle);
+        ASSERT_EQ(found ? found - SvPVX(subject) : -1, expected)
+            << text << " / " << little << " fold " << fold << " folded study " << saw_fold_pattern;
+        if (expected >= 0) {
+            ASSERT_FALSE(studied_lacks_rare(needle));
+        }
+        sv_free(needle);
+        sv_free(subject);
+    }
+    saw_fold_pattern = saved;
 }
 
 TEST(Study, CaseBlindLiteralFindsEitherCase) {
