@@ -1,6 +1,8 @@
 // The pattern compiler: node programs, search hints, modifiers and errors.
 #include <gtest/gtest.h>
 
+#include "runtime/stack.h"
+
 #include <string>
 
 #include "compiler/op.h"
@@ -315,10 +317,12 @@ TEST(PatternCompiler, NullLoopWarningIsGivenOnce) {
 
 std::string hook_saw;
 
-bool compile_inside_hook(SV *, const char *message, size_t len) {
-    hook_saw.assign(message, len);
+// A $SIG{__WARN__} handler that compiles patterns of its own.
+void compile_inside_hook(CV *) {
+    SV **mark = stack_base + pop_mark();
+    hook_saw = SvPV_nolen(mark[1]);
     pattern_free(compile("[xy]+(z|w)\\1"));
-    return true;
+    stack_sp = mark;
 }
 
 TEST(PatternCompiler, WarningHookMayCompilePatterns) {
@@ -326,14 +330,15 @@ TEST(PatternCompiler, WarningHookMayCompilePatterns) {
     const std::string plain = listing(text);
     const bool saved = dowarn;
     SV *const saved_hook = warn_hook;
-    auto *const saved_call = call_diag_hook;
+    CV *hook = new_sv(0);
+    sv_upgrade(hook, SVt_CODE);
+    SvCV(hook)->xsub = compile_inside_hook;
     dowarn = true;
-    warn_hook = &sv_yes;
-    call_diag_hook = compile_inside_hook;
+    warn_hook = hook;
     const std::string warned = listing(text);
     dowarn = saved;
     warn_hook = saved_hook;
-    call_diag_hook = saved_call;
+    sv_free(hook);
     EXPECT_EQ(hook_saw.substr(0, 36), "(a*)* matches null string many times");
     EXPECT_EQ(warned, plain);
 }
