@@ -1,5 +1,6 @@
 // Globs, package tables and symbol lookup.
 #include "symbols/gv.h"
+#include "symbols/method.h"
 
 #include <cstdio>
 #include <cstring>
@@ -36,14 +37,29 @@ bool same_name(const char *name, STRLEN len, const char *word) {
     return std::strlen(word) == len && std::memcmp(name, word, len) == 0;
 }
 
-// A heap block freed when the scope ends, also when a croak passes through.
-struct owned_bytes {
-    char *bytes;
-    explicit owned_bytes(size_t n) : bytes(alloc_array<char>(n)) {}
-    ~owned_bytes() { free_bytes(bytes); }
-    owned_bytes(const owned_bytes &) = delete;
-    owned_bytes &operator=(const owned_bytes &) = delete;
+// Scratch text for building keys and names: short ones live on the stack,
+// longer ones on the heap, freed also when a croak passes through.
+class scratch_text {
+public:
+    explicit scratch_text(size_t n) : bytes(n <= sizeof local ? local : alloc_array<char>(n)) {}
+    ~scratch_text() {
+        if (bytes != local) free_bytes(bytes);
+    }
+    scratch_text(const scratch_text &) = delete;
+    scratch_text &operator=(const scratch_text &) = delete;
+    char *const bytes;
+
+private:
+    char local[128];
 };
+
+// "<text>::" with a NUL after it.
+void put_with_separator(char *to, const char *text, STRLEN len) {
+    std::memcpy(to, text, len);
+    to[len] = ':';
+    to[len + 1] = ':';
+    to[len + 2] = '\0';
+}
 
 HV *statement_package() { return cur_statement ? cur_statement->st_stash : nullptr; }
 
@@ -135,11 +151,8 @@ STRLEN separator_at(const char *p, const char *end) {
 // made and named; `prefix` is the whole name up to this separator.
 GV *fetch_package_glob(HV *stash, const char *component, STRLEN complen, const char *prefix,
                        STRLEN prefixlen, I32 flags) {
-    owned_bytes key(complen + 3);
-    std::memcpy(key.bytes, component, complen);
-    key.bytes[complen] = ':';
-    key.bytes[complen + 1] = ':';
-    key.bytes[complen + 2] = '\0';
+    scratch_text key(complen + 3);
+    put_with_separator(key.bytes, component, complen);
     SV **entry = hv_fetch(stash, key.bytes, static_cast<I32>(complen + 2), flags != 0);
     if (!entry || *entry == &sv_undef) return nullptr;
     GV *gv = *entry;
@@ -583,11 +596,8 @@ GV *gv_fetch_namen(const char *const whole, const STRLEN whole_len, I32 flags, U
         sym = empty_name;
         symlen = 1;
     }
-    if (!qualified) {
-        stash = table_for_unqualified(sym, symlen, flags, sv_type);
-        if (!stash) return nullptr;
-    }
-    if (SvREFCNT(stash) == 0) return nullptr;
+    if (!qualified) stash = table_for_unqualified(sym, symlen, flags, sv_type);
+    if (!stash || SvREFCNT(stash) == 0) return nullptr;
 
     SV **entry = hv_fetch(stash, sym, static_cast<I32>(symlen), flags != 0);
     if (!entry || *entry == &sv_undef) return nullptr;
@@ -612,11 +622,8 @@ GV *gv_fetch_namen(const char *const whole, const STRLEN whole_len, I32 flags, U
 HV *gv_stashpvn(const char *name, STRLEN len, bool create) {
     constexpr STRLEN longest = 1200;
     if (len > longest) len = longest;
-    owned_bytes key(len + 3);
-    std::memcpy(key.bytes, name, len);
-    key.bytes[len] = ':';
-    key.bytes[len + 1] = ':';
-    key.bytes[len + 2] = '\0';
+    scratch_text key(len + 3);
+    put_with_separator(key.bytes, name, len);
     GV *gv = gv_fetch_namen(key.bytes, len + 2, create ? GVL_CREATE : 0, SVt_HASH);
     if (!gv) return nullptr;
     if (!GvHV(gv)) GvHV(gv) = newHV();
@@ -635,7 +642,7 @@ HV *gv_stashsv(SV *name, bool create) {
 
 GV *gv_file_glob(const char *filename) {
     const STRLEN flen = std::strlen(filename);
-    owned_bytes key(flen + 5);
+    scratch_text key(flen + 5);
     std::memcpy(key.bytes, "::_<", 4);
     std::memcpy(key.bytes + 4, filename, flen + 1);
     GV *gv = gv_fetch_namen(key.bytes, flen + 4, GVL_CREATE, SVt_GLOB);
@@ -653,7 +660,7 @@ GV *gv_file_glob(const char *filename) {
 
 GV *newGVgen(const char *package) {
     const size_t size = std::strlen(package) + 32;
-    owned_bytes name(size);
+    scratch_text name(size);
     std::snprintf(name.bytes, size, "%s::_GEN_%ld", package, generated_names++);
     return gv_fetch_name(name.bytes, GVL_CREATE, SVt_GLOB);
 }
@@ -672,11 +679,16 @@ void gv_check(HV *stash) {
 IO *newIO() {
     IO *io = new_sv(0);
     sv_upgrade(io, SVt_PVIO);
-    HV *stash = gv_stashpv("FileHandle", true);
-    SvFLAGS(io) |= SVf_BLESSED;
-    SvSTASH(io) = sv_refcnt_inc(stash);
+    if (HV *stash = gv_stashpv("FileHandle", true)) {
+        SvFLAGS(io) |= SVf_BLESSED;
+        SvSTASH(io) = sv_refcnt_inc(stash);
+    }
     return io;
 }
+
+
+
+
 
 // ---------------------------------------------------------------- assignment
 
@@ -717,6 +729,7 @@ void warn_if_redefined(GV *gv, CV *old, CV *replacement) {
 }  // namespace
 
 void gv_assign_reference(GV *dst, SV *referent) {
+    if (!referent) return;
     if (SvTYPE(referent) == SVt_GLOB) {
         gv_assign_glob(dst, referent);
         return;

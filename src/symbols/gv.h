@@ -133,6 +133,7 @@ void gslot_replace(GV *gv, GSLOT *gp) VESK_LINK(gslot_replace);
 // A new handle value, blessed into FileHandle.
 IO *newIO() VESK_LINK(newIO);
 
+
 // Glob assignment (`*dst = *src`, `$x = *src`): `dst` shares the slot
 // record of `src`; a non-glob `dst` becomes a glob copy.
 void gv_assign_glob(SV *dst, GV *src) VESK_LINK(gv_assign_glob);

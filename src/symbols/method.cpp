@@ -7,6 +7,8 @@
 #include "driver/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
+#include "driver/callback.h"
+#include "runtime/stack.h"
 #include "symbols/gv.h"
 #include "values/av.h"
 #include "values/hv.h"
@@ -124,4 +126,41 @@ SV *gv_resolve_method(HV *stash, const char *name) {
         if (tainting) sv_unmagic(target, 't');
     }
     return autoload;
+}
+
+// ---------------------------------------------------------------- code values
+
+CV *declare_stub_sub(GV *gv) {
+    CV *cv = new_sv(0);
+    sv_upgrade(cv, SVt_CODE);
+    SvCV(cv)->cv_stash = cur_package;
+    SvCV(cv)->cv_gv = gv;
+    SvCV(cv)->cv_filegv = cur_statement ? cur_statement->st_file : nullptr;
+    GvCV(gv) = cv;
+    GvCVGEN(gv) = 0;
+    ++method_generation;
+    return cv;
+}
+
+// ---------------------------------------------------------------- destructors
+
+void call_destructor(SV *object) {
+    HV *stash = SvSTASH(object);
+    if (!stash) return;
+    SV *found = gv_resolve_method(stash, "DESTROY");
+    if (!found || found == &sv_yes || SvTYPE(found) != SVt_GLOB || !GvCV(found)) return;
+    scope_enter();
+    // a reference that lives only for this call and holds no count of its own
+    SV *ref = new_sv(0);
+    sv_upgrade(ref, SVt_REF);
+    SvRV(ref) = object;
+    ref->flags |= SVf_REF;
+    push_mark();
+    extend_stack(1);
+    *++stack_sp = ref;
+    call_value(GvCV(found), CALL_DISCARD | CALL_EVAL | CALL_KEEP_ERROR);
+    SvRV(ref) = nullptr;
+    ref->flags &= ~SVf_REF;
+    sv_free(ref);
+    scope_leave();
 }

@@ -11,3 +11,6 @@ GV *gv_find_method(HV *stash, const char *name, STRLEN len, I32 level) VESK_LINK
 SV *gv_resolve_method(HV *stash, const char *name) VESK_LINK(gv_resolve_method);
 // The class destructor call installed as the values' destructor hook.
 void call_destructor(SV *object) VESK_LINK(call_destructor);
+
+// Declares a sub without a body in the glob (a forward declaration).
+CV *declare_stub_sub(GV *gv) VESK_LINK(declare_stub_sub);

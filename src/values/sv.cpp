@@ -143,13 +143,6 @@ struct carried_fields {
     HV *stash = nullptr;
 };
 
-IV iv_from_nv(NV nv) {
-    if (std::isnan(nv)) return 0;
-    if (nv >= 9223372036854775808.0) return INT64_MAX;
-    if (nv < -9223372036854775808.0) return INT64_MIN;
-    return static_cast<IV>(nv);
-}
-
 // Takes the fields out of the old body (step 3) and raises the target so an
 // integer never loses its string slot to a float-only body and vice versa.
 U32 take_old_fields(SV *sv, U32 target, carried_fields &f) {

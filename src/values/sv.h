@@ -404,25 +404,26 @@ bool sv_is_blessed_ref(SV *sv) VESK_LINK(sv_is_blessed_ref);
 bool sv_ref_in_class(SV *sv, const char *name) VESK_LINK(sv_ref_in_class);
 const char *sv_reftype(SV *sv, bool use_class) VESK_LINK(sv_reftype);
 
-// Work that belongs to the symbol tables, operator overloading and the op
-// table; each is installed by its subsystem at start-up.  Until then: no
-// overloading, no op names in messages, and no globs to assign.
-//   glob assignment: dst = src (src a glob), or a real glob dst given a
-//   reference to a glob (src is that glob)
-extern void (*sv_glob_assign_hook)(SV *dst, GV *src) VESK_LINK(sv_glob_assign_hook);
-//   *name = \thing: store the referent into the matching slot of a real glob
-extern void (*sv_glob_ref_assign_hook)(GV *dst, SV *referent) VESK_LINK(sv_glob_ref_assign_hook);
-//   release a glob's slot record
-extern void (*sv_gslot_free_hook)(GV *gv) VESK_LINK(sv_gslot_free_hook);
-//   the package table of a name, created when asked
-extern HV *(*sv_stash_by_name_hook)(const char *name, bool create) VESK_LINK(sv_stash_by_name_hook);
-//   an overloaded operator on `left` (flags and operator numbers of the
+// The handle a value designates: a handle, a glob's handle, a reference to
+// either, or a handle name.  Fails with "Bad filehandle: %s".
+IO *sv_2io(SV *sv) VESK_LINK(sv_2io);
+// The subroutine a value designates (a code value, a glob, a reference to
+// code, or a name), with its package and glob; with `create` a missing sub
+// of that name is declared without a body.
+CV *sv_2cv(SV *sv, HV **stash, GV **gv, bool create) VESK_LINK(sv_2cv);
+// `reset`: "" re-arms the package's once-only patterns; otherwise the
+// variables whose names start with one of the letters or ranges ("a-z")
+// are emptied.
+void sv_reset(const char *letters, HV *stash) VESK_LINK(sv_reset);
+
+// Overloading is installed by the method-resolution code at start-up; until
+// then no reference is treated as overloaded.
+//   an overloaded operator on `left` (operator numbers and call flags of the
 //   overloading code); null means not overloaded here
 extern SV *(*sv_overload_hook)(SV *left, SV *right, int method, int flags) VESK_LINK(sv_overload_hook);
 //   whether references blessed into the package carry the overloaded mark
+//   (builds the package's table when needed)
 extern bool (*sv_bless_overload_hook)(HV *stash) VESK_LINK(sv_bless_overload_hook);
-//   short name of an op number
-extern const char *(*sv_op_name_hook)(U32 type) VESK_LINK(sv_op_name_hook);
 
 // ---------------------------------------------------------------- readers
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "compiler/op.h"
+#include "compiler/optable.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
@@ -16,7 +16,6 @@
 #include "values/sv_store.h"
 
 SV *(*sv_overload_hook)(SV *left, SV *right, int method, int flags) = nullptr;
-const char *(*sv_op_name_hook)(U32 type) = nullptr;
 
 namespace {
 
@@ -97,57 +96,11 @@ IV string_iv(SV *sv) {
 
 bool has_string(SV *sv) { return (sv->flags & SVf_STR_PRIV) && SvPVX(sv); }
 
-// Upgrades so that the body has an integer slot.
-void make_iv_slot(SV *sv) {
-    switch (SvTYPE(sv)) {
-    case SVt_EMPTY: sv_upgrade(sv, SVt_INT); break;
-    case SVt_NUM: sv_upgrade(sv, SVt_STRNUM); break;
-    case SVt_REF:
-    case SVt_STR: sv_upgrade(sv, SVt_STRINT); break;
-    default: break;
-    }
-}
-
-// Upgrades so that the body has a float slot.
-void make_nv_slot(SV *sv) {
-    switch (SvTYPE(sv)) {
-    case SVt_EMPTY: sv_upgrade(sv, SVt_NUM); break;
-    case SVt_INT:
-    case SVt_REF:
-    case SVt_STR:
-    case SVt_STRINT: sv_upgrade(sv, SVt_STRNUM); break;
-    default: break;
-    }
-}
-
 void cache_iv(SV *sv, IV i) {
-    make_iv_slot(sv);
+    sv_make_iv_slot(sv);
     if (sv->flags & SVf_OFFSET) sv_undo_offset(sv);
     SvIVX(sv) = i;
     sv->flags |= SVf_INT | SVf_INT_PRIV;
-}
-
-// The word a reference's description names its referent's kind by.
-const char *referent_word(SV *referent) {
-    switch (SvTYPE(referent)) {
-    case SVt_EMPTY:
-    case SVt_INT:
-    case SVt_NUM:
-    case SVt_REF:
-    case SVt_STR:
-    case SVt_STRINT:
-    case SVt_STRNUM:
-    case SVt_MAGICAL:
-    case SVt_SEARCHABLE: return "SCALAR";
-    case SVt_LVALUE: return "LVALUE";
-    case SVt_ARRAY: return "ARRAY";
-    case SVt_HASH: return "HASH";
-    case SVt_CODE: return "CODE";
-    case SVt_GLOB: return "GLOB";
-    case SVt_FORMAT: return "FORMATLINE";
-    case SVt_PVIO: return "FILEHANDLE";
-    default: return "UNKNOWN";
-    }
 }
 
 char *append_bytes(char *d, const char *s, STRLEN n) {
@@ -171,7 +124,7 @@ char *describe_reference(SV *sv, STRLEN *lp) {
         if (!class_name) class_name = "";
         class_len = std::strlen(class_name);
     }
-    const char *word = referent_word(referent);
+    const char *word = sv_kind_word(referent, true);
     STRLEN word_len = std::strlen(word);
     char address[24];
     int address_len = std::snprintf(address, sizeof address, "%lx",
@@ -303,8 +256,7 @@ IV iv_from_nv(NV n) {
 }
 
 const char *sv_current_op_name() {
-    if (!op || !sv_op_name_hook) return nullptr;
-    return sv_op_name_hook(op->o_type);
+    return op ? op_name_text(op->o_type) : nullptr;
 }
 
 bool looks_numeric(SV *sv) {
@@ -418,7 +370,7 @@ NV sv_2nv(SV *sv) {
             warn_uninitialized_read_only();
             return 0.0;
         }
-        make_nv_slot(sv);
+        sv_make_nv_slot(sv);
         if (f & SVf_INT_PRIV) {
             // An integer stands unless the string says more (a fraction).
             if (!has_string(sv) || !std::memchr(SvPVX(sv), '.', SvCUR(sv)) || !looks_numeric(sv)) {

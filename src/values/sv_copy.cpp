@@ -5,13 +5,10 @@
 #include "driver/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
+#include "symbols/gv.h"
 #include "values/sv.h"
 #include "values/sv_store.h"
 
-void (*sv_glob_assign_hook)(SV *dst, GV *src) = nullptr;
-void (*sv_glob_ref_assign_hook)(GV *dst, SV *referent) = nullptr;
-void (*sv_gslot_free_hook)(GV *gv) = nullptr;
-HV *(*sv_stash_by_name_hook)(const char *name, bool create) = nullptr;
 bool (*sv_bless_overload_hook)(HV *stash) = nullptr;
 
 namespace {
@@ -44,6 +41,23 @@ void make_string_body(SV *sv) {
         sv_croak_coerce(sv, "string");
 }
 
+// A glob copy becomes a scalar again before a number goes in; aggregates,
+// code, real globs and handles take no number.
+void make_number_body(SV *sv, const char *what) {
+    switch (SvTYPE(sv)) {
+    case SVt_GLOB:
+        if (!(sv->flags & SVf_COPY)) sv_croak_coerce(sv, what);
+        sv_unglob(sv);
+        break;
+    case SVt_ARRAY:
+    case SVt_HASH:
+    case SVt_CODE:
+    case SVt_FORMAT:
+    case SVt_PVIO: sv_croak_coerce(sv, what);
+    default: break;
+    }
+}
+
 void set_string_flags_only(SV *sv) { sv->flags = (sv->flags & ~SVf_OK_OFF_MASK) | SVf_STR | SVf_STR_PRIV; }
 
 void set_empty_string(SV *sv) {
@@ -66,11 +80,6 @@ void become_reference(SV *dst, SV *referent) {
     const char *kind = sv_reftype(src, false);
     if (const char *name = sv_current_op_name()) croak("Bizarre copy of %s in %s", kind, name);
     croak("Bizarre copy of %s", kind);
-}
-
-void glob_assign(SV *dst, GV *src) {
-    if (!sv_glob_assign_hook) croak("panic: glob assignment without symbol tables");
-    sv_glob_assign_hook(dst, src);
 }
 
 // Raises dst's body so that it can take a value of src's kind.
@@ -116,12 +125,7 @@ void copy_reference(SV *dst, SV *src) {
     SV *referent = SvRV(src);
     if (SvTYPE(dst) == SVt_GLOB) {
         // *name = \thing (a glob copy was made a scalar before)
-        if (referent && SvTYPE(referent) == SVt_GLOB) {
-            glob_assign(dst, referent);
-        } else {
-            if (!sv_glob_ref_assign_hook) croak("panic: glob assignment without symbol tables");
-            sv_glob_ref_assign_hook(dst, referent);
-        }
+        gv_assign_reference(dst, referent);
         return;
     }
     U32 sf = src->flags;
@@ -198,7 +202,7 @@ void sv_croak_coerce(SV *sv, const char *what) {
 }
 
 void sv_unglob(SV *sv) {
-    if (sv_gslot_free_hook) sv_gslot_free_hook(sv);
+    gslot_free(sv);
     sv->flags &= ~SVf_COPY;
     sv_unmagic(sv, '*');
     xpvgv *body = SvGV(sv);
@@ -213,24 +217,8 @@ void sv_unglob(SV *sv) {
 
 void sv_setiv(SV *sv, IV i) {
     sv_check_store(sv);
-    switch (SvTYPE(sv)) {
-    case SVt_EMPTY: sv_upgrade(sv, SVt_INT); break;
-    case SVt_NUM: sv_upgrade(sv, SVt_STRNUM); break;
-    case SVt_REF:
-    case SVt_STR: sv_upgrade(sv, SVt_STRINT); break;
-    case SVt_GLOB:
-        if (sv->flags & SVf_COPY) {
-            sv_unglob(sv);
-            break;
-        }
-        sv_croak_coerce(sv, "integer");
-    case SVt_ARRAY:
-    case SVt_HASH:
-    case SVt_CODE:
-    case SVt_FORMAT:
-    case SVt_PVIO: sv_croak_coerce(sv, "integer");
-    default: break;
-    }
+    make_number_body(sv, "integer");
+    sv_make_iv_slot(sv);
     sv_value_off(sv);
     SvIVX(sv) = i;
     sv->flags |= SVf_INT | SVf_INT_PRIV;
@@ -239,25 +227,8 @@ void sv_setiv(SV *sv, IV i) {
 
 void sv_setnv(SV *sv, NV n) {
     sv_check_store(sv);
-    switch (SvTYPE(sv)) {
-    case SVt_EMPTY:
-    case SVt_INT: sv_upgrade(sv, SVt_NUM); break;
-    case SVt_REF:
-    case SVt_STR:
-    case SVt_STRINT: sv_upgrade(sv, SVt_STRNUM); break;
-    case SVt_GLOB:
-        if (sv->flags & SVf_COPY) {
-            sv_unglob(sv);
-            break;
-        }
-        sv_croak_coerce(sv, "number");
-    case SVt_ARRAY:
-    case SVt_HASH:
-    case SVt_CODE:
-    case SVt_FORMAT:
-    case SVt_PVIO: sv_croak_coerce(sv, "number");
-    default: break;
-    }
+    make_number_body(sv, "number");
+    sv_make_nv_slot(sv);
     sv_value_off(sv);
     SvNVX(sv) = n;
     sv->flags |= SVf_NUM | SVf_NUM_PRIV;
@@ -327,7 +298,7 @@ void sv_setsv(SV *dst, SV *src) {
     case SVt_PVIO:
         croak_bizarre_copy(src);
     case SVt_GLOB:
-        glob_assign(dst, src);
+        gv_assign_glob(dst, src);
         return;
     default:
         upgrade_for_copy(dst, src);
@@ -382,7 +353,16 @@ void sv_replace(SV *sv, SV *other) {
     const U32 head_bits = SVf_PAD_INUSE | SVf_PAD_TEMP | SVf_PAD_MY | SVf_MORTAL;
     U32 kept = sv->flags & head_bits;
     U32 refcnt = sv->refcnt;
-    sv_clear(sv);
+    if (!sv_clear(sv)) {
+        // Its destructor stored a reference to it; the destructor has run, so
+        // the value is released as a plain one now.
+        HV *stash = SvSTASH(sv);
+        SvSTASH(sv) = nullptr;
+        sv->flags &= ~SVf_BLESSED;
+        if (SvTYPE(sv) != SVt_PVIO) --live_objects;
+        sv_free(stash);
+        sv_clear(sv);
+    }
     sv->body = other->body;
     sv->flags = (other->flags & ~head_bits) | kept;
     sv->refcnt = refcnt;
@@ -412,10 +392,7 @@ SV *sv_newref(SV *rv, const char *classname) {
     SV *sv = new_sv(0);
     if (SvTYPE(rv) < SVt_REF) sv_upgrade(rv, SVt_REF);
     become_reference(rv, sv);
-    if (classname) {
-        if (!sv_stash_by_name_hook) croak("panic: no package table for %s", classname);
-        sv_bless(rv, sv_stash_by_name_hook(classname, true));
-    }
+    if (classname) sv_bless(rv, gv_stashpv(classname, true));
     return sv;
 }
 
@@ -483,9 +460,7 @@ bool sv_ref_in_class(SV *sv, const char *name) {
     return class_name && name && std::strcmp(class_name, name) == 0;
 }
 
-const char *sv_reftype(SV *sv, bool use_class) {
-    if (use_class && (sv->flags & SVf_BLESSED) && SvSTASH(sv) && SvHV(SvSTASH(sv))->name)
-        return SvHV(SvSTASH(sv))->name;
+const char *sv_kind_word(SV *sv, bool describing) {
     switch (SvTYPE(sv)) {
     case SVt_EMPTY:
     case SVt_INT:
@@ -495,13 +470,20 @@ const char *sv_reftype(SV *sv, bool use_class) {
     case SVt_STRINT:
     case SVt_STRNUM:
     case SVt_MAGICAL:
-    case SVt_SEARCHABLE: return (sv->flags & SVf_REF) ? "REF" : "SCALAR";
+    case SVt_SEARCHABLE: return !describing && (sv->flags & SVf_REF) ? "REF" : "SCALAR";
     case SVt_LVALUE: return "LVALUE";
     case SVt_ARRAY: return "ARRAY";
     case SVt_HASH: return "HASH";
     case SVt_CODE: return "CODE";
     case SVt_GLOB: return "GLOB";
-    case SVt_FORMAT: return "FORMLINE";
+    case SVt_FORMAT: return describing ? "FORMATLINE" : "FORMLINE";
+    case SVt_PVIO: return describing ? "FILEHANDLE" : "UNKNOWN";
     default: return "UNKNOWN";
     }
+}
+
+const char *sv_reftype(SV *sv, bool use_class) {
+    if (use_class && (sv->flags & SVf_BLESSED) && SvSTASH(sv) && SvHV(SvSTASH(sv))->name)
+        return SvHV(SvSTASH(sv))->name;
+    return sv_kind_word(sv, false);
 }

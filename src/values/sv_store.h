@@ -16,6 +16,33 @@ inline void sv_value_off(SV *sv) {
     sv->flags &= ~SVf_OK_OFF_MASK;
 }
 
+// Upgrades so that the body has an integer slot (a string is kept).
+inline void sv_make_iv_slot(SV *sv) {
+    switch (SvTYPE(sv)) {
+    case SVt_EMPTY: sv_upgrade(sv, SVt_INT); break;
+    case SVt_NUM: sv_upgrade(sv, SVt_STRNUM); break;
+    case SVt_REF:
+    case SVt_STR: sv_upgrade(sv, SVt_STRINT); break;
+    default: break;
+    }
+}
+
+// Upgrades so that the body has a float slot (a string or integer is kept).
+inline void sv_make_nv_slot(SV *sv) {
+    switch (SvTYPE(sv)) {
+    case SVt_EMPTY: sv_upgrade(sv, SVt_NUM); break;
+    case SVt_INT:
+    case SVt_REF:
+    case SVt_STR:
+    case SVt_STRINT: sv_upgrade(sv, SVt_STRNUM); break;
+    default: break;
+    }
+}
+
+// The word for a value's kind: as ref() names a referent, or (describing)
+// as the string form of a reference to it names it.
+const char *sv_kind_word(SV *sv, bool describing) VESK_LINK(sv_kind_word);
+
 // Marks the value tainted when the current expression used tainted data.
 void sv_taint_mark(SV *sv) VESK_LINK(sv_taint_mark);
 inline void sv_taint_store(SV *sv) {

@@ -39,30 +39,34 @@ const char *set_aside_if_own(SV *sv, const char *s, STRLEN len) {
     return SvPVX(copy);
 }
 
-// Upgrades so that the body has a float slot, without losing the string.
-void make_nv_slot(SV *sv) {
-    switch (SvTYPE(sv)) {
-    case SVt_EMPTY: sv_upgrade(sv, SVt_NUM); break;
-    case SVt_INT:
-    case SVt_REF:
-    case SVt_STR:
-    case SVt_STRINT: sv_upgrade(sv, SVt_STRNUM); break;
-    default: break;
-    }
-}
-
 // The result of a float step of ++ or --: only the float stays valid.
 void store_step_result(SV *sv, NV n) {
-    make_nv_slot(sv);
+    sv_make_nv_slot(sv);
     sv_value_off(sv);
     SvNVX(sv) = n;
     sv->flags |= SVf_NUM | SVf_NUM_PRIV;
 }
 
-void store_integer_step(SV *sv, IV i) {
-    sv_value_off(sv);
-    SvIVX(sv) = i;
-    sv->flags |= SVf_INT | SVf_INT_PRIV;
+// Steps a value holding a number by delta (+1 or -1); false when it holds
+// none.  Past the end of the integers the count goes on in floating point.
+bool step_number(SV *sv, int delta) {
+    U32 f = sv->flags;
+    if (f & SVf_INT_PRIV) {
+        IV i = SvIVX(sv);
+        if (i == (delta > 0 ? INT64_MAX : INT64_MIN)) {
+            store_step_result(sv, static_cast<NV>(i) + delta);
+        } else {
+            sv_value_off(sv);
+            SvIVX(sv) = i + delta;
+            sv->flags |= SVf_INT | SVf_INT_PRIV;
+        }
+        return true;
+    }
+    if (f & SVf_NUM_PRIV) {
+        store_step_result(sv, SvNVX(sv) + delta);
+        return true;
+    }
+    return false;
 }
 
 // Letters then digits, all ASCII: the string steps alphanumerically.
@@ -398,22 +402,8 @@ int sv_cmp(SV *a, SV *b) {
 // ---------------------------------------------------------------- ++ and --
 
 void sv_inc(SV *sv) {
-    if (!prepare_step(sv, OVERLOAD_INC)) return;
-    U32 f = sv->flags;
-    if (f & SVf_INT_PRIV) {
-        IV i = SvIVX(sv);
-        // At the top of the integers the count goes on in floating point.
-        if (i == INT64_MAX)
-            store_step_result(sv, static_cast<NV>(i) + 1.0);
-        else
-            store_integer_step(sv, i + 1);
-        return;
-    }
-    if (f & SVf_NUM_PRIV) {
-        store_step_result(sv, SvNVX(sv) + 1.0);
-        return;
-    }
-    if ((f & SVf_STR_PRIV) && SvPVX(sv) && SvCUR(sv) && !(SvPVX(sv)[0] & 0x80)) {
+    if (!prepare_step(sv, OVERLOAD_INC) || step_number(sv, 1)) return;
+    if ((sv->flags & SVf_STR_PRIV) && SvPVX(sv) && SvCUR(sv) && !(SvPVX(sv)[0] & 0x80)) {
         if (is_magic_increment_string(SvPVX(sv), SvCUR(sv)))
             increment_string(sv);
         else
@@ -424,21 +414,8 @@ void sv_inc(SV *sv) {
 }
 
 void sv_dec(SV *sv) {
-    if (!prepare_step(sv, OVERLOAD_DEC)) return;
-    U32 f = sv->flags;
-    if (f & SVf_INT_PRIV) {
-        IV i = SvIVX(sv);
-        if (i == INT64_MIN)
-            store_step_result(sv, static_cast<NV>(i) - 1.0);
-        else
-            store_integer_step(sv, i - 1);
-        return;
-    }
-    if (f & SVf_NUM_PRIV) {
-        store_step_result(sv, SvNVX(sv) - 1.0);
-        return;
-    }
-    if ((f & SVf_STR_PRIV) && SvPVX(sv)) {
+    if (!prepare_step(sv, OVERLOAD_DEC) || step_number(sv, -1)) return;
+    if ((sv->flags & SVf_STR_PRIV) && SvPVX(sv)) {
         sv_setnv(sv, str_to_nv(SvPVX(sv)) - 1.0);
         return;
     }

@@ -15,24 +15,18 @@
 #include "symbols/gv.h"
 #include "values/av.h"
 #include "values/hv.h"
+#include "support.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
 
-// Package main as the interpreter sets it up before compiling: a table that
-// holds itself under "main::".
+// Package main and its core globs, as the interpreter makes them before
+// compiling.
 void make_main_package() {
-    gv_init_symbols();
     if (main_package) return;
-    main_package = newHV();
-    SV **entry = hv_fetch(main_package, "main::", 6, 1);
-    gv_init(*entry, main_package, "main", 4, true);
-    GvHV(*entry) = sv_refcnt_inc(main_package);
-    SvHV(main_package)->name = dup_string_n("main", 4);
-    cur_package = main_package;
-    compiling_statement.st_stash = main_package;
+    create_main_package();
     cur_statement = &compiling_statement;
 }
 
@@ -43,34 +37,6 @@ std::string string_of(SV *sv) {
 }
 
 std::string package_name(HV *hv) { return hv && SvHV(hv)->name ? SvHV(hv)->name : "(none)"; }
-
-HV *table_holding(const char *name) {
-    GV *gv = gv_fetch_name(name, 0, SVt_STR);
-    return gv ? GvSTASH(gv) : nullptr;
-}
-
-// What the code printed on standard error.
-std::string stderr_of(const std::function<void()> &code) {
-    ::testing::internal::CaptureStderr();
-    code();
-    fflush(stderr);
-    return ::testing::internal::GetCapturedStderr();
-}
-
-// The message of a fatal error raised by `code` (empty when none).
-std::string fatal_message_of(const std::function<void()> &code) {
-    bool died = false;
-    std::string printed = stderr_of([&] {
-        with_catch_point([&](int jump) {
-            if (jump != 0) {
-                died = true;
-                return;
-            }
-            code();
-        });
-    });
-    return died ? printed : std::string();
-}
 
 class GlobTest : public ::testing::Test {
 protected:
@@ -189,8 +155,8 @@ TEST_F(GlobTest, StrictVariablesRefuseUndeclaredNames) {
     EXPECT_THAT(warned, HasSubstr("Global symbol \"sx\" requires explicit package name"));
     EXPECT_EQ(syntax_errors, 1);
 
-    // a lookup without creation is refused silently
-    warned = stderr_of([] { EXPECT_EQ(gv_fetch_name("sx", 0, SVt_STR), nullptr); });
+    // a lookup without creation finds nothing and says nothing
+    warned = stderr_of([] { EXPECT_EQ(gv_fetch_name("sy", 0, SVt_STR), nullptr); });
     EXPECT_EQ(warned, "");
 
     // exempt: the sort variables as scalars, qualified names, subroutines,
@@ -325,6 +291,24 @@ TEST_F(GlobTest, AggregateNamesGetTheirMagic) {
     }
 }
 
+TEST_F(GlobTest, TableEntriesThatAreNotGlobsBecomeGlobs) {
+    SV *referent = newSVpv("referent", 0);
+    SV *entries[] = {newSVpv("a string entry", 0), newSViv(42), newRV(referent), new_sv(0)};
+    const char *names[] = {"entry_string", "entry_number", "entry_reference", "entry_empty"};
+    for (int i = 0; i < 4; ++i) hv_store(main_package, names[i], static_cast<I32>(std::strlen(names[i])), entries[i], 0);
+    EXPECT_EQ(SvREFCNT(referent), 2u);
+    for (int i = 0; i < 4; ++i) {
+        GV *gv = gv_fetch_name(names[i], GVL_CREATE, SVt_STR);
+        ASSERT_EQ(gv, entries[i]) << names[i];
+        EXPECT_EQ(SvTYPE(gv), static_cast<U32>(SVt_GLOB));
+        EXPECT_FALSE(SvROK(gv));
+        EXPECT_EQ(string_of(gv), std::string("*main::") + names[i]);
+        EXPECT_FALSE(SvOK(GvSV(gv)));
+    }
+    EXPECT_EQ(SvREFCNT(referent), 1u);  // the entry let go of what it referred to
+    sv_free(referent);
+}
+
 TEST_F(GlobTest, LookupFlagsAndRequestedSlots) {
     GV *gv = gv_fetch_name("flagged", GVL_CREATE | GVL_MULTI, SVt_HASH);
     EXPECT_TRUE(GvFLAGS(gv) & GVf_SEEN_TWICE);
@@ -411,6 +395,14 @@ TEST_F(GlobTest, GeneratedAndFileGlobs) {
     EXPECT_TRUE(GvFLAGS(gv_file_glob("/usr/share/vesk/lib/Mod.vm")) & GVf_SEEN_TWICE);
     EXPECT_TRUE(GvFLAGS(gv_file_glob("/opt/x/Mod.vm")) & GVf_SEEN_TWICE);
     EXPECT_FALSE(GvFLAGS(gv_file_glob("lib/Mod.vm")) & GVf_SEEN_TWICE);
+    EXPECT_EQ(GvHV(file), nullptr);
+
+    // under the debugger a file's glob carries its line table
+    debugger_on = 1;
+    GV *debugged = gv_file_glob("debugged.vs");
+    debugger_on = 0;
+    ASSERT_NE(GvHV(debugged), nullptr);
+    EXPECT_NE(mg_find(GvHV(debugged), 'L'), nullptr);
 }
 
 // ---------------------------------------------------------------- used once
@@ -429,7 +421,9 @@ TEST_F(GlobTest, UsedOnceCheck) {
     gv_fetch_name("Once::from_library", GVL_CREATE, SVt_STR);
     // an alias cycle between tables must not loop
     GV *loop = gv_fetch_name("Once::Loop::", GVL_CREATE, SVt_HASH);
-    GvHV(gv_fetch_name("Once::Loop::Back::", GVL_CREATE, SVt_HASH)) = sv_refcnt_inc(GvHV(loop));
+    GV *back = gv_fetch_name("Once::Loop::Back::", GVL_CREATE, SVt_HASH);
+    sv_free(GvHV(back));
+    GvHV(back) = sv_refcnt_inc(GvHV(loop));
     compiling_statement.st_file = nullptr;
 
     std::string warned = stderr_of([] { gv_check(gv_stashpv("Once", false)); });
@@ -471,14 +465,25 @@ TEST_F(GlobTest, SlotRecordsAreSharedAndReleased) {
 TEST_F(GlobTest, GlobCopiesInScalars) {
     GV *gv = gv_fetch_name("copied", GVL_CREATE, SVt_STR);
     SV *holder = newSVpv("was a string", 0);
-    gv_assign_glob(holder, gv);
+    sv_setsv(holder, gv);
     EXPECT_EQ(SvTYPE(holder), static_cast<U32>(SVt_GLOB));
     EXPECT_TRUE(SvFLAGS(holder) & SVf_COPY);
     EXPECT_EQ(GvGP(holder), GvGP(gv));
+    EXPECT_EQ(GvGP(gv)->gs_refcnt, 2u);
     EXPECT_EQ(string_of(holder), "*main::copied");
     EXPECT_TRUE(SvFLAGS(holder) & SVf_COPY);  // reading it keeps it a glob
+
+    // storing a plain value makes it a scalar again and lets go of the record
+    SV *text = newSVpv("plain", 0);
+    sv_setsv(holder, text);
+    EXPECT_FALSE(SvFLAGS(holder) & SVf_COPY);
+    EXPECT_EQ(string_of(holder), "plain");
+    EXPECT_EQ(GvGP(gv)->gs_refcnt, 1u);
+
+    sv_setsv(holder, gv);
     sv_free(holder);
     EXPECT_EQ(GvGP(gv)->gs_refcnt, 1u);
+    sv_free(text);
 }
 
 TEST_F(GlobTest, GlobMagicAliasesByName) {
@@ -499,7 +504,9 @@ TEST_F(GlobTest, ReferencesFillTheirSlot) {
     GV *gv = gv_fetch_name("main::imported", GVL_CREATE, SVt_STR);
     SV *scalar_before = GvSV(gv);
     AV *array = newAV();
-    gv_assign_reference(gv, array);
+    SV *ref = newRV(array);
+    sv_setsv(gv, ref);  // *main::imported = \@array
+    sv_free(ref);
     EXPECT_EQ(GvAV(gv), array);
     EXPECT_EQ(SvREFCNT(array), 2u);
     EXPECT_EQ(GvSV(gv), scalar_before);
@@ -556,25 +563,92 @@ TEST_F(GlobTest, CodeAssignmentWarnsOnRedefinition) {
 }
 
 TEST_F(GlobTest, LocalizedReferenceAssignmentIsUndone) {
-    GV *gv = gv_fetch_name("localized", GVL_CREATE, SVt_STR);
+    GV *gv = gv_fetch_name("localized", GVL_CREATE, SVt_ARRAY);
     GSLOT *original = GvGP(gv);
     SV *original_scalar = GvSV(gv);
+    AV *original_array = GvAV(gv);
     SV *value = newSVpv("temporary", 0);
     const I32 floor = save_index;
-    // what `local *localized = \$value` does: the record is kept on the save
-    // stack, the glob is marked, then the reference is stored
+    // `local *localized = \$value`: the glob keeps sharing its record until
+    // the reference is stored, which gives it a fresh one
     save_glob_body(gv, true);
-    EXPECT_TRUE(GvFLAGS(gv) & GVf_LOCALIZING);
     gv_assign_reference(gv, value);
+    EXPECT_FALSE(GvFLAGS(gv) & GVf_LOCALIZING);
     EXPECT_NE(GvGP(gv), original);
     EXPECT_EQ(GvSV(gv), value);
+    EXPECT_EQ(GvAV(gv), nullptr);
     EXPECT_EQ(SvREFCNT(value), 2u);
+    EXPECT_EQ(original->gs_scalar, original_scalar);
     leave_scope(floor);
     EXPECT_EQ(GvGP(gv), original);
-    EXPECT_EQ(GvSV(gv), original_scalar);
     EXPECT_EQ(original->gs_refcnt, 1u);
+    EXPECT_EQ(GvSV(gv), original_scalar);
+    EXPECT_EQ(GvAV(gv), original_array);
     EXPECT_EQ(SvREFCNT(value), 1u);
     sv_free(value);
+}
+
+TEST_F(GlobTest, HandleDesignations) {
+    GV *fh = gv_fetch_name("DESIG_FH", GVL_CREATE, SVt_PVIO);
+    IO *io = GvIO(fh);
+    SV *by_name = newSVpv("DESIG_FH", 0);
+    SV *by_ref = newRV(fh);
+    SV *io_ref = newRV(io);
+    EXPECT_EQ(sv_2io(io), io);
+    EXPECT_EQ(sv_2io(fh), io);
+    EXPECT_EQ(sv_2io(by_name), io);
+    EXPECT_EQ(sv_2io(by_ref), io);
+    EXPECT_EQ(sv_2io(io_ref), io);
+
+    GV *no_handle = gv_fetch_name("DESIG_NONE", GVL_CREATE, SVt_STR);
+    SV *unknown = newSVpv("NoSuchHandle", 0);
+    SV *undefined = new_sv(0);
+    EXPECT_THAT(fatal_message_of([&] { sv_2io(no_handle); }), HasSubstr("Bad filehandle: DESIG_NONE"));
+    EXPECT_THAT(fatal_message_of([&] { sv_2io(unknown); }), HasSubstr("Bad filehandle: NoSuchHandle"));
+    EXPECT_EQ(gv_fetch_name("NoSuchHandle", 0, SVt_PVIO), nullptr);  // not created by asking
+    EXPECT_THAT(fatal_message_of([&] { sv_2io(undefined); }),
+                HasSubstr("Can't use an undefined value as filehandle reference"));
+    for (SV *sv : {by_name, by_ref, io_ref, unknown, undefined}) sv_free(sv);
+}
+
+TEST_F(GlobTest, CodeDesignations) {
+    HV *pkg = gv_stashpv("CodePkg", true);
+    GV *gv = gv_fetch_name("CodePkg::routine", GVL_CREATE, SVt_CODE);
+    CV *cv = new_sv(0);
+    sv_upgrade(cv, SVt_CODE);
+    SvCV(cv)->cv_stash = pkg;
+    GvCV(gv) = cv;
+    SV *by_name = newSVpv("CodePkg::routine", 0);
+    SV *by_ref = newRV(cv);
+    HV *stash;
+    GV *found;
+    EXPECT_EQ(sv_2cv(cv, &stash, &found, false), cv);
+    EXPECT_EQ(stash, pkg);
+    EXPECT_EQ(sv_2cv(gv, &stash, &found, false), cv);
+    EXPECT_EQ(found, gv);
+    EXPECT_EQ(sv_2cv(by_name, &stash, &found, false), cv);
+    EXPECT_EQ(found, gv);
+    EXPECT_EQ(stash, pkg);
+    EXPECT_EQ(sv_2cv(by_ref, &stash, &found, false), cv);
+    SV *absent = newSVpv("CodePkg::absent", 0);
+    EXPECT_EQ(sv_2cv(absent, &stash, &found, false), nullptr);
+    EXPECT_EQ(found, nullptr);
+    sv_free(absent);
+    AV *array = newAV();
+    EXPECT_EQ(sv_2cv(array, &stash, &found, true), nullptr);
+
+    SV *not_code = newRV(array);
+    EXPECT_THAT(fatal_message_of([&] { sv_2cv(not_code, &stash, &found, false); }),
+                HasSubstr("Not a subroutine reference"));
+    // a missing sub named with creation is declared as a stub
+    SV *missing = newSVpv("CodePkg::missing", 0);
+    CV *stub = sv_2cv(missing, &stash, &found, true);
+    ASSERT_NE(stub, nullptr);
+    EXPECT_EQ(GvCV(found), stub);
+    EXPECT_EQ(SvCV(stub)->root, nullptr);
+    EXPECT_EQ(SvCV(stub)->cv_gv, found);
+    for (SV *sv : {by_name, by_ref, not_code, missing}) sv_free(sv);
+    sv_free(array);
 }
 
 TEST_F(GlobTest, BadSymbolsAreFatal) {

@@ -152,6 +152,9 @@ TEST(OpTable, RowsNameTheirRoutines) {
 TEST(OpTable, DefaultRunFunctionPanicsNamingItsOp) {
     EXPECT_EQ(fatal_message_of([] { op_default_run(OP_ADD)(); }), "panic: pp_add unimplemented.\n");
     EXPECT_EQ(fatal_message_of([] { op_default_run(OP_FTIS)(); }), "panic: pp_ftis unimplemented.\n");
+    // A real run function in the core replaces the default.
+    EXPECT_TRUE(op_run_is_built(OP_NEXTSTATE));
+    EXPECT_NE(op_run[OP_NEXTSTATE], op_default_run(OP_NEXTSTATE));
     // An op whose real run function is not there yet runs the default.
     for (unsigned t = 0; t < MAXO; ++t) {
         if (op_run_is_built(t)) continue;
