@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "compiler/op.h"
+#include "compiler/pad.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
 #include "regex/fbm.h"
 #include "regex/regcomp.h"
+#include "runtime/stack.h"
 #include "support.h"
 #include "values/sv.h"
 
@@ -364,10 +366,13 @@ TEST(PatternCompiler, ArbitraryTextsCompileOrFailCleanly) {
 
 std::string hook_saw;
 
-bool compile_inside_hook(SV *, const char *message, size_t len) {
-    hook_saw.assign(message, len);
+// A native $SIG{__WARN__} that compiles a pattern of its own.
+void compile_inside_hook(CV *) {
+    const I32 mark = pop_mark();
+    SV *message = stack_base[mark + 1];
+    hook_saw.assign(SvPVX(message), SvCUR(message));
     pattern_free(compile("[xy]+(z|w)\\1"));
-    return true;
+    stack_sp = stack_base + mark;
 }
 
 TEST(PatternCompiler, WarningHookMayCompilePatterns) {
@@ -375,14 +380,11 @@ TEST(PatternCompiler, WarningHookMayCompilePatterns) {
     const std::string plain = listing(text);
     const bool saved = dowarn;
     SV *const saved_hook = warn_hook;
-    auto *const saved_call = call_diag_hook;
     dowarn = true;
-    warn_hook = &sv_yes;
-    call_diag_hook = compile_inside_hook;
+    warn_hook = newXS("main::compile_inside_hook", compile_inside_hook, __FILE__);
     const std::string warned = listing(text);
     dowarn = saved;
     warn_hook = saved_hook;
-    call_diag_hook = saved_call;
     EXPECT_EQ(hook_saw.substr(0, 36), "(a*)* matches null string many times");
     EXPECT_EQ(warned, plain);
 }
