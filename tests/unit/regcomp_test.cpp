@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "compiler/op.h"
-#include "compiler/pad.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
 #include "regex/fbm.h"
@@ -366,13 +365,12 @@ TEST(PatternCompiler, ArbitraryTextsCompileOrFailCleanly) {
 
 std::string hook_saw;
 
-// A native $SIG{__WARN__} that compiles a pattern of its own.
+// A $SIG{__WARN__} handler that compiles patterns of its own.
 void compile_inside_hook(CV *) {
-    const I32 mark = pop_mark();
-    SV *message = stack_base[mark + 1];
-    hook_saw.assign(SvPVX(message), SvCUR(message));
+    SV **mark = stack_base + pop_mark();
+    hook_saw = SvPV_nolen(mark[1]);
     pattern_free(compile("[xy]+(z|w)\\1"));
-    stack_sp = stack_base + mark;
+    stack_sp = mark;
 }
 
 TEST(PatternCompiler, WarningHookMayCompilePatterns) {
@@ -380,11 +378,15 @@ TEST(PatternCompiler, WarningHookMayCompilePatterns) {
     const std::string plain = listing(text);
     const bool saved = dowarn;
     SV *const saved_hook = warn_hook;
+    CV *hook = new_sv(0);
+    sv_upgrade(hook, SVt_CODE);
+    SvCV(hook)->xsub = compile_inside_hook;
     dowarn = true;
-    warn_hook = newXS("main::compile_inside_hook", compile_inside_hook, __FILE__);
+    warn_hook = hook;
     const std::string warned = listing(text);
     dowarn = saved;
     warn_hook = saved_hook;
+    sv_free(hook);
     EXPECT_EQ(hook_saw.substr(0, 36), "(a*)* matches null string many times");
     EXPECT_EQ(warned, plain);
 }
