@@ -12,6 +12,8 @@
 char *form_message(const char *pattern, va_list args) VESK_LINK(form_message);
 char *form_message_f(const char *pattern, ...) VESK_LINK(form_message_f)
     __attribute__((format(printf, 1, 2)));
+// The same from explicit bytes (which may hold NULs).
+char *form_message_n(const char *text, size_t len) VESK_LINK(form_message_n);
 // Length of the last formed message (it may contain NUL bytes in "%s" mode).
 extern size_t message_length VESK_LINK(message_length);
 
@@ -22,15 +24,10 @@ OP *die_op(const char *pattern, ...) VESK_LINK(die_op) __attribute__((format(pri
 [[noreturn]] void croak_sv_message(const char *message, size_t len) VESK_LINK(croak_sv_message);
 OP *die_op_message(const char *message, size_t len) VESK_LINK(die_op_message);
 void warn(const char *pattern, ...) VESK_LINK(warn) __attribute__((format(printf, 1, 2)));
+// Warns with text given by its bytes (the location suffix is added as usual).
+void warn_message(const char *text, size_t len) VESK_LINK(warn_message);
 [[noreturn]] void exit_by_error(const char *message, size_t len) VESK_LINK(exit_by_error);
 
-// Unwinds to the innermost eval and returns where to resume; set by the
-// exceptions code once it exists.  Without it (or with no eval active) the
-// program ends through exit_by_error.
-extern OP *(*unwind_to_eval_hook)(const char *message, size_t len) VESK_LINK(unwind_to_eval_hook);
-// Calls a $SIG{__DIE__}/$SIG{__WARN__} handler with the message; set by the
-// callback interface once it exists.  Returns false when no hook ran.
-extern bool (*call_diag_hook)(SV *hook, const char *message, size_t len) VESK_LINK(call_diag_hook);
 
 extern bool allocation_may_fail VESK_LINK(allocation_may_fail);
 void *alloc_bytes(size_t size) VESK_LINK(alloc_bytes);
@@ -59,9 +56,12 @@ template <class T>
 inline T *alloc_array(size_t count) {
     return static_cast<T *>(alloc_bytes(checked_size(count, sizeof(T))));
 }
+// Resizes `block` to `count` elements; a null block is allocated (unlike
+// realloc_bytes, for which a null block is an error).
 template <class T>
 inline T *realloc_array(T *block, size_t count) {
-    return static_cast<T *>(realloc_bytes(block, checked_size(count, sizeof(T))));
+    size_t bytes = checked_size(count, sizeof(T));
+    return static_cast<T *>(block ? realloc_bytes(block, bytes) : alloc_bytes(bytes));
 }
 template <class T>
 inline T *alloc_zeroed(size_t count = 1) {

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "compiler/op.h"
 #include "driver/diag.h"
+#include "driver/interp.h"
 #include "runtime/save.h"
-#include "runtime/stack.h"
+#include "values/av.h"
 #include "values/sv.h"
 
 // ---------------------------------------------------------------- callback tables
@@ -17,6 +19,21 @@
 // behaviour they carry (special variables, globs, proxies, ties, taint, ...).
 
 namespace {
+
+// The array base `$[` of the running statement.
+inline IV array_base() { return cur_statement ? cur_statement->st_index_base : 0; }
+
+// '#': the value standing for $#array; obj is the array, not counted.  An
+// array released before its length value clears obj, and then nothing runs.
+int get_array_length(SV *sv, MG *mg) {
+    if (mg->obj) sv_setiv(sv, av_len(mg->obj) + array_base());
+    return 0;
+}
+
+int set_array_length(SV *sv, MG *mg) {
+    if (mg->obj) av_fill(mg->obj, static_cast<I32>(SvIV(sv) - array_base()));
+    return 0;
+}
 
 // 'B': storing into a string invalidates its fast-search table.
 int set_drop_search_table(SV *sv, MG *) {
@@ -54,7 +71,7 @@ int set_user(SV *sv, MG *mg) {
 }  // namespace
 
 MGVTBL vtbl_special = {};
-MGVTBL vtbl_arylen = {};
+MGVTBL vtbl_arylen = {get_array_length, set_array_length, nullptr, nullptr, nullptr};
 MGVTBL vtbl_glob = {};
 MGVTBL vtbl_pos = {};
 MGVTBL vtbl_amagic = {};
@@ -157,6 +174,15 @@ void chain_emptied(SV *sv) {
     sv->flags = (sv->flags & ~SVf_MAGIC_MASK) | public_from_private(sv->flags);
 }
 
+// The record's own copy of a name: exactly `length` bytes (NULs included)
+// and a terminating NUL.
+char *copy_name(const char *name, size_t length) {
+    char *copy = alloc_array<char>(length + 1);
+    std::memcpy(copy, name, length);
+    copy[length] = '\0';
+    return copy;
+}
+
 // ---------------------------------------------------------------- removal
 
 // Counts removals of records from any chain, so that a walk over a chain
@@ -232,12 +258,24 @@ void restore_after_callbacks(void *argument) {
     }
     // A value stays read-only even when a callback removed its magic.
     sv->flags |= state.remembered & SVf_FROZEN;
-    if (state.holds_count) sv_free(sv);
+    if (state.holds_count) {
+        if (sv->refcnt > 1)
+            --sv->refcnt;
+        else
+            sv_free(sv);
+    }
 }
 
-// Enters the scope; returns the index of the value's remembered state.
-I32 enter_callback_scope(SV *sv) {
-    scope_enter();
+// The scope is the stretch of the save stack above save_base: leaving it
+// undoes just that, and a catch point unwinding past it undoes it with the
+// rest.  `state` indexes the value's remembered state.
+struct callback_scope {
+    I32 save_base;
+    I32 state;
+};
+
+callback_scope enter_callback_scope(SV *sv) {
+    const I32 save_base = save_index;
     if (states_top == states_max) {
         states_max = states_max ? states_max * 2 : 16;
         states = realloc_array(states, static_cast<size_t>(states_max));
@@ -250,8 +288,10 @@ I32 enter_callback_scope(SV *sv) {
     if (state.holds_count) ++sv->refcnt;
     save_call_at_exit(restore_after_callbacks, reinterpret_cast<void *>(static_cast<intptr_t>(index)));
     sv->flags = (sv->flags & ~SCOPE_SAVED_FLAGS) | public_from_private(sv->flags);
-    return index;
+    return {save_base, index};
 }
+
+inline void leave_callback_scope(const callback_scope &scope) { leave_scope(scope.save_base); }
 
 inline void forget_remembered_magic(I32 index) { states[index].remembered &= ~SVf_MAGIC_MASK; }
 
@@ -312,7 +352,7 @@ void sv_magic(SV *sv, SV *obj, int type, const char *name, I32 namelen) {
     mg->obj = obj;
     mg->type = static_cast<char>(type);
     mg->len = type == 't' ? 1 : namelen;
-    if (name && namelen >= 0) mg->ptr = dup_string_n(name, static_cast<size_t>(namelen));
+    if (name && namelen >= 0) mg->ptr = copy_name(name, static_cast<size_t>(namelen));
     mg->vtable = entry->vtable;
     mg->next = SvMAGIC(sv);
     SvMAGIC(sv) = mg;
@@ -386,7 +426,7 @@ void mg_recompute_flags(SV *sv) {
 
 int mg_get(SV *sv) {
     if (!SvGMAGICAL(sv)) return 0;  // none, or already inside its callbacks
-    I32 state = enter_callback_scope(sv);
+    const callback_scope scope = enter_callback_scope(sv);
     MG *prev = nullptr;
     for (MG *mg = SvMAGIC(sv); mg;) {
         const MGVTBL *vtable = mg->vtable;
@@ -404,34 +444,34 @@ int mg_get(SV *sv) {
             }
             // A record that now skips its get no longer makes the value
             // get-magical: have the flags recomputed on exit.
-            if (mg->mg_state & MGf_SKIP_GET) forget_remembered_magic(state);
+            if (mg->mg_state & MGf_SKIP_GET) forget_remembered_magic(scope.state);
         }
         prev = mg;
         mg = mg->next;
     }
-    scope_leave();
+    leave_callback_scope(scope);
     return 0;
 }
 
 int mg_set(SV *sv) {
     if (!SvSMAGICAL(sv)) return 0;  // none, or already inside its callbacks
-    I32 state = enter_callback_scope(sv);
-    run_each_record(sv, &MGVTBL::set, [state](MG *mg) {
+    const callback_scope scope = enter_callback_scope(sv);
+    run_each_record(sv, &MGVTBL::set, [&scope](MG *mg) {
         // A store makes a skipped get due again.
         if (mg->mg_state & MGf_SKIP_GET) {
             mg->mg_state &= ~MGf_SKIP_GET;
-            forget_remembered_magic(state);
+            forget_remembered_magic(scope.state);
         }
     });
-    scope_leave();
+    leave_callback_scope(scope);
     return 0;
 }
 
 int mg_clear(SV *sv) {
     if (!SvMAGICAL(sv)) return 0;
-    enter_callback_scope(sv);
+    const callback_scope scope = enter_callback_scope(sv);
     run_each_record(sv, &MGVTBL::clear, [](MG *) {});
-    scope_leave();
+    leave_callback_scope(scope);
     return 0;
 }
 
@@ -439,9 +479,9 @@ U32 mg_len(SV *sv) {
     if (SvMAGICAL(sv)) {
         for (MG *mg = chain_of(sv); mg; mg = mg->next) {
             if (mg->vtable && mg->vtable->len) {
-                enter_callback_scope(sv);
+                const callback_scope scope = enter_callback_scope(sv);
                 U32 length = mg->vtable->len(sv, mg);
-                scope_leave();
+                leave_callback_scope(scope);
                 return length;
             }
         }

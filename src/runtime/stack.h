@@ -2,6 +2,7 @@
 // (the save stack is in save.h), and the context record.
 #pragma once
 
+#include "compiler/op.h"
 #include "driver/link.h"
 
 // ---------------------------------------------------------------- argument stack
@@ -153,6 +154,12 @@ I32 find_loop(I32 start) VESK_LINK(find_loop);
 I32 find_loop_by_label(const char *label) VESK_LINK(find_loop_by_label);
 void unwind_contexts(I32 index) VESK_LINK(unwind_contexts);
 U8 context_want() VESK_LINK(context_want);
+
+// The context an op runs in: its own when known, else its caller's.
+inline U8 op_call_want(const op_base *o) {
+    if (o->o_flags & OPF_CTX_KNOWN) return (o->o_flags & OPF_CTX_LIST) ? G_ARRAY : G_SCALAR;
+    return context_want();
+}
 
 // Creates every stack with its initial size (interpreter construction).
 void init_stacks() VESK_LINK(init_stacks);

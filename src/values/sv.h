@@ -297,6 +297,10 @@ extern size_t spare_chunk_size VESK_LINK(spare_chunk_size);
 // Called by sv_clear for a blessed value; set by method resolution once it
 // exists.  It runs the class destructor and may leave the value's count raised.
 extern void (*sv_destructor_hook)(SV *sv) VESK_LINK(sv_destructor_hook);
+// Releases what a code, format or handle body owns; the compiler and the
+// I/O layer install their entries at start-up (the value layer does not
+// depend on the layers above it).
+extern void (*sv_release_contents[SVt_PVIO + 1])(SV *sv) VESK_LINK(sv_release_contents);
 
 // ---------------------------------------------------------------- life cycle
 
@@ -310,7 +314,9 @@ SV *newSVnv(NV n) VESK_LINK(newSVnv);
 SV *newSVpv(const char *s, STRLEN len) VESK_LINK(newSVpv);
 bool sv_upgrade(SV *sv, U32 type) VESK_LINK(sv_upgrade);
 void sv_free(SV *sv) VESK_LINK(sv_free);
-void sv_clear(SV *sv) VESK_LINK(sv_clear);
+// Releases the body and contents.  Returns false, leaving the value alone,
+// when its class destructor stored a new reference to it.
+bool sv_clear(SV *sv) VESK_LINK(sv_clear);
 void sv_undo_offset(SV *sv) VESK_LINK(sv_undo_offset);
 void sv_destroy_objects() VESK_LINK(sv_destroy_objects);
 void sv_free_everything() VESK_LINK(sv_free_everything);
@@ -321,4 +327,122 @@ void croak_read_only() VESK_LINK(croak_read_only);
 inline SV *sv_refcnt_inc(SV *sv) {
     if (sv) ++sv->refcnt;
     return sv;
+}
+
+// ================================================================ conversion, copying, strings
+
+#include <cstdio>
+
+// Lazy conversions cache their result in the value; stores clear the other
+// representations.  Readers go through the inline accessors below, which take
+// the fast path on a public flag and call the converters otherwise.
+
+IV sv_2iv(SV *sv) VESK_LINK(sv_2iv);
+NV sv_2nv(SV *sv) VESK_LINK(sv_2nv);
+// The string form and its length (lp may be null).  The pointer stays valid
+// while the value is unchanged (or until the end of the statement for the
+// description of a reference).
+char *sv_2pv(SV *sv, STRLEN *lp) VESK_LINK(sv_2pv);
+bool sv_2bool(SV *sv) VESK_LINK(sv_2bool);
+bool looks_numeric(SV *sv) VESK_LINK(looks_numeric);
+STRLEN sv_len(SV *sv) VESK_LINK(sv_len);
+
+// Number text: the integer as "%ld", the float as "%.15g" (errno preserved).
+// The buffer needs room for 32 bytes; the text is NUL-terminated and its
+// length returned.
+STRLEN format_iv(char *buf, IV i) VESK_LINK(format_iv);
+STRLEN format_nv(char *buf, NV n) VESK_LINK(format_nv);
+// String to number as the conversions read it: leading white space and sign,
+// decimal digits (and for floats a fraction and an exponent).  errno is left
+// alone.
+IV str_to_iv(const char *s) VESK_LINK(str_to_iv);
+NV str_to_nv(const char *s) VESK_LINK(str_to_nv);
+// Float to integer: truncation toward zero; from 2^63 up to 2^64 the unsigned
+// result's bits; NaN gives 0; beyond the range the nearest end (2^64 and up
+// give all bits set).
+IV iv_from_nv(NV n) VESK_LINK(iv_from_nv);
+
+void sv_setiv(SV *sv, IV i) VESK_LINK(sv_setiv);
+void sv_setnv(SV *sv, NV n) VESK_LINK(sv_setnv);
+void sv_setpv(SV *sv, const char *s) VESK_LINK(sv_setpv);
+void sv_setpvn(SV *sv, const char *s, STRLEN len) VESK_LINK(sv_setpvn);
+// Takes ownership of buf (from alloc_bytes), resizing it to len + 1.
+void sv_adopt_buffer(SV *sv, char *buf, STRLEN len) VESK_LINK(sv_adopt_buffer);
+void sv_setsv(SV *dst, SV *src) VESK_LINK(sv_setsv);
+void sv_catpvn(SV *sv, const char *s, STRLEN len) VESK_LINK(sv_catpvn);
+void sv_catpv(SV *sv, const char *s) VESK_LINK(sv_catpv);
+void sv_catsv(SV *dst, SV *src) VESK_LINK(sv_catsv);
+char *sv_grow(SV *sv, STRLEN size) VESK_LINK(sv_grow);
+char *sv_force_string(SV *sv, STRLEN *lp) VESK_LINK(sv_force_string);
+void sv_chop(SV *sv, const char *ptr) VESK_LINK(sv_chop);
+void sv_replace(SV *sv, SV *other) VESK_LINK(sv_replace);
+// A glob copy held in a scalar becomes a plain scalar again.
+void sv_unglob(SV *sv) VESK_LINK(sv_unglob);
+
+// Reads one record (by the separator in input_record_separator) into sv,
+// replacing its string, or appending after its first `append` bytes.
+// Returns the string, or null when nothing was read.
+char *sv_gets(SV *sv, FILE *fp, STRLEN append) VESK_LINK(sv_gets);
+void sv_inc(SV *sv) VESK_LINK(sv_inc);
+void sv_dec(SV *sv) VESK_LINK(sv_dec);
+bool sv_eq(SV *a, SV *b) VESK_LINK(sv_eq);
+int sv_cmp(SV *a, SV *b) VESK_LINK(sv_cmp);
+void sv_insert(SV *big, STRLEN offset, STRLEN len, const char *little, STRLEN littlelen)
+    VESK_LINK(sv_insert);
+
+SV *newRV(SV *sv) VESK_LINK(newRV);
+SV *sv_newref(SV *rv, const char *classname) VESK_LINK(sv_newref);
+SV *sv_new_object_int(SV *rv, const char *classname, IV i) VESK_LINK(sv_new_object_int);
+SV *sv_new_object_num(SV *rv, const char *classname, NV n) VESK_LINK(sv_new_object_num);
+SV *sv_new_object_ptr(SV *rv, const char *classname, void *p) VESK_LINK(sv_new_object_ptr);
+// len 0 measures s up to its NUL
+SV *sv_new_object_str(SV *rv, const char *classname, const char *s, STRLEN len)
+    VESK_LINK(sv_new_object_str);
+void sv_unref(SV *sv) VESK_LINK(sv_unref);
+SV *sv_bless(SV *rv, HV *stash) VESK_LINK(sv_bless);
+bool sv_is_blessed_ref(SV *sv) VESK_LINK(sv_is_blessed_ref);
+bool sv_ref_in_class(SV *sv, const char *name) VESK_LINK(sv_ref_in_class);
+const char *sv_reftype(SV *sv, bool use_class) VESK_LINK(sv_reftype);
+
+// The handle a value designates: a handle, a glob's handle, a reference to
+// either, or a handle name.  Fails with "Bad filehandle: %s".
+IO *sv_2io(SV *sv) VESK_LINK(sv_2io);
+// The subroutine a value designates (a code value, a glob, a reference to
+// code, or a name), with its package and glob; with `create` a missing sub
+// of that name is declared without a body.
+CV *sv_2cv(SV *sv, HV **stash, GV **gv, bool create) VESK_LINK(sv_2cv);
+// `reset`: "" re-arms the package's once-only patterns; otherwise the
+// variables whose names start with one of the letters or ranges ("a-z")
+// are emptied.
+void sv_reset(const char *letters, HV *stash) VESK_LINK(sv_reset);
+
+// Overloading is installed by the method-resolution code at start-up; until
+// then no reference is treated as overloaded.
+//   an overloaded operator on `left` (operator numbers and call flags of the
+//   overloading code); null means not overloaded here
+extern SV *(*sv_overload_hook)(SV *left, SV *right, int method, int flags) VESK_LINK(sv_overload_hook);
+//   whether references blessed into the package carry the overloaded mark
+//   (builds the package's table when needed)
+extern bool (*sv_bless_overload_hook)(HV *stash) VESK_LINK(sv_bless_overload_hook);
+
+// ---------------------------------------------------------------- readers
+
+inline char *SvPV(SV *sv, STRLEN *lp) {
+    if (sv->flags & SVf_STR) {
+        *lp = SvCUR(sv);
+        return SvPVX(sv);
+    }
+    return sv_2pv(sv, lp);
+}
+inline char *SvPV_nolen(SV *sv) { return (sv->flags & SVf_STR) ? SvPVX(sv) : sv_2pv(sv, nullptr); }
+inline IV SvIV(SV *sv) { return (sv->flags & SVf_INT) ? SvIVX(sv) : sv_2iv(sv); }
+inline NV SvNV(SV *sv) { return (sv->flags & SVf_NUM) ? SvNVX(sv) : sv_2nv(sv); }
+inline bool SvTRUE(SV *sv) {
+    if (!sv) return false;
+    if (sv->flags & SVf_STR) {
+        STRLEN n = SvCUR(sv);
+        return n > 1 || (n == 1 && SvPVX(sv)[0] != '0');
+    }
+    if (sv->flags & SVf_INT) return SvIVX(sv) != 0;
+    return sv_2bool(sv);
 }

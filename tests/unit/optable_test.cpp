@@ -2,6 +2,8 @@
 // default run functions, freeing and nulling ops, and the tree listing.
 #include <gtest/gtest.h>
 
+#include "support.h"
+
 #include <cstdio>
 #include <set>
 #include <string>
@@ -147,30 +149,16 @@ TEST(OpTable, RowsNameTheirRoutines) {
     }
 }
 
-// Runs fn, which must raise a fatal error, and returns the message.
-template <class Fn>
-std::string fatal_message(Fn fn) {
-    static std::string caught;
-    caught = "(no error)";
-    OP *(*saved_hook)(const char *, size_t) = unwind_to_eval_hook;
-    unwind_to_eval_hook = [](const char *message, size_t len) -> OP * {
-        caught.assign(message, len);
-        return nullptr;
-    };
-    with_catch_point([&](int code) {
-        if (code == 0) fn();
-    });
-    unwind_to_eval_hook = saved_hook;
-    return caught;
-}
-
 TEST(OpTable, DefaultRunFunctionPanicsNamingItsOp) {
-    EXPECT_EQ(fatal_message([] { op_default_run(OP_ADD)(); }), "panic: pp_add unimplemented");
-    EXPECT_EQ(fatal_message([] { op_default_run(OP_FTIS)(); }), "panic: pp_ftis unimplemented");
+    EXPECT_EQ(fatal_message_of([] { op_default_run(OP_ADD)(); }), "panic: pp_add unimplemented.\n");
+    EXPECT_EQ(fatal_message_of([] { op_default_run(OP_FTIS)(); }), "panic: pp_ftis unimplemented.\n");
+    // A real run function in the core replaces the default.
+    EXPECT_TRUE(op_run_is_built(OP_NEXTSTATE));
+    EXPECT_NE(op_run[OP_NEXTSTATE], op_default_run(OP_NEXTSTATE));
     // An op whose real run function is not there yet runs the default.
     for (unsigned t = 0; t < MAXO; ++t) {
         if (op_run_is_built(t)) continue;
-        EXPECT_EQ(fatal_message([t] { op_run[t](); }), std::string("panic: pp_") + op_names[t] + " unimplemented");
+        EXPECT_EQ(fatal_message_of([t] { op_run[t](); }), std::string("panic: pp_") + op_names[t] + " unimplemented.\n");
         break;
     }
 }

@@ -1,0 +1,99 @@
+// The symbols every program starts with: package main and its core globs,
+// the standard handles, $0, $^T, $^X, @ARGV, %ENV and $$.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+#include "compiler/op.h"
+#include "driver/diag.h"
+#include "driver/interp.h"
+#include "magic/mg.h"
+#include "symbols/gv.h"
+#include "values/av.h"
+#include "values/hv.h"
+#include "values/sv.h"
+
+IV start_time = 0;
+GV *default_output_glob = nullptr;
+
+void create_main_package() {
+    main_package = newHV();
+    cur_package = main_package;
+    SvHV(main_package)->name = dup_string("main");
+    GV *self = gv_fetch_name("main::", GVL_MULTI, SVt_HASH);
+    if (GvHV(self) != main_package) {
+        sv_free(GvHV(self));
+        GvHV(self) = sv_refcnt_inc(main_package);
+    }
+    SvREADONLY_on(self);
+    inc_glob = gv_fetch_name("INC", GVL_MULTI, SVt_ARRAY);
+    gv_AVadd(inc_glob);
+    gv_HVadd(inc_glob);
+    underscore_glob = gv_fetch_name("_", GVL_MULTI, SVt_ARRAY);
+    error_glob = gv_fetch_name("@", GVL_MULTI, SVt_STR);
+    gv_HVadd(error_glob);
+    compiling_statement.st_stash = main_package;
+    debugger_package = GvHV(gv_HVadd(gv_fetch_name("DB::", GVL_MULTI, SVt_HASH)));
+    sv_setpvn(GvSV(gv_fetch_name("/", GVL_MULTI, SVt_STR)), "\n", 1);
+}
+
+// Makes `name` a handle on `stream` and `alias` a glob sharing that handle.
+static GV *standard_handle(const char *name, const char *alias, FILE *in, FILE *out) {
+    GV *gv = gv_fetch_name(name, GVL_MULTI, SVt_PVIO);
+    gv_IOadd(gv);
+    IO *io = GvIO(gv);
+    SvIO(io)->in_stream = in;
+    SvIO(io)->out_stream = out;
+    SvIO(io)->open_kind = in && !out ? '<' : '>';
+    GV *other = gv_fetch_name(alias, GVL_MULTI, SVt_PVIO);
+    sv_free(GvIO(other));
+    GvIO(other) = sv_refcnt_inc(io);
+    return gv;
+}
+
+void create_standard_handles() {
+    sv_setpvn(GvSV(gv_fetch_name("\"", GVL_MULTI, SVt_STR)), " ", 1);
+    stdin_glob = standard_handle("STDIN", "stdin", stdin, nullptr);
+    default_output_glob = standard_handle("STDOUT", "stdout", stdout, stdout);
+    standard_handle("STDERR", "stderr", stderr, stderr);
+}
+
+void init_program_symbols(int argc, char **argv, char **env) {
+    --argc;
+    ++argv;  // the program's own name
+    tainted = true;
+    GV *zero = gv_fetch_name("0", GVL_MULTI, SVt_STR);
+    sv_setpv(GvSV(zero), program_file_name ? program_file_name : "");
+    sv_magic(GvSV(zero), zero, 0, "0", 1);
+    start_time = static_cast<IV>(time(nullptr));
+    sv_setpv(GvSV(gv_fetch_name("\030", GVL_MULTI, SVt_STR)), process_argv ? process_argv[0] : "");
+
+    argv_glob = gv_fetch_name("ARGV", GVL_MULTI, SVt_ARRAY);
+    gv_AVadd(argv_glob);
+    AV *args = GvAV(argv_glob);
+    av_clear(args);
+    for (int i = 0; i < argc; ++i) av_push(args, newSVpv(argv[i], 0));
+
+    env_glob = gv_fetch_name("ENV", GVL_MULTI, SVt_HASH);
+    gv_HVadd(env_glob);
+    HV *hash = GvHV(env_glob);
+    hv_clear(hash);
+    char **entries = env ? env : environ;
+    if (env && env != environ) {
+        // an embedder's own environment replaces the process one
+        if (environ) environ[0] = nullptr;
+        sv_magic(hash, nullptr, 'E', nullptr, 0);
+    }
+    for (char **entry = entries; entry && *entry; ++entry) {
+        const char *equals = strchr(*entry, '=');
+        if (!equals) continue;
+        I32 name_len = static_cast<I32>(equals - *entry);
+        SV *value = newSVpv(equals + 1, 0);
+        sv_magic(value, nullptr, 'e', *entry, name_len);
+        hv_store(hash, *entry, name_len, value, 0);
+    }
+    if (!mg_find(hash, 'E')) sv_magic(hash, nullptr, 'E', nullptr, 0);
+    tainted = false;
+    sv_setiv(GvSV(gv_fetch_name("$", GVL_MULTI, SVt_STR)), static_cast<IV>(getpid()));
+}

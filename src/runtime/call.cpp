@@ -1,0 +1,436 @@
+// Subroutine and method calls: entersub, leavesub, return, method,
+// wantarray, and the per-depth pads that make recursion work.
+#include <cctype>
+#include <cstring>
+
+#include "compiler/op.h"
+#include "compiler/optable.h"
+#include "driver/diag.h"
+#include "driver/interp.h"
+#include "magic/mg.h"
+#include "runtime/call.h"
+#include "runtime/eval.h"
+#include "runtime/pp.h"
+#include "runtime/save.h"
+#include "runtime/stack.h"
+#include "symbols/gv.h"
+#include "symbols/method.h"
+#include "values/av.h"
+#include "values/hv.h"
+#include "values/sv.h"
+
+namespace {
+
+inline bool is_undefined_sub(CV *cv) { return !SvCV(cv)->root && !SvCV(cv)->xsub; }
+
+// A new @_ for a pad: storage for one element, not owning, may own.
+AV *new_args_array() {
+    AV *args = newAV();
+    av_extend(args, 0);
+    SvAV(args)->av_flags = AVf_CAN_OWN;
+    return args;
+}
+
+// The pad of a new recursion depth, built from the names and the pad of
+// the depth below.
+void add_depth_pad(CV *cv, IV depth) {
+    AV *padlist = SvCV(cv)->padlist;
+    xpvav *list = SvAV(padlist);
+    AV *names = list->array[0];
+    AV *first = list->array[1];
+    AV *previous = list->array[depth - 1];
+    AV *pad = newAV();
+    IV fill = SvAV(first)->fill;
+    for (IV i = fill; i >= 1; --i) {
+        SV *name = i <= SvAV(names)->fill ? SvAV(names)->array[i] : nullptr;
+        SV *value;
+        if (!name || name == &sv_undef || !SvPOK(name)) {
+            value = new_sv(0);
+            value->flags |= SVf_PAD_INUSE | SVf_PAD_TEMP;
+        } else if (name->flags & SVf_COPY) {
+            value = sv_refcnt_inc(SvAV(previous)->array[i]);
+        } else {
+            char sigil = SvPVX(name)[0];
+            value = sigil == '@' ? newAV() : sigil == '%' ? newHV() : new_sv(0);
+            value->flags |= SVf_PAD_INUSE | SVf_PAD_MY;
+        }
+        av_store(pad, static_cast<I32>(i), value);
+    }
+    av_store(pad, 0, new_args_array());
+    av_store(padlist, static_cast<I32>(depth), pad);
+}
+
+const char *glob_name_of(CV *cv) {
+    GV *gv = SvCV(cv)->cv_gv;
+    if (!gv) return "";
+    if (GvGP(gv) && GvEGV(gv)) gv = GvEGV(gv);
+    return GvNAME(gv);
+}
+
+// Enters the pad of the next depth; the caller has pushed the context.
+void enter_depth(CV *cv) {
+    IV depth = ++SvCV(cv)->depth;
+    if (depth == 1) {
+        sv_refcnt_inc(cv);
+    } else {
+        if (depth == 100 && dowarn) warn("Deep recursion on subroutine \"%s\"", glob_name_of(cv));
+        if (depth > SvAV(SvCV(cv)->padlist)->fill) add_depth_pad(cv, depth);
+    }
+    save_sv_slot(reinterpret_cast<SV **>(&curpad));
+    curpad = SvAV(SvAV(SvCV(cv)->padlist)->array[depth])->array;
+}
+
+// Makes the values between `first` and `last` the call's @_ (aliases).
+void install_args(CONTEXT *cx, SV **first, SV **last) {
+    AV *args = curpad[0];
+    xpvav *body = SvAV(args);
+    if (body->av_flags & AVf_OWNS) {
+        av_clear(args);
+        body->av_flags &= ~AVf_OWNS;
+    }
+    cx->sub.saved_args_array = GvAV(underscore_glob);
+    cx->sub.args_array = args;
+    GvAV(underscore_glob) = sv_refcnt_inc(args);
+    IV count = last - first + 1;
+    if (body->array != body->alloc) {
+        // undo a shift of its start before reusing the storage
+        body->max += body->array - body->alloc;
+        body->array = body->alloc;
+    }
+    if (count > body->max + 1) av_extend(args, static_cast<I32>(count - 1));
+    body = SvAV(args);
+    for (IV i = 0; i < count; ++i) {
+        SV *value = first[i];
+        value->flags &= ~SVf_MORTAL;
+        body->array[i] = value;
+    }
+    body->fill = count - 1;
+}
+
+OP *call_native(CV *cv, U8 want) {
+    I32 mark = top_mark();
+    SvCV(cv)->xsub(cv);
+    if (want == G_SCALAR) {
+        SV **base = stack_base + mark;
+        if (stack_sp - base != 1) {
+            SV *last = stack_sp > base ? *stack_sp : &sv_undef;
+            stack_sp = base + 1;
+            *stack_sp = last;
+        }
+    }
+    scope_leave();
+    return op->o_next;
+}
+
+// An undefined sub: a displaced code value's glob, AUTOLOAD, or the error.
+CV *resolve_undefined(CV *cv, SV *item) {
+    GV *gv = SvCV(cv)->cv_gv;
+    if (!gv) return nullptr;
+    if ((cv->flags & SVf_COPY) && GvCV(gv) && GvCV(gv) != cv) {
+        CV *current = GvCV(gv);
+        if (SvTYPE(item) == SVt_GLOB && GvCV(item) != current) {
+            CV *old = GvCV(item);
+            GvCV(item) = sv_refcnt_inc(current);
+            sv_free(old);
+        }
+        return current;
+    }
+    SV *name = sv_newmortal();
+    gv_effective_fullname(name, gv);
+    GV *owner = GvGP(gv) && GvEGV(gv) ? GvEGV(gv) : gv;
+    GV *autoload = gv_find_method(GvSTASH(owner), "AUTOLOAD", 8, 0);
+    if (autoload && autoload != gv && GvCV(autoload)) {
+        GV *named = SvCV(GvCV(autoload))->cv_gv;
+        if (named) {
+            sv_setsv(GvSV(named), name);
+            if (tainting) sv_unmagic(GvSV(named), 't');
+        }
+        return GvCV(autoload);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- entersub
+
+CV *resolve_call_item(SV *item, OP **skip) {
+    *skip = nullptr;
+    if (!item) return nullptr;
+    switch (SvTYPE(item)) {
+    case SVt_ARRAY:
+    case SVt_HASH:
+        return nullptr;
+    case SVt_CODE:
+        return item;
+    case SVt_GLOB: {
+        if (GvCV(item)) return GvCV(item);
+        HV *stash;
+        GV *gv;
+        return sv_2cv(item, &stash, &gv, true);
+    }
+    default:
+        break;
+    }
+    if (SvGMAGICAL(item)) mg_get(item);
+    if (SvROK(item)) {
+        SV *referent = SvRV(item);
+        return SvTYPE(referent) == SVt_CODE ? referent : nullptr;
+    }
+    if (item == &sv_yes) {
+        *skip = op->o_next;
+        return nullptr;
+    }
+    if (!SvOK(item)) {
+        *skip = die_op("Can't use an undefined value as %s reference", "a subroutine");
+        return nullptr;
+    }
+    STRLEN len;
+    const char *name = SvPV(item, &len);
+    if (op->o_private & OPP_STRICT_REFS) {
+        *skip = die_op("Can't use string (\"%.32s\") as %s ref while \"strict refs\" in use", name, "a subroutine");
+        return nullptr;
+    }
+    GV *gv = gv_fetch_namen(name, len, GVL_CREATE, SVt_CODE);
+    if (!gv) return nullptr;
+    return GvCV(gv) ? GvCV(gv) : declare_stub_sub(gv);
+}
+
+OP *pp_entersub() {
+    SV *item = stack_sp >= stack_base + top_mark() + 1 ? *stack_sp-- : nullptr;
+    OP *skip;
+    CV *cv = resolve_call_item(item, &skip);
+    if (skip) return skip;
+    if (!cv) return die_op("Not a CODE reference");
+    scope_enter();
+    save_temps();
+    while (is_undefined_sub(cv)) {
+        CV *next = resolve_undefined(cv, item);
+        if (!next) {
+            if (!SvCV(cv)->cv_gv) return die_op("Undefined subroutine called");
+            SV *name = sv_newmortal();
+            gv_effective_fullname(name, SvCV(cv)->cv_gv);
+            return die_op("Undefined subroutine &%s called", SvPVX(name));
+        }
+        cv = next;
+    }
+    U8 want = op_call_want(op);
+    if ((op->o_private & OPP_DEBUG_CALL) && !SvCV(cv)->xsub) {
+        GV *db_sub = gv_fetch_name("DB::sub", GVL_MULTI, SVt_STR);
+        save_value_copy(GvSV(db_sub));
+        if (SvCV(cv)->cv_flags & (CVF_ANONYMOUS | CVF_IS_CLONE))
+            sv_setsv(GvSV(db_sub), sv_2mortal(newRV(cv)));
+        else
+            gv_effective_fullname(GvSV(db_sub), SvCV(cv)->cv_gv);
+        cv = GvCV(db_sub);
+        if (!cv || is_undefined_sub(cv)) return die_op("No DBsub routine");
+    }
+    if (SvCV(cv)->xsub) return call_native(cv, want);
+
+    SV **mark = stack_base + pop_mark();
+    bool has_args = op->o_flags & OPF_EXTRA_OPERAND;
+    push_return(op->o_next);
+    CONTEXT *cx = push_context(CXt_SUB, mark, want);
+    cx->sub.cv = cv;
+    cx->sub.gv = nullptr;
+    cx->sub.saved_default_output = nullptr;
+    cx->sub.saved_args_array = nullptr;
+    cx->sub.args_array = nullptr;
+    cx->sub.saved_depth = static_cast<U16>(SvCV(cv)->depth);
+    cx->sub.built_args = has_args;
+    enter_depth(cv);
+    if (has_args) install_args(cx, mark + 1, stack_sp);
+    return SvCV(cv)->start;
+}
+
+// ---------------------------------------------------------------- leaving
+
+// Empties the call's own @_ after it returned.
+static void release_args(CONTEXT *cx) {
+    if (!cx->sub.built_args || !cx->sub.args_array) return;
+    xpvav *body = SvAV(cx->sub.args_array);
+    body->fill = -1;
+    body->av_flags &= ~AVf_OWNS;
+}
+
+OP *pp_leavesub() {
+    CONTEXT *cx = pop_context();
+    SV **base = stack_base + cx->base_sp;
+    if (cx->call_want == G_ARRAY) {
+        for (SV **item = base + 1; item <= stack_sp; ++item)
+            if (!SvTEMP(*item)) *item = sv_temp_copy(*item);
+    } else if (stack_sp == base) {
+        extend_stack(1);
+        *++stack_sp = &sv_undef;
+    } else {
+        SV *result = *stack_sp;
+        stack_sp = base + 1;
+        *stack_sp = SvTEMP(result) ? result : sv_temp_copy(result);
+    }
+    release_args(cx);
+    cur_match = cx->saved_match;
+    scope_leave();
+    return pop_return();
+}
+
+OP *pp_return() {
+    SV **mark = stack_base + pop_mark();
+    if (active_stack == sorting_stack && return_from_sort_block(mark)) return nullptr;
+    I32 index = find_sub_context(context_index);
+    if (index < 0) return die_op("Can't return outside a subroutine");
+    unwind_contexts(index);
+    // the results are above the mark: copy them before the scope goes
+    I32 count = static_cast<I32>(stack_sp - mark);
+    CONTEXT *cx = pop_context();
+    SV **base = stack_base + cx->base_sp;
+    if (cx->type == CXt_EVAL && cx->eval.entry_op_type == OP_REQUIRE) {
+        bool failed = count == 0 || (cx->call_want == G_SCALAR && !SvTRUE(*stack_sp));
+        if (failed) {
+            SV *name = cx->eval.required_name;
+            if (name) hv_delete(GvHV(inc_glob), SvPVX(name), static_cast<I32>(SvCUR(name)), HV_DISCARD);
+            return die_op("%s did not return a true value", name ? SvPVX(name) : "");
+        }
+    } else if (cx->type != CXt_SUB && cx->type != CXt_EVAL) {
+        return die_op("panic: return");
+    }
+    if (cx->call_want == G_SCALAR) {
+        SV *result = count ? sv_temp_copy(*stack_sp) : &sv_undef;
+        stack_sp = base + 1;
+        *stack_sp = result;
+    } else {
+        for (I32 i = 0; i < count; ++i) base[1 + i] = sv_temp_copy(mark[1 + i]);
+        stack_sp = base + count;
+    }
+    if (cx->type == CXt_SUB) release_args(cx);
+    cur_match = cx->saved_match;
+    scope_leave();
+    return pop_return();
+}
+
+// ---------------------------------------------------------------- method and wantarray
+
+static OP *find_object_method(SV *object, const char *name, GV **found) {
+    if (!SvOBJECT(object)) return die_op("Can't call method \"%s\" on unblessed reference", name);
+    HV *stash = SvSTASH(object);
+    SV *gv = gv_resolve_method(stash, name);
+    if (!gv) return die_op("Can't locate object method \"%s\" via package \"%s\"", name, SvHV(stash)->name);
+    *found = gv;
+    return nullptr;
+}
+
+OP *pp_method() {
+    SV *method_name = *stack_sp;
+    const char *name = SvPV_nolen(method_name);
+    SV **invocant_slot = stack_base + top_mark() + 1;
+    if (invocant_slot > stack_sp - 1) return die_op("Can't call method \"%s\" without a package or object reference", name);
+    SV *invocant = *invocant_slot;
+    if (SvGMAGICAL(invocant)) mg_get(invocant);
+    GV *found = nullptr;
+    if (SvROK(invocant)) {
+        if (OP *failure = find_object_method(SvRV(invocant), name, &found)) return failure;
+    } else {
+        STRLEN len = 0;
+        const char *class_name = SvOK(invocant) ? SvPV(invocant, &len) : "";
+        GV *handle = len ? gv_fetch_namen(class_name, len, 0, SVt_PVIO) : nullptr;
+        if (handle && GvGP(handle) && GvIO(handle)) {
+            *invocant_slot = sv_2mortal(newRV(handle));
+            if (OP *failure = find_object_method(GvIO(handle), name, &found)) return failure;
+        } else if (len && isalpha(static_cast<unsigned char>(class_name[0]))) {
+            HV *stash = gv_stashpvn(class_name, len, false);
+            if (!stash) {
+                if (!gv_stashpv("UNIVERSAL", false))
+                    return die_op("Can't call method \"%s\" in empty package \"%s\"", name, class_name);
+                stash = gv_stashpvn(class_name, len, true);
+            }
+            SV *gv = gv_resolve_method(stash, name);
+            if (!gv) return die_op("Can't locate object method \"%s\" via package \"%s\"", name, class_name);
+            found = gv;
+        } else {
+            return die_op("Can't call method \"%s\" without a package or object reference", name);
+        }
+    }
+    *stack_sp = found;
+    return op->o_next;
+}
+
+OP *pp_wantarray() {
+    I32 index = find_sub_context(context_index);
+    extend_stack(1);
+    *++stack_sp = index < 0 ? &sv_undef : context_stack[index].call_want == G_ARRAY ? &sv_yes : &sv_no;
+    return op->o_next;
+}
+
+// ---------------------------------------------------------------- return inside sort
+
+I32 sort_context_index = -1;
+
+bool return_from_sort_block(SV **mark) {
+    if (sort_context_index < 0) return false;
+    I32 sub = find_sub_context(context_index);
+    if (context_index != sort_context_index && sub > sort_context_index) return false;
+    SV *result = stack_sp > mark ? *stack_sp : &sv_undef;
+    unwind_contexts(sort_context_index);
+    stack_base[1] = result;
+    stack_sp = stack_base + 1;
+    return true;
+}
+
+// ---------------------------------------------------------------- goto &sub
+
+OP *goto_sub() {
+    CV *cv = SvRV(pop_value());
+    if (is_undefined_sub(cv)) {
+        GV *gv = SvCV(cv)->cv_gv;
+        if (!gv) return die_op("Goto undefined subroutine");
+        SV *name = sv_newmortal();
+        gv_effective_fullname(name, gv);
+        return die_op("Goto undefined subroutine &%s", SvPVX(name));
+    }
+    I32 index = find_sub_context(context_index);
+    if (index < 0) return die_op("Can't goto subroutine outside a subroutine");
+    if (index < context_index) unwind_contexts(index);
+    CONTEXT *cx = &context_stack[context_index];
+    stack_sp = stack_base + cx->base_sp;
+    markstack_ptr = mark_stack + cx->saved_mark_offset;
+    scope_index = cx->saved_scope_index;
+    return_index = cx->saved_return_index;
+    bool has_args = cx->type == CXt_SUB && cx->sub.built_args;
+    SV **args_from = stack_sp;
+    if (has_args) {
+        // the old @_ becomes the new call's argument list
+        AV *old_args = cx->sub.args_array;
+        xpvav *body = SvAV(old_args);
+        extend_stack(static_cast<I32>(body->fill + 1));
+        for (IV i = 0; i <= body->fill; ++i) *++stack_sp = body->array[i];
+        AV *current = GvAV(underscore_glob);
+        GvAV(underscore_glob) = cx->sub.saved_args_array;
+        sv_free(current);
+        body->fill = -1;
+        body->av_flags &= ~AVf_OWNS;
+    }
+    if (cx->type == CXt_SUB && cx->sub.cv) {
+        CV *old = cx->sub.cv;
+        SvCV(old)->depth = cx->sub.saved_depth;
+        if (cx->sub.saved_depth == 0) sv_free(old);
+    }
+    I32 floor = scope_stack[scope_index];
+    if (save_index > floor) leave_scope(floor);
+    save_temps();
+    if (SvCV(cv)->xsub) {
+        push_mark();
+        *markstack_ptr = static_cast<I32>(args_from - stack_base);
+        SvCV(cv)->xsub(cv);
+        scope_leave();
+        return pop_return();
+    }
+    cx->type = CXt_SUB;
+    cx->sub.cv = cv;
+    cx->sub.saved_depth = static_cast<U16>(SvCV(cv)->depth);
+    cx->sub.built_args = has_args;
+    enter_depth(cv);
+    if (has_args) {
+        if (!curpad[0]) curpad[0] = new_args_array();
+        install_args(cx, args_from + 1, stack_sp);
+    }
+    return SvCV(cv)->start;
+}

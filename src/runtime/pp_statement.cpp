@@ -1,0 +1,29 @@
+// Statement boundaries: the run functions of the statement records.
+#include "compiler/op.h"
+#include "compiler/optable.h"
+#include "driver/interp.h"
+#include "runtime/save.h"
+#include "runtime/stack.h"
+
+// Cuts the argument stack back to the base of the innermost context (the
+// bottom of the stack outside any context).
+static inline void cut_stack_to_context_base() {
+    stack_sp = stack_base + (context_index >= 0 ? context_stack[context_index].base_sp : 0);
+}
+
+OP *pp_nextstate() {
+    cur_statement = stmtop(op);
+    tainted = false;
+    cut_stack_to_context_base();
+    if (temps_top > temps_boundary) temps_free();
+    return op->o_next;
+}
+
+OP *pp_unstack() {
+    tainted = false;
+    cut_stack_to_context_base();
+    temps_free();
+    I32 floor = scope_stack[scope_index - 1];
+    if (save_index > floor) leave_scope(floor);
+    return op->o_next;
+}

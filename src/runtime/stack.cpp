@@ -1,0 +1,295 @@
+// The runtime stacks and the context record.
+#include "runtime/stack.h"
+
+#include <cstring>
+
+#include "compiler/op.h"
+#include "compiler/optable.h"
+#include "driver/diag.h"
+#include "driver/interp.h"
+#include "runtime/save.h"
+#include "symbols/gv.h"
+#include "values/av.h"
+#include "values/sv.h"
+
+SV **stack_sp = nullptr;
+SV **stack_base = nullptr;
+SV **stack_limit = nullptr;
+AV *active_stack = nullptr;
+AV *primary_stack = nullptr;
+AV *sorting_stack = nullptr;
+
+I32 *mark_stack = nullptr;
+I32 *markstack_ptr = nullptr;
+I32 *mark_stack_max = nullptr;
+
+I32 *scope_stack = nullptr;
+I32 scope_index = 0;
+I32 scope_max = 0;
+
+SV **temps_stack = nullptr;
+I32 temps_top = -1;
+I32 temps_boundary = -1;
+I32 temps_max = 0;
+
+OP **return_stack = nullptr;
+I32 return_index = 0;
+I32 return_max = 0;
+
+CONTEXT *context_stack = nullptr;
+I32 context_index = -1;
+I32 context_max = 0;
+
+namespace {
+
+constexpr I32 ARGUMENT_STACK_SLOTS = 128;
+constexpr I32 MARK_STACK_SLOTS = 64;
+constexpr I32 SCOPE_STACK_SLOTS = 32;
+constexpr I32 SAVE_STACK_CELLS = 128;
+constexpr I32 TEMPS_STACK_SLOTS = 128;
+constexpr I32 RETURN_STACK_SLOTS = 16;
+constexpr I32 CONTEXT_STACK_MAX_INDEX = 62;
+
+inline I32 three_halves(I32 n) { return static_cast<I32>(static_cast<int64_t>(n) * 3 / 2); }
+
+// Loads base, limit and top from the array that is the argument stack.
+void load_stack_pointers() {
+    xpvav *body = SvAV(active_stack);
+    stack_base = body->array;
+    stack_limit = stack_base + body->max;
+    stack_sp = stack_base + body->fill;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- argument stack
+
+SV **grow_stack(SV **sp, I32 n) {
+    IV top = sp - stack_base;
+    SvAV(active_stack)->fill = top;  // the extension keeps slots 0..fill
+    av_extend(active_stack, static_cast<I32>(top + n + ARGUMENT_STACK_SLOTS));
+    load_stack_pointers();
+    return stack_base + top;
+}
+
+void switch_stack(AV *array) {
+    if (active_stack) SvAV(active_stack)->fill = stack_sp - stack_base;
+    active_stack = array;
+    load_stack_pointers();
+}
+
+// ---------------------------------------------------------------- mark and scope stacks
+
+void grow_mark_stack() {
+    IV at = markstack_ptr - mark_stack;
+    I32 size = static_cast<I32>(mark_stack_max - mark_stack);
+    I32 new_size = three_halves(size);
+    mark_stack = realloc_array<I32>(mark_stack, new_size);
+    markstack_ptr = mark_stack + at;
+    mark_stack_max = mark_stack + new_size;
+}
+
+void scope_enter() {
+    if (scope_index == scope_max) {
+        scope_max = three_halves(scope_max);
+        scope_stack = realloc_array<I32>(scope_stack, scope_max);
+    }
+    scope_stack[scope_index++] = save_index;
+}
+
+void scope_leave() {
+    I32 base = scope_stack[--scope_index];
+    if (save_index > base) leave_scope(base);
+}
+
+// ---------------------------------------------------------------- temporaries
+
+void temps_push(SV *sv) {
+    if (++temps_top >= temps_max) {
+        temps_max += TEMPS_STACK_SLOTS;
+        temps_stack = realloc_array<SV *>(temps_stack, temps_max);
+    }
+    temps_stack[temps_top] = sv;
+}
+
+void temps_free() {
+    // temps_top is re-read on every pass: a destructor may push or free more
+    while (temps_top > temps_boundary) {
+        SV *sv = temps_stack[temps_top];
+        temps_stack[temps_top] = nullptr;
+        --temps_top;
+        if (sv) {
+            sv->flags &= ~SVf_MORTAL;
+            sv_free(sv);
+        }
+    }
+}
+
+void save_temps() {
+    save_int_var(&temps_boundary);
+    temps_boundary = temps_top;
+}
+
+// ---------------------------------------------------------------- return stack
+
+void push_return(OP *o) {
+    if (return_index == return_max) {
+        return_max = three_halves(return_max);
+        return_stack = realloc_array<OP *>(return_stack, return_max);
+    }
+    return_stack[return_index++] = o;
+}
+
+OP *pop_return() { return return_index > 0 ? return_stack[--return_index] : nullptr; }
+
+// ---------------------------------------------------------------- contexts
+
+CONTEXT *push_context(U32 type, SV **sp, U8 call_want) {
+    if (context_index >= context_max) {
+        context_max = three_halves(context_max);
+        context_stack = realloc_array<CONTEXT>(context_stack, context_max + 1);
+    }
+    CONTEXT *cx = &context_stack[++context_index];
+    cx->type = type;
+    cx->base_sp = static_cast<I32>(sp - stack_base);
+    cx->saved_statement = cur_statement;
+    cx->saved_mark_offset = static_cast<I32>(markstack_ptr - mark_stack);
+    cx->saved_scope_index = scope_index;
+    cx->saved_return_index = return_index;
+    cx->saved_match = cur_match;
+    cx->call_want = call_want;
+    if (type == CXt_LOOP) {
+        cx->loop.label = cur_statement ? cur_statement->st_label : nullptr;
+        cx->loop.iteration_sp = cx->base_sp;
+        cx->loop.redo_op = cx->loop.next_op = cx->loop.last_op = nullptr;
+        cx->loop.loop_var_slot = nullptr;
+        cx->loop.loop_var_saved = nullptr;
+        cx->loop.loop_list = nullptr;
+        cx->loop.loop_index = 0;
+    }
+    return cx;
+}
+
+// What popping a sub context restores beyond the common part.
+static void restore_sub_context(CONTEXT *cx) {
+    if (cx->sub.built_args) {
+        AV *&args = GvAV(underscore_glob);
+        AV *own = args;
+        args = cx->sub.saved_args_array;
+        sv_free(own);
+    }
+    if (CV *cv = cx->sub.cv) {
+        SvCV(cv)->depth = cx->sub.saved_depth;
+        if (cx->sub.saved_depth == 0) sv_free(cv);
+    }
+}
+
+static void restore_eval_context(CONTEXT *cx) {
+    eval_mode = cx->eval.saved_eval_mode;
+    eval_tree = cx->eval.saved_eval_tree;
+}
+
+CONTEXT *pop_context() {
+    CONTEXT *cx = &context_stack[context_index--];
+    cur_statement = cx->saved_statement;
+    markstack_ptr = mark_stack + cx->saved_mark_offset;
+    scope_index = cx->saved_scope_index;
+    return_index = cx->saved_return_index;
+    switch (cx->type) {
+    case CXt_SUB: restore_sub_context(cx); break;
+    case CXt_EVAL: restore_eval_context(cx); break;
+    }
+    return cx;
+}
+
+I32 find_sub_context(I32 start) {
+    for (I32 i = start; i >= 0; --i)
+        if (context_stack[i].type == CXt_SUB || context_stack[i].type == CXt_EVAL) return i;
+    return -1;
+}
+
+I32 find_eval_context(I32 start) {
+    for (I32 i = start; i >= 0; --i)
+        if (context_stack[i].type == CXt_EVAL) return i;
+    return -1;
+}
+
+// Warns, under -w, about a non-loop context a loop jump leaves.
+static void warn_exiting(const CONTEXT &cx, const char *substitution_word) {
+    if (!dowarn) return;
+    const char *name = op ? op_names[op->o_type] : "";
+    switch (cx.type) {
+    case CXt_SUB: warn("Exiting subroutine via %s", name); break;
+    case CXt_EVAL: warn("Exiting eval via %s", name); break;
+    case CXt_SUBST: warn("Exiting %s via %s", substitution_word, name); break;
+    }
+}
+
+I32 find_loop(I32 start) {
+    for (I32 i = start; i >= 0; --i) {
+        if (context_stack[i].type == CXt_LOOP) return i;
+        warn_exiting(context_stack[i], "substitition");
+    }
+    return -1;
+}
+
+I32 find_loop_by_label(const char *label) {
+    for (I32 i = context_index; i >= 0; --i) {
+        const CONTEXT &cx = context_stack[i];
+        if (cx.type == CXt_LOOP) {
+            if (cx.loop.label && strcmp(cx.loop.label, label) == 0) return i;
+            continue;
+        }
+        warn_exiting(cx, "substitution");
+    }
+    return -1;
+}
+
+void unwind_contexts(I32 index) {
+    while (context_index > index) {
+        CONTEXT *cx = &context_stack[context_index--];
+        if (cx->type == CXt_SUB) restore_sub_context(cx);
+        else if (cx->type == CXt_EVAL) restore_eval_context(cx);
+    }
+}
+
+U8 context_want() {
+    I32 i = find_sub_context(context_index);
+    return i < 0 ? static_cast<U8>(G_SCALAR) : context_stack[i].call_want;
+}
+
+// ---------------------------------------------------------------- creation
+
+void init_stacks() {
+    primary_stack = newAV();
+    SvAV(primary_stack)->av_flags &= ~(AVf_OWNS | AVf_CAN_OWN);  // holds no counts
+    av_extend(primary_stack, ARGUMENT_STACK_SLOTS);
+    SvAV(primary_stack)->fill = 0;
+    active_stack = primary_stack;
+    load_stack_pointers();
+
+    mark_stack = alloc_array<I32>(MARK_STACK_SLOTS);
+    markstack_ptr = mark_stack;
+    mark_stack_max = mark_stack + MARK_STACK_SLOTS;
+
+    scope_max = SCOPE_STACK_SLOTS;
+    scope_stack = alloc_array<I32>(scope_max);
+    scope_index = 0;
+
+    save_max = SAVE_STACK_CELLS;
+    save_stack = alloc_array<save_cell>(save_max);
+    save_index = 0;
+
+    return_max = RETURN_STACK_SLOTS;
+    return_stack = alloc_array<OP *>(return_max);
+    return_index = 0;
+
+    context_max = CONTEXT_STACK_MAX_INDEX;
+    context_stack = alloc_array<CONTEXT>(context_max + 1);
+    context_index = -1;
+
+    temps_max = TEMPS_STACK_SLOTS;
+    temps_stack = alloc_array<SV *>(temps_max);
+    temps_top = -1;
+    temps_boundary = -1;
+}

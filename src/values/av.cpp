@@ -1,0 +1,368 @@
+// Arrays: slot storage, growth, element access and the list operations.
+#include "values/av.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "driver/diag.h"
+#include "magic/mg.h"
+#include "runtime/stack.h"
+
+namespace {
+
+// Holds the temporary handed out for an element of a tied array, so that
+// av_fetch can return a slot pointer for it.
+SV *tied_element_holder;
+
+inline bool owns_elements(const xpvav *body) { return body->av_flags & AVf_OWNS; }
+
+inline bool is_tied(AV *av) { return SvRMAGICAL(av) && mg_find(av, 'P'); }
+
+void fill_with_undef(SV **slots, IV count) {
+    for (IV i = 0; i < count; ++i) slots[i] = &sv_undef;
+}
+
+// Smallest 16*2^k - 16 bytes (k >= 1) holding `slots` slot pointers: the
+// spare capacity grows with the array.
+size_t rounded_slot_bytes(IV slots) {
+    const size_t needed = checked_size(static_cast<size_t>(slots), sizeof(SV *));
+    size_t size = 32;
+    while (size - 16 < needed) {
+        if (size > SIZE_MAX / 2) out_of_memory();
+        size <<= 1;
+    }
+    return size - 16;
+}
+
+// Where the argument stack's pointers stand while its array is resized.
+struct stack_position {
+    bool active = false;
+    ptrdiff_t top = 0;
+};
+
+stack_position note_stack(AV *av) {
+    stack_position pos;
+    if (av == active_stack) {
+        pos.active = true;
+        pos.top = stack_sp - stack_base;
+    }
+    return pos;
+}
+
+// Re-points the argument stack at the array's (moved) slots.
+void follow_stack(AV *av, const stack_position &pos) {
+    if (!pos.active) return;
+    xpvav *body = SvAV(av);
+    stack_base = body->array;
+    stack_sp = body->array + pos.top;
+    stack_limit = body->array + body->max;
+}
+
+// Moves the live slots of a shifted array back to the start of its
+// allocation, turning the idle front space into spare room at the top.
+void undo_shift_by_moving(xpvav *body) {
+    const IV shift = body->array - body->alloc;
+    std::memmove(body->alloc, body->array, static_cast<size_t>(body->fill + 1) * sizeof(SV *));
+    body->max += shift;
+    body->array = body->alloc;
+    fill_with_undef(body->array + body->fill + 1, shift);
+}
+
+// Reallocates the storage to hold at least new_max + 1 slots, rounding the
+// capacity up.  The shift must already be undone.
+void resize_storage(xpvav *body, IV new_max) {
+    const size_t bytes = rounded_slot_bytes(new_max + 1);
+    const IV old_max = body->max;
+    const size_t old_bytes = static_cast<size_t>(old_max + 1) * sizeof(SV *);
+    body->alloc = static_cast<SV **>(grow_recycling(body->alloc, old_bytes, bytes, old_max > 64));
+    body->array = body->alloc;
+    body->max = static_cast<IV>(bytes / sizeof(SV *)) - 1;
+    fill_with_undef(body->array + old_max + 1, body->max - old_max);
+}
+
+void allocate_first_storage(xpvav *body, IV key) {
+    const IV new_max = std::max<IV>(key, 4);
+    body->alloc = alloc_array<SV *>(static_cast<size_t>(new_max + 1));
+    body->array = body->alloc;
+    body->max = new_max;
+    fill_with_undef(body->array, new_max + 1);
+}
+
+// A value for an element created by an lvalue fetch: an array that owns (or
+// will own) its elements gets an ordinary value; a plain list such as the
+// argument stack gets a temporary, which lives as long as the list's values.
+SV *new_element_value(const xpvav *body) {
+    return body->av_flags ? new_sv(0) : sv_newmortal();
+}
+
+// Resolves a negative index against the end; -1 when it lies before the front.
+inline IV resolve_index(const xpvav *body, I32 key) {
+    IV index = key;
+    if (index < 0) {
+        index += body->fill + 1;
+        if (index < 0) return -1;
+    }
+    return index;
+}
+
+// An element of an array with set-magic (such as @ISA) carries the
+// lower-case form of the array's first magic type, pointing back at the array.
+void give_element_magic(AV *av, SV *val, IV index) {
+    const int type = std::tolower(static_cast<unsigned char>(SvMAGIC(av)->type));
+    sv_magic(val, av, type, nullptr, static_cast<I32>(index));
+}
+
+inline void run_set_magic(AV *av) {
+    if (SvSMAGICAL(av)) mg_set(av);
+}
+
+}  // namespace
+
+void *grow_recycling(void *block, size_t old_bytes, size_t new_bytes, bool recyclable) {
+    if (!block) return alloc_bytes(new_bytes);
+    if (!recyclable || spare_chunk) return realloc_bytes(block, new_bytes);
+    void *grown = alloc_bytes(new_bytes);
+    std::memcpy(grown, block, std::min(old_bytes, new_bytes));
+    spare_chunk = block;
+    spare_chunk_size = old_bytes;
+    return grown;
+}
+
+AV *newAV() {
+    AV *av = new_sv(0);
+    sv_upgrade(av, SVt_ARRAY);
+    xpvav *body = SvAV(av);
+    body->array = body->alloc = nullptr;
+    body->fill = body->max = -1;
+    body->length_value = nullptr;
+    body->av_flags = AVf_OWNS;
+    return av;
+}
+
+AV *av_from_list(I32 n, SV **values) {
+    AV *av = newAV();
+    if (n <= 0) return av;
+    xpvav *body = SvAV(av);
+    body->alloc = alloc_array<SV *>(static_cast<size_t>(n) + 1);
+    body->array = body->alloc;
+    fill_with_undef(body->array, n + 1);
+    body->max = n - 1;
+    for (I32 i = 0; i < n; ++i) {
+        // Counted in before the copy, which may run get-magic and fail.
+        SV *sv = new_sv(0);
+        body->array[i] = sv;
+        body->fill = i;
+        sv_setsv(sv, values[i]);
+    }
+    return av;
+}
+
+AV *av_borrow_list(I32 n, SV **values) {
+    AV *av = newAV();
+    xpvav *body = SvAV(av);
+    body->av_flags = AVf_CAN_OWN;
+    if (n <= 0) return av;
+    body->alloc = alloc_array<SV *>(static_cast<size_t>(n) + 1);
+    body->array = body->alloc;
+    for (I32 i = 0; i < n; ++i) {
+        SV *sv = values[i] ? values[i] : &sv_undef;
+        sv->flags &= ~SVf_MORTAL;
+        body->array[i] = sv;
+    }
+    body->array[n] = &sv_undef;
+    body->fill = body->max = n - 1;
+    return av;
+}
+
+void av_make_owning(AV *av) {
+    xpvav *body = SvAV(av);
+    if (owns_elements(body)) return;
+    fill_with_undef(body->array + body->fill + 1, body->max - body->fill);
+    for (IV i = 0; i <= body->fill; ++i) {
+        if (body->array[i] != &sv_undef) sv_refcnt_inc(body->array[i]);
+    }
+    body->av_flags |= AVf_OWNS;
+}
+
+void av_extend(AV *av, I32 key) {
+    xpvav *body = SvAV(av);
+    if (key <= body->max) return;
+    const stack_position pos = note_stack(av);
+    if (!body->alloc) {
+        allocate_first_storage(body, key);
+    } else if (body->array != body->alloc) {
+        undo_shift_by_moving(body);
+        if (key > body->max - 10) resize_storage(body, key + body->max);
+    } else {
+        resize_storage(body, key + body->max / 5);
+    }
+    follow_stack(av, pos);
+}
+
+SV **av_fetch(AV *av, I32 key, I32 lval) {
+    if (!av) return nullptr;
+    if (is_tied(av)) {
+        SV *element = sv_newmortal();
+        mg_copy(av, element, nullptr, key);
+        tied_element_holder = element;
+        return &tied_element_holder;
+    }
+    xpvav *body = SvAV(av);
+    const IV index = resolve_index(body, key);
+    if (index < 0) return nullptr;
+    if (index <= body->fill && body->array[index] != &sv_undef) return &body->array[index];
+    if (!lval) return nullptr;
+    return av_store(av, static_cast<I32>(index), new_element_value(body));
+}
+
+SV **av_store(AV *av, I32 key, SV *val) {
+    if (!av) return nullptr;
+    if (!val) val = &sv_undef;
+    if (is_tied(av)) {
+        if (val != &sv_undef) mg_copy(av, val, nullptr, key);
+        return nullptr;
+    }
+    xpvav *body = SvAV(av);
+    const IV index = resolve_index(body, key);
+    if (index < 0) return nullptr;
+    if (index > body->max) av_extend(av, static_cast<I32>(index));
+    // A borrowing list must own before it takes over the caller's count.
+    if (body->av_flags == AVf_CAN_OWN) av_make_owning(av);
+
+    SV *replaced = &sv_undef;
+    if (index > body->fill) {
+        if (!owns_elements(body)) {
+            fill_with_undef(body->array + body->fill + 1, index - body->fill - 1);
+            if (av == active_stack && index > stack_sp - stack_base) stack_sp = stack_base + index;
+        }
+        body->fill = index;
+    } else if (owns_elements(body)) {
+        replaced = body->array[index];
+    }
+    body->array[index] = val;
+
+    if (SvSMAGICAL(av)) {
+        if (val != &sv_undef) give_element_magic(av, val, index);
+        mg_set(av);
+    }
+    // Dropped last: a destructor it runs sees the array already updated.
+    sv_free(replaced);
+    return &body->array[index];
+}
+
+SV **av_push(AV *av, SV *val) {
+    if (!av) return nullptr;
+    return av_store(av, static_cast<I32>(SvAV(av)->fill + 1), val);
+}
+
+SV *av_pop(AV *av) {
+    if (!av) return &sv_undef;
+    xpvav *body = SvAV(av);
+    if (body->fill < 0) return &sv_undef;
+    SV *sv = body->array[body->fill];
+    body->array[body->fill--] = &sv_undef;
+    run_set_magic(av);
+    return sv;
+}
+
+SV *av_shift(AV *av) {
+    if (!av) return &sv_undef;
+    xpvav *body = SvAV(av);
+    if (body->fill < 0) return &sv_undef;
+    SV *sv = body->array[0];
+    // Idle front slots always hold sv_undef, so unshift can reuse them.
+    body->array[0] = &sv_undef;
+    ++body->array;
+    --body->max;
+    --body->fill;
+    run_set_magic(av);
+    return sv;
+}
+
+void av_unshift(AV *av, I32 n) {
+    if (!av || n < 1) return;
+    xpvav *body = SvAV(av);
+    if (!owns_elements(body)) {
+        if (!(body->av_flags & AVf_CAN_OWN)) croak("Can't unshift");
+        av_make_owning(av);
+    }
+    IV needed = n;
+    const IV reused = std::min<IV>(body->array - body->alloc, needed);
+    if (reused > 0) {
+        body->array -= reused;
+        body->max += reused;
+        body->fill += reused;
+        fill_with_undef(body->array, reused);
+        needed -= reused;
+    }
+    if (needed > 0) {
+        const IV last = body->fill;
+        av_extend(av, static_cast<I32>(last + needed));
+        body->fill += needed;
+        std::memmove(body->array + needed, body->array, static_cast<size_t>(last + 1) * sizeof(SV *));
+        fill_with_undef(body->array, needed);
+    }
+}
+
+void av_clear(AV *av) {
+    if (!av) return;
+    xpvav *body = SvAV(av);
+    if (body->max < 0) return;
+    if (owns_elements(body)) {
+        // Each slot is emptied before its value goes, so a destructor never
+        // meets a freed element.
+        while (body->fill >= 0) {
+            SV *sv = body->array[body->fill];
+            body->array[body->fill--] = &sv_undef;
+            sv_free(sv);
+        }
+    }
+    const IV shift = body->array - body->alloc;
+    body->array = body->alloc;
+    body->max += shift;
+    body->fill = -1;
+}
+
+void av_undef(AV *av) {
+    if (!av) return;
+    xpvav *body = SvAV(av);
+    // Detach everything first: destructors run by the element frees see an
+    // empty array, and may even release the array itself.
+    SV **slots = body->array;
+    SV **allocation = body->alloc;
+    IV last = body->fill;
+    const bool owning = owns_elements(body);
+    SV *length_value = body->length_value;
+    body->array = body->alloc = nullptr;
+    body->fill = body->max = -1;
+    body->length_value = nullptr;
+    if (owning) {
+        while (last >= 0) sv_free(slots[last--]);
+    }
+    if (allocation) free_bytes(allocation);
+    sv_free(length_value);
+}
+
+I32 av_len(AV *av) { return static_cast<I32>(SvAV(av)->fill); }
+
+void av_fill(AV *av, I32 n) {
+    if (!av) croak("panic: null array");
+    const IV target = n < -1 ? -1 : n;
+    xpvav *body = SvAV(av);
+    if (target > body->max) {
+        av_store(av, static_cast<I32>(target), &sv_undef);
+        return;
+    }
+    if (owns_elements(body)) {
+        while (body->fill > target) {
+            SV *sv = body->array[body->fill];
+            body->array[body->fill--] = &sv_undef;
+            sv_free(sv);
+        }
+    } else if (target > body->fill) {
+        fill_with_undef(body->array + body->fill + 1, target - body->fill);
+    }
+    body->fill = target;
+    run_set_magic(av);
+}

@@ -1,0 +1,58 @@
+// Arrays: zero-based growable vectors of value heads.
+//
+// Empty slots hold sv_undef, never null.  An owning array (AVf_OWNS) holds one
+// count on each element; a borrowing array merely lists values (argument
+// lists) and is made owning the first time it must own.  The live slots may
+// start above the allocation after shifts, so shift costs no moves and
+// unshift reuses that front space.
+#pragma once
+
+#include "driver/link.h"
+#include "values/sv.h"
+
+// An empty owning array without storage.
+AV *newAV() VESK_LINK(newAV);
+// An owning array holding new copies of the n values.
+AV *av_from_list(I32 n, SV **values) VESK_LINK(av_from_list);
+// A borrowing array listing the n values themselves (they lose SVf_MORTAL);
+// it may be made owning later.
+AV *av_borrow_list(I32 n, SV **values) VESK_LINK(av_borrow_list);
+// Takes a count on every listed value and marks the array owning.
+void av_make_owning(AV *av) VESK_LINK(av_make_owning);
+
+// Makes index `key` fit without reallocation.
+void av_extend(AV *av, I32 key) VESK_LINK(av_extend);
+// The slot of element `key` (negative counts from the end), or null when
+// there is none.  With `lval` a missing element is created.  For a tied
+// array the slot is a shared holder of a temporary that fetches through the
+// tie; it stays valid until the next tied element is fetched.
+SV **av_fetch(AV *av, I32 key, I32 lval) VESK_LINK(av_fetch);
+// Stores `val` (null means sv_undef) at `key` and returns its slot; the array
+// takes over the caller's count.  A null result means the array did not
+// take the value (tied array, index before the front, null array): the
+// caller keeps its count.  For a tied array the value has been given the
+// element magic, so setting it stores through the tie.
+SV **av_store(AV *av, I32 key, SV *val) VESK_LINK(av_store);
+// av_store at the end.
+SV **av_push(AV *av, SV *val) VESK_LINK(av_push);
+// Remove and return the last / first element; the caller receives the
+// array's count.  sv_undef when the array is empty or null.
+SV *av_pop(AV *av) VESK_LINK(av_pop);
+SV *av_shift(AV *av) VESK_LINK(av_shift);
+// Opens n slots holding sv_undef at the front.
+void av_unshift(AV *av, I32 n) VESK_LINK(av_unshift);
+// Removes every element, keeping the storage.
+void av_clear(AV *av) VESK_LINK(av_clear);
+// Removes every element and frees the storage.
+void av_undef(AV *av) VESK_LINK(av_undef);
+// The highest index, -1 when empty.
+I32 av_len(AV *av) VESK_LINK(av_len);
+// Makes `n` the highest index (anything below -1 means -1).
+void av_fill(AV *av, I32 n) VESK_LINK(av_fill);
+
+// Storage shared with hashes: grows `block` from old_bytes to new_bytes,
+// keeping its contents.  A block given up by the growth is kept as the spare
+// chunk for the next value-head arena when `recyclable` and no spare chunk is
+// held; otherwise it is freed.
+void *grow_recycling(void *block, size_t old_bytes, size_t new_bytes, bool recyclable)
+    VESK_LINK(grow_recycling);
