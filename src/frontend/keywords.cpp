@@ -11,6 +11,7 @@
 #include "compiler/pad.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
+#include "driver/switches.h"
 #include "frontend/lexer.h"
 #include "frontend/source.h"
 #include "symbols/gv.h"
@@ -599,6 +600,13 @@ void warn_missing_octal_zero(char *s, const char *message) {
         lex_warn_syntax(message);
 }
 
+// The name of the sub being declared, created on first use.
+SV *cur_sub_name_value() {
+    if (!cur_sub_name)
+        cur_sub_name = new_sv(0);
+    return cur_sub_name;
+}
+
 // Puts a prototype constant in the queue so that it is delivered after the
 // sub's name.
 void queue_prototype(SV *text) {
@@ -617,18 +625,22 @@ int declaration(char *s, bool is_format) {
         STRLEN len;
         lex_scan_name(s, name, true, &len);
         if (std::strchr(name, ':')) {
-            sv_setpv(cur_sub_name, name);
+            sv_setpv(cur_sub_name_value(), name);
         } else {
-            sv_setsv(cur_sub_name, cur_package_name);
-            sv_catpvn(cur_sub_name, "::", 2);
-            sv_catpvn(cur_sub_name, name, len);
+            SV *full = cur_sub_name_value();
+            if (cur_package_name && SvOK(cur_package_name))
+                sv_setsv(full, cur_package_name);
+            else
+                sv_setpv(full, "main");
+            sv_catpvn(full, "::", 2);
+            sv_catpvn(full, name, len);
         }
         s = lex_queue_word(s, T_BAREWORD, false, true, true);
         lex.lex_pos = s;
         s = lex_skip_blanks(s);
     } else {
         lex.expect = EXPECT_BLOCK_TERM;
-        sv_setpv(cur_sub_name, "?");
+        sv_setpv(cur_sub_name_value(), "?");
     }
     if (is_format) {
         lex.lex_pos = s;
@@ -651,8 +663,8 @@ int declaration(char *s, bool is_format) {
         s = after;
     }
     lex.lex_pos = s;
-    if (SvPVX(cur_sub_name)[0] == '?') {
-        sv_setpv(cur_sub_name, "__ANON__");
+    if (SvPVX(cur_sub_name_value())[0] == '?') {
+        sv_setpv(cur_sub_name_value(), "__ANON__");
         return T_ANONSUB;
     }
     lex.expect = EXPECT_BLOCK;
@@ -929,7 +941,7 @@ int keyword_action(char *word_start, char *s, STRLEN len, int code) {
         return word_term_token(s, T_TERM);
     case KW_END_DATA:
     case KW_DATA: {
-        if (lex.program_stream && (eval_mode == 0 || k.id == KW_DATA))
+        if (program_stream && (eval_mode == 0 || k.id == KW_DATA))
             lex_hand_over_data(k.id == KW_DATA);
         lex.lex_pos = s;
         int token = ';';
@@ -1053,7 +1065,7 @@ int just_a_word(char *word_start, char *s, STRLEN len) {
                 return T_SUB_UNARY;
             }
             if (proto[0] == '&' && *s == '{') {
-                sv_setpv(cur_sub_name, "__ANON__");
+                sv_setpv(cur_sub_name_value(), "__ANON__");
                 lex.expect = EXPECT_BLOCK;
                 return T_SUB_BLOCKARG;
             }

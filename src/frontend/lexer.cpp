@@ -11,6 +11,7 @@
 #include "compiler/pad.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
+#include "driver/switches.h"
 #include "frontend/keywords.h"
 #include "frontend/source.h"
 #include "symbols/gv.h"
@@ -23,8 +24,6 @@ int parser_lookahead = -1;
 // Returned by the per-state functions when lexing must start over (the mode
 // changed or nothing was produced).
 constexpr int LEX_RETRY = -1;
-
-int lex_word(char *s) VESK_LINK(lex_word);
 
 // ---------------------------------------------------------------- queue
 
@@ -536,7 +535,7 @@ int lex_equals(char *s) {
         warn("Reversed %c= operator", next);
     if (lex.expect == EXPECT_STATEMENT && is_word_start(next) && next != '_' &&
         (s == lex.cur_line_start || s[-1] == '\n')) {
-        if (eval_mode && !lex.program_stream) {
+        if (eval_mode && !program_stream) {
             char *d = lex.lex_limit;
             char *t = s + 1;
             while (t < d) {
@@ -680,7 +679,7 @@ int lex_quoted(char *s) {
 
 // "#" or "\n" in code.
 int lex_line_end(char *s) {
-    if (!lex_normal_state() || (eval_mode && !lex.program_stream)) {
+    if (!lex_normal_state() || (eval_mode && !program_stream)) {
         char *d = lex.lex_limit;
         while (s < d && *s != '\n')
             s++;
@@ -718,7 +717,7 @@ int lex_code_char(char *s) {
         case 4:
         case 26: {
             lex.lex_pos = s;
-            if (!lex.program_stream) {
+            if (!program_stream) {
                 lex.lex_pos = lex.lex_limit;
                 return LEX_RETRY;
             }
@@ -1179,7 +1178,7 @@ void append_error_location(SV *text, int lookahead) {
     const char *where = nullptr;
     if (lookahead > 255)
         where = "next token ???";
-    else if (lookahead == 0 || (lookahead == ';' && !lex.program_stream))
+    else if (lookahead == 0 || (lookahead == ';' && !program_stream))
         where = "at EOF";
     else if ((lookahead & 127) == 127)
         where = lex_normal_state() ? "at end of line" : lex.interp_pattern ? "within pattern" : "within string";

@@ -123,7 +123,6 @@ struct lexer_state {
     char *tok_start;
     char *prev_tok_start;
     char *cur_line_start;
-    std::FILE *program_stream;
     bool stream_is_pipe;      // opened through the preprocessor
     bool in_string_eval;      // the unit is a string eval (no file switches)
     // Expectation, mode and the token queue.
@@ -208,6 +207,8 @@ void lex_warn_unary_parens() VESK_LINK(lex_warn_unary_parens);
 void lex_check_handle_comma(char *s, const char *what) VESK_LINK(lex_check_handle_comma);
 
 // Identifiers and numbers (keywords.cpp).
+// A word in code: keyword, label, sub call, method, handle or bare word.
+int lex_word(char *s) VESK_LINK(lex_word);
 char *lex_scan_name(char *s, char *buf, bool allow_package, STRLEN *len_out) VESK_LINK(lex_scan_name);
 char *lex_scan_varname(char *s, char *buf, bool warn_unary) VESK_LINK(lex_scan_varname);
 char *scan_num(char *s) VESK_LINK(scan_num);

@@ -12,6 +12,7 @@
 #include "compiler/pad.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
+#include "driver/switches.h"
 #include "frontend/lexer.h"
 #include "frontend/source.h"
 #include "regex/regcomp.h"
@@ -91,7 +92,7 @@ char *lex_scan_delimited(char *s) {
         };
         while (s < limit) {
             char c = *s;
-            if (c == '\n' && !lex.program_stream)
+            if (c == '\n' && !program_stream)
                 lex_set_current_line(lex_current_line() + 1);
             if (c == '\\' && s + 1 < limit && close != '\\') {
                 if (s[1] == close) {
@@ -257,7 +258,7 @@ char *lex_scan_translit(char *s) {
 char *lex_scan_here_doc(char *s) {
     char terminator[LEX_WORD_MAX];
     size_t n = 0;
-    bool from_stream = lex.program_stream != nullptr;
+    bool from_stream = program_stream != nullptr;
     if (!from_stream)
         terminator[n++] = '\n';
     s += 2;
@@ -1038,11 +1039,11 @@ int lex_scan_format() {
             char *t = s + 1;
             while (is_blank(*t))
                 t++;
-            if (*t == '\n' || (t >= lex.lex_limit && !lex.program_stream))
+            if (*t == '\n' || (t >= lex.lex_limit && !program_stream))
                 break;
         }
         char *eol;
-        if (!lex.program_stream) {
+        if (!program_stream) {
             eol = static_cast<char *>(std::memchr(s, '\n', lex.lex_limit - s));
             eol = eol ? eol + 1 : lex.lex_limit;
         } else {
@@ -1064,8 +1065,8 @@ int lex_scan_format() {
             sv_catpvn(stuff, s, eol - s);
         }
         s = eol;
-        if (lex.program_stream) {
-            if (!filter_next_line(line_buffer, lex.program_stream)) {
+        if (program_stream) {
+            if (!filter_next_line(line_buffer, program_stream)) {
                 sv_setpvn(line_buffer, "", 0);
                 point_at_line_buffer();
                 s = lex.lex_pos;

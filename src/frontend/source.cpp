@@ -14,6 +14,7 @@
 #include "compiler/op.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
+#include "driver/switches.h"
 #include "frontend/lexer.h"
 #include "runtime/save.h"
 #include "symbols/gv.h"
@@ -28,16 +29,6 @@ bool preamble_done;
 bool extracting;
 bool saw_study;
 
-bool switch_n;
-bool switch_p;
-bool switch_l;
-bool switch_a;
-bool switch_F;
-char *split_pattern;
-AV *preamble;
-bool use_preprocessor;
-bool extract_script;
-char *(*shebang_switch_parser)(char *text);
 int (*program_stream_close)(std::FILE *stream);
 
 // ---------------------------------------------------------------- lines
@@ -74,7 +65,7 @@ static void record_line_for_debugger() {
 }
 
 bool lex_read_continuation_line() {
-    if (!lex.program_stream || !filter_next_line(line_buffer, lex.program_stream))
+    if (!program_stream || !filter_next_line(line_buffer, program_stream))
         return false;
     reset_positions();
     lex_set_current_line(lex_current_line() + 1);
@@ -182,7 +173,7 @@ int filter_read(int index, SV *buffer, int max_length) {
         if (index > av_len(source_filters)) {
             if (filter_trace)
                 warn("filter_read %d: from rsfp\n", index);
-            std::FILE *stream = lex.program_stream;
+            std::FILE *stream = program_stream;
             if (!stream)
                 return 0;
             if (max_length > 0) {
@@ -246,8 +237,8 @@ char *filter_next_line(SV *buffer, std::FILE *stream) {
 // ---------------------------------------------------------------- end of input
 
 static void close_program_stream() {
-    std::FILE *stream = lex.program_stream;
-    lex.program_stream = nullptr;
+    std::FILE *stream = program_stream;
+    program_stream = nullptr;
     if (!stream)
         return;
     if (stream == stdin)
@@ -296,9 +287,9 @@ char *lex_skip_blanks(char *s) {
                 s++;
             continue;
         }
-        if (s < lex.lex_limit || !lex.program_stream || !lex_normal_state())
+        if (s < lex.lex_limit || !program_stream || !lex_normal_state())
             return s;
-        if (!filter_next_line(line_buffer, lex.program_stream)) {
+        if (!filter_next_line(line_buffer, program_stream)) {
             if (!install_loop_closing())
                 sv_setpv(line_buffer, ";");
             close_program_stream();
@@ -323,9 +314,9 @@ void lex_hand_over_data(bool is_data) {
     GvFLAGS(gv) |= GVf_SEEN_TWICE;
     gv_IOadd(gv);
     xpvio *io = SvIO(GvIO(gv));
-    io->in_stream = lex.program_stream;
-    io->open_kind = lex.stream_is_pipe ? '|' : lex.program_stream == stdin ? '-' : '<';
-    lex.program_stream = nullptr;
+    io->in_stream = program_stream;
+    io->open_kind = lex.stream_is_pipe ? '|' : program_stream == stdin ? '-' : '<';
+    program_stream = nullptr;
     lex.stream_is_pipe = false;
 }
 
@@ -434,12 +425,12 @@ static bool first_line(char *s) {
         d++;
     while (is_blank(*d))
         d++;
-    if (*d != '-' || !shebang_switch_parser)
+    if (*d != '-')
         return false;
     bool had_debug = debugger_on, had_n = switch_n, had_p = switch_p;
     d++;
     while (d && *d)
-        d = shebang_switch_parser(d);
+        d = parse_switch(d);
     if ((debugger_on && !had_debug) || (switch_n && !had_n) || (switch_p && !had_p)) {
         sv_setpvn(line_buffer, "", 0);
         reset_positions();
@@ -453,7 +444,7 @@ static bool first_line(char *s) {
 
 bool lex_buffer_end(int *token) {
     char *s = lex.lex_pos;
-    if (!lex.program_stream) {
+    if (!program_stream) {
         if (lex.bracket_depth)
             yyerror("Missing right bracket");
         *token = 0;
@@ -468,7 +459,7 @@ bool lex_buffer_end(int *token) {
         return false;
     }
     do {
-        if (!filter_next_line(line_buffer, lex.program_stream))
+        if (!filter_next_line(line_buffer, program_stream))
             return lex_end_of_input(token);
         s = SvPVX(line_buffer);
         if (extracting) {
@@ -497,6 +488,7 @@ namespace {
 struct saved_unit {
     lexer_state state;
     SV *line_buffer;
+    std::FILE *stream;
 };
 
 constexpr I32 BRACKET_STACK_START = 120;
@@ -519,6 +511,7 @@ void restore_unit(void *p) {
     release_unit_contents();
     lex = saved->state;
     line_buffer = saved->line_buffer;
+    program_stream = saved->stream;
     free_bytes(saved);
 }
 
@@ -528,6 +521,8 @@ void lex_begin_unit(SV *text) {
     auto *saved = alloc_array<saved_unit>(1);
     saved->state = lex;
     saved->line_buffer = line_buffer;
+    saved->stream = program_stream;
+    program_stream = nullptr;
     save_call_at_exit(restore_unit, saved);
 
     lexer_state fresh{};
@@ -558,7 +553,7 @@ void lex_end_unit() {}
 
 void lex_begin_stream(std::FILE *stream, const char *file_name) {
     lex_begin_unit(nullptr);
-    lex.program_stream = stream;
+    program_stream = stream;
     compiling_statement.st_file = gv_file_glob(file_name);
     lex_set_current_line(0);
 }

@@ -50,18 +50,3 @@ bool lex_read_continuation_line() VESK_LINK(lex_read_continuation_line);
 bool lex_end_of_input(int *token) VESK_LINK(lex_end_of_input);
 // Hands the rest of the program stream to PACKAGE::DATA (__END__/__DATA__).
 void lex_hand_over_data(bool is_data) VESK_LINK(lex_hand_over_data);
-
-// Settings of the stream-editing and debugging switches, read by the lexer
-// when it injects text before and after the program.
-extern bool switch_n VESK_LINK(switch_n);
-extern bool switch_p VESK_LINK(switch_p);
-extern bool switch_l VESK_LINK(switch_l);
-extern bool switch_a VESK_LINK(switch_a);
-extern bool switch_F VESK_LINK(switch_F);
-extern char *split_pattern VESK_LINK(split_pattern);
-extern AV *preamble VESK_LINK(preamble);
-extern bool use_preprocessor VESK_LINK(use_preprocessor);
-extern bool extract_script VESK_LINK(extract_script);
-// The switch parser applied to the switches of a `#!` line: returns where
-// the next switch letter is, or null.  Null when no parser is installed.
-extern char *(*shebang_switch_parser)(char *text) VESK_LINK(shebang_switch_parser);
