@@ -294,6 +294,9 @@ void pad_close_scope(I32 fill) {
         SV *sv = names[off];
         if (is_real(sv) && SvIVX(sv) == PAD_SEQ_OPEN) SvIVX(sv) = stmt_seq_next;
     }
+    // Code after the block within the same statement (`do {...} + $x`) must
+    // no longer see the block's variables.
+    ++stmt_seq_next;
 }
 
 void pad_new_compile_cv() {
@@ -390,6 +393,21 @@ void finish_body(CV *cv, I32 leave_type, OP *block) {
     if (op_peephole) op_peephole(SvCV(cv)->start);
 }
 
+// Makes `to` the code value being compiled in place of compile_cv: the
+// pads and the enclosing code move over.  Closures compiled inside still
+// name the old value as their enclosing code; it then leads on to `to`.
+void move_compiled_body(CV *to_cv) {
+    xpvcv *to = SvCV(to_cv), *from = SvCV(compile_cv);
+    to->padlist = from->padlist;
+    from->padlist = nullptr;
+    to->outside = from->outside;
+    from->outside = nullptr;
+    to->cv_flags = from->cv_flags;
+    if (SvREFCNT(compile_cv) > 1) from->outside = sv_refcnt_inc(to_cv);
+    sv_free(compile_cv);
+    compile_cv = to_cv;
+}
+
 // The existing code of a named sub's glob, reused when it is only a
 // forward declaration; null when the new definition takes the slot.
 CV *take_over_existing(GV *gv, const char *name) {
@@ -409,15 +427,7 @@ CV *take_over_existing(GV *gv, const char *name) {
     }
     // A forward declaration: references taken to it must see the body.
     cv_discard(old);
-    xpvcv *to = SvCV(old), *from = SvCV(compile_cv);
-    to->padlist = from->padlist;
-    from->padlist = nullptr;
-    to->outside = from->outside;
-    from->outside = nullptr;
-    to->cv_flags = from->cv_flags;
-    if (SvREFCNT(compile_cv) > 1) from->outside = sv_refcnt_inc(old);  // closures compiled inside reach it
-    sv_free(compile_cv);
-    compile_cv = old;
+    move_compiled_body(old);
     return old;
 }
 
@@ -535,11 +545,10 @@ void define_format(I32 floor, OP *name_op, OP *block) {
         GvFORM(gv) = nullptr;
         sv_free(old);
     }
-    CV *cv = compile_cv;
-    // The compiled body becomes a format value (a code body plus the line count).
-    xpvcv fields = *SvCV(cv);
+    // A format is a code body plus its line count.
+    CV *cv = new_sv(0);
     sv_upgrade(cv, SVt_FORMAT);
-    static_cast<xpvcv &>(*SvCV(cv)) = fields;
+    move_compiled_body(cv);
     GvFORM(gv) = cv;
     SvCV(cv)->cv_gv = sv_refcnt_inc(gv);
     SvCV(cv)->cv_filegv = compiling_statement.st_file;
