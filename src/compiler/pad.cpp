@@ -325,7 +325,8 @@ I32 begin_sub_compile() {
     // grown while an inner sub captured through it.
     save_call_at_exit(refresh_curpad_at_exit, nullptr);
     save_I32(&sub_start_line);
-    save_sv_slot(&cur_sub_name);
+    if (!cur_sub_name) cur_sub_name = newSVpv("main", 0);
+    save_value_copy(cur_sub_name);  // the lexer writes the new name into it
     save_I32(&pad_index);
     save_I32(&pad_index_floor);
     save_sv_slot(reinterpret_cast<SV **>(&curpad));
@@ -521,7 +522,11 @@ CV *define_sub(I32 floor, OP *name_op, OP *proto_op, OP *block) {
 
     if (name_op && !syntax_errors) {
         const char *last = last_name_component(name);
-        if (!std::strcmp(last, "BEGIN")) run_begin_block(cv, gv);
+        if (!std::strcmp(last, "BEGIN")) {
+            // the block has run and is gone
+            run_begin_block(cv, gv);
+            cv = nullptr;
+        }
         else if (!std::strcmp(last, "END")) queue_end_block(cv);
     }
     if (debugger_on && cur_package != debugger_package) record_sub_lines(gv);
@@ -739,4 +744,6 @@ void cv_free_contents(CV *cv) {
 void pad_init() {
     sv_release_contents[SVt_CODE] = cv_free_contents;
     sv_release_contents[SVt_FORMAT] = cv_free_contents;
+    if (!cur_sub_name) cur_sub_name = newSVpv("main", 0);
+    if (!cur_package_name) cur_package_name = newSVpv("main", 0);
 }

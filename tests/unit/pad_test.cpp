@@ -286,6 +286,14 @@ TEST_F(Pads, EndBlocksQueueLastDefinedFirst) {
     end_blocks = saved;
 }
 
+TEST_F(Pads, BeginBlocksRunAtOnceAndLeaveNoSub) {
+    I32 floor = begin_sub_compile();
+    EXPECT_EQ(define_sub(floor, name_const("BEGIN"), nullptr, op_new_statement(0, nullptr, nullptr)), nullptr);
+    EXPECT_EQ(GvCV(code_glob("BEGIN")), nullptr);
+    EXPECT_EQ(av_len(begin_blocks), -1);
+    EXPECT_EQ(cur_statement, &compiling_statement);
+}
+
 TEST_F(Pads, FormatsBecomeFormatValues) {
     I32 floor = begin_sub_compile();
     define_format(floor, name_const("PAD_REPORT"), use_slot(declare("$f")));
