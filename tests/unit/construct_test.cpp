@@ -512,6 +512,7 @@ TEST_F(Construct, SplitAssignmentsSetTheLimitOrFillTheArrayDirectly) {
     EXPECT_EQ(reinterpret_cast<GV *>(pushre->pm_repl_root), glob("fields", SVt_ARRAY));
     EXPECT_TRUE(pushre->pm_flags & PM_ONE_SHOT);
     EXPECT_FALSE(o->o_flags & (OPF_CTX_KNOWN | OPF_CTX_LIST));
+    EXPECT_EQ(chain(op_thread(o), o), "pushre gv rv2sv const split");
     pushre->pm_repl_root = nullptr;
     op_destroy(o);
 }
