@@ -18,6 +18,7 @@
 #include "runtime/stack.h"
 #include "symbols/gv.h"
 #include "symbols/method.h"
+#include "symbols/overload.h"
 #include "values/av.h"
 #include "values/hv.h"
 #include "values/sv.h"
@@ -176,6 +177,7 @@ void interp_construct(void *handle) {
     snprintf(version_string, sizeof version_string, "%7.5f", 5.002 + 1 / 100000.0);
     gv_init_symbols();
     sv_destructor_hook = call_destructor;
+    overload_init();
     child_pids = newAV();
     reaped_statuses = newHV();
     init_stacks();
