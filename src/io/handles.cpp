@@ -304,9 +304,9 @@ bool reuse_descriptor(previous_streams &prev, new_stream &ns) {
         av_store(child_pids, prev.fd, newSViv(pid));
         // a standard-stream alias stays open for the process's own use
         if (ns.kind != '-') fclose(ns.fp);
+        // input read ahead from the old file must not be seen as the new one's
+        __fpurge(prev.in);
     }
-    // input read ahead from the old file must not be seen as the new one's
-    __fpurge(prev.in);
     clearerr(prev.in);
     ns.fp = prev.in;
     return true;

@@ -105,7 +105,7 @@ bool do_print(SV *sv, FILE *fp) {
 static FILE *output_stream_of(GV *gv, const char *what) {
     IO *io = glob_handle(gv);
     if (!io) {
-        if (dowarn) {
+        if (dowarn && gv) {
             SV *name = sv_newmortal();
             gv_fullname(name, gv);
             warn("Filehandle %s never opened", SvPV_nolen(name));

@@ -383,6 +383,19 @@ TEST_F(IoTest, ReopeningALowDescriptorKeepsItsNumber) {
     EXPECT_EQ(file_text(path("b")), "to b");
 }
 
+TEST_F(IoTest, ReopeningAKeptInputDescriptorDropsWhatWasReadAhead) {
+    write_file(path("r1"), "a1\na2\n");
+    write_file(path("r2"), "b1\n");
+    GV *f = handle("KEPTREAD");
+    ASSERT_TRUE(open_mode(f, path("r1")));
+    max_system_fd = fileno(in_of(f));
+    EXPECT_EQ(string_of(read_record(f)), "a1\n");
+    ASSERT_TRUE(open_mode(f, path("r2")));
+    max_system_fd = 2;
+    EXPECT_EQ(read_all(f), (std::vector<std::string>{"b1\n"}));
+    do_close(f, true);
+}
+
 TEST_F(IoTest, HandlesAboveTheSystemDescriptorsAreCloseOnExec) {
     GV *f = handle("CLOEXEC");
     ASSERT_TRUE(open_mode(f, ">" + path("a")));
