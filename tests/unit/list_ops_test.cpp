@@ -150,4 +150,11 @@ TEST_F(ListOps, PushUnshiftAndScalarReverse) {
     EXPECT_EQ(results(), (std::vector<std::string>{""}));
 }
 
+TEST_F(ListOps, SortWithoutAComparisonIsByString) {
+    run(OP_SORT, true, {str("10"), str("9"), str("100"), num(2)}, pp_sort);
+    EXPECT_EQ(results(), (std::vector<std::string>{"10", "100", "2", "9"}));
+    run(OP_SORT, false, {str("b"), str("a")}, pp_sort);
+    EXPECT_EQ(results(), (std::vector<std::string>{"undef"}));
+}
+
 }  // namespace
