@@ -20,6 +20,7 @@
 #include "compiler/optable.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
+#include "frontend/lexer.h"
 #include "runtime/save.h"
 #include "runtime/stack.h"
 #include "symbols/gv.h"
@@ -38,12 +39,7 @@ I32 pending_my_last = 0;
 I32 sub_start_line = 0;
 SV *cur_sub_name = nullptr;
 
-// The lexer's expectation (weak: see construct.cpp).
-extern int lex_expectation VESK_LINK(lex_expectation) __attribute__((weak));
-
 namespace {
-
-constexpr int EXPECT_STATEMENT = 3;
 
 SV **slots_of(AV *av) { return SvAV(av)->array; }
 bool is_real(const SV *sv) { return sv && sv != &sv_undef; }
@@ -589,7 +585,7 @@ void use_module(I32 is_use, I32 floor, OP *name_op, OP *args) {
                            import ? op_new_statement(0, nullptr, import) : nullptr);
     define_sub(floor, op_new_sv(OP_CONST, 0, newSVpv("BEGIN", 0)), nullptr, body);
     pending_line = LINE_UNSET;
-    if (&lex_expectation) lex_expectation = EXPECT_STATEMENT;
+    lex.expect = EXPECT_STATEMENT;
 }
 
 CV *newXS(const char *name, void (*function)(CV *), const char *file) {

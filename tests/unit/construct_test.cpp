@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,21 +16,13 @@
 #include "compiler/pad.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
+#include "frontend/lexer.h"
 #include "runtime/save.h"
 #include "compile_fixture.h"
 #include "support.h"
 #include "symbols/gv.h"
 #include "values/av.h"
 #include "values/sv.h"
-
-// Syntax errors are reported by the front end; without it in the build,
-// this stand-in prints them as the real one does outside an eval.
-int yyerror(const char *message) VESK_LINK(yyerror) __attribute__((weak));
-int yyerror(const char *message) {
-    std::fprintf(stderr, "%s\n", message);
-    ++syntax_errors;
-    return 0;
-}
 
 namespace {
 
@@ -383,6 +376,28 @@ TEST_F(Construct, LocalAndMyMarkTheirVariables) {
     OP *my = op_declare(list_of(my_scalar("$p"), my_scalar("$q")), 1);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(kid(my, i)->o_private & OPP_LOCALIZE) << i;
     op_destroy(my);
+}
+
+TEST_F(Construct, DeclarationBeforeACommaWarnsOfMissingParens) {
+    dowarn = true;
+    char *saved = lex.lex_pos;
+    const struct {
+        const char *text;  // the lexer stands after the first comma
+        const char *warning;
+    } rows[] = {{"my $x, $y;", "Parens missing around \"my\" list"},
+                {"my $x, @y = f();", "Parens missing around \"my\" list"},
+                {"my $x, f($y);", nullptr}};
+    for (const auto &r : rows) {
+        sv_setpv(line_buffer, r.text);
+        lex.lex_pos = std::strchr(SvPVX(line_buffer), ',') + 1;
+        OP *o = nullptr;
+        std::string err = stderr_of([&] { o = op_declare(my_scalar("$x"), 1); });
+        if (r.warning) EXPECT_NE(err.find(r.warning), std::string::npos) << r.text;
+        else EXPECT_EQ(err, "") << r.text;
+        op_destroy(o);
+    }
+    lex.lex_pos = saved;
+    sv_setpv(line_buffer, "");
 }
 
 TEST_F(Construct, SlicesAndArraysMakeAssignmentsUnbounded) {
