@@ -113,19 +113,56 @@ void add_capture_to(CV *cv, SV *name, SV *value) {
     SvCV(cv)->cv_flags |= CVF_NEEDS_CLONE;
 }
 
-// Looks `name` up in `cv` and the code values around it.  At compile time
-// every enclosing sub between the one that declares the variable and the
-// one being compiled captures it too: each of them may be cloned, and a
-// closure made inside a clone must reach the clone's instance.
-SV *find_lexically(const char *name, U32 seq, CV *cv, bool compile_time, SV **name_out) {
-    if (!cv) return nullptr;
+bool is_string_eval(const CONTEXT *cx) {
+    return cx->eval.entry_op_type == OP_ENTEREVAL || cx->eval.entry_op_type == OP_ENTERTRY;
+}
+
+U32 entry_seq(I32 cx_index) {
+    const COP *cop = context_stack[cx_index].saved_statement;
+    return cop ? cop->st_seq : 0;
+}
+
+SV *find_outer_value(const char *name, U32 seq, CV *cv, I32 cx_index, bool compile_time, SV **name_out);
+
+// At the end of the lexical chain: code compiled by a string eval at run
+// time (the debugger's too) sees the `my` variables of the sub or program
+// running the eval.
+SV *find_through_contexts(const char *name, I32 cx_index, bool compile_time, SV **name_out) {
+    I32 seen_eval = -1;
+    for (I32 i = cx_index; i >= 0; --i) {
+        CONTEXT *cx = &context_stack[i];
+        if (cx->type == CXt_EVAL) {
+            if (!is_string_eval(cx)) return nullptr;
+            seen_eval = i;
+        } else if (cx->type == CXt_SUB) {
+            if (seen_eval < 0) return nullptr;
+            CV *sub = cx->sub.cv;
+            if (debugger_package && SvCV(sub)->cv_stash == debugger_package) {
+                seen_eval = i;
+                continue;
+            }
+            return find_outer_value(name, entry_seq(seen_eval), sub, i - 1, compile_time, name_out);
+        }
+        if (i == 0 && seen_eval >= 0 && main_cv)
+            return find_outer_value(name, entry_seq(seen_eval), main_cv, -1, compile_time, name_out);
+    }
+    return nullptr;
+}
+
+// Looks `name` up in `cv` and the code values around it, then through the
+// running contexts.  At compile time every enclosing sub between the one
+// that holds the variable and the one being compiled captures it too: each
+// of them may be cloned, and a closure made inside a clone must reach the
+// clone's instance.
+SV *find_outer_value(const char *name, U32 seq, CV *cv, I32 cx_index, bool compile_time, SV **name_out) {
+    if (!cv) return find_through_contexts(name, cx_index, compile_time, name_out);
     if (AV *names = padlist_entry(cv, 0)) {
         if (I32 off = find_name(names, name, seq)) {
             *name_out = slots_of(names)[off];
             return value_at_depth(cv, off);
         }
     }
-    SV *value = find_lexically(name, seq, SvCV(cv)->outside, compile_time, name_out);
+    SV *value = find_outer_value(name, seq, SvCV(cv)->outside, cx_index, compile_time, name_out);
     if (value && compile_time && still_compiling(cv)) add_capture_to(cv, *name_out, value);
     return value;
 }
@@ -145,14 +182,6 @@ I32 install_capture(SV *name, I32 newslot, SV *value) {
     return newslot;
 }
 
-bool is_string_eval(const CONTEXT *cx) {
-    return cx->eval.entry_op_type == OP_ENTEREVAL || cx->eval.entry_op_type == OP_ENTERTRY;
-}
-
-U32 entry_seq(I32 cx_index) {
-    const COP *cop = context_stack[cx_index].saved_statement;
-    return cop ? cop->st_seq : 0;
-}
 
 }  // namespace
 
@@ -255,30 +284,8 @@ I32 pad_lookup_lexical(const char *name) {
 
 I32 pad_find_outer(const char *name, I32 newslot, U32 seq, CV *cv, I32 cx_index) {
     SV *found_name = nullptr;
-    if (SV *value = find_lexically(name, seq, cv, newslot == 0, &found_name))
-        return install_capture(found_name, newslot, value);
-
-    // Code compiled by a string eval at run time (the debugger's too) sees
-    // the `my` variables of the sub or program running the eval.
-    I32 seen_eval = -1;
-    for (I32 i = cx_index; i >= 0; --i) {
-        CONTEXT *cx = &context_stack[i];
-        if (cx->type == CXt_EVAL) {
-            if (!is_string_eval(cx)) return 0;
-            seen_eval = i;
-        } else if (cx->type == CXt_SUB) {
-            if (seen_eval < 0) return 0;
-            CV *sub = cx->sub.cv;
-            if (debugger_package && SvCV(sub)->cv_stash == debugger_package) {
-                seen_eval = i;
-                continue;
-            }
-            return pad_find_outer(name, newslot, entry_seq(seen_eval), sub, i - 1);
-        }
-        if (i == 0 && seen_eval >= 0 && main_cv)
-            return pad_find_outer(name, newslot, entry_seq(seen_eval), main_cv, -1);
-    }
-    return 0;
+    SV *value = find_outer_value(name, seq, cv, cx_index, newslot == 0, &found_name);
+    return value ? install_capture(found_name, newslot, value) : 0;
 }
 
 void pad_close_scope(I32 fill) {
