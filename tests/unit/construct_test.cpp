@@ -179,6 +179,14 @@ TEST_F(Construct, ConstantFalseLoopsCompileToNothingOrTheBody) {
     op_destroy(body);
 }
 
+TEST_F(Construct, DoBlockWhileRunsTheBodyBeforeTheFirstTest) {
+    OP *body = op_new_unary(OP_NULL, OPF_VARIANT, block_scope(op_new_statement(0, nullptr, scalar_var("b"))));
+    OP *loop = op_new_modifier_loop(OPF_PARENTHESISED, 1, scalar_var("c"), body);
+    ASSERT_EQ(loop->o_type, OP_LEAVE);
+    EXPECT_EQ(chain(op_thread(loop), nullptr, 9), "enter null gv rv2sv scope null unstack gv rv2sv");
+    op_destroy(loop);
+}
+
 TEST_F(Construct, ModifierLoopOnReadlineAssignsTheTopic) {
     OP *read = op_new_unary(OP_READLINE, 0, op_new_gv(OP_GV, 0, glob("FH", SVt_PVIO)));
     OP *o = op_new_modifier_loop(OPF_PARENTHESISED, 1, read, scalar_var("b"));
