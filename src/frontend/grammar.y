@@ -36,6 +36,7 @@ static const char *parser_message(const char *text) {
 // Tokens come from the lexer with their values; a negative token counts as
 // the end of input.
 static int parser_next_token(lex_value *value) {
+    parser_lookahead = -2;
     int token = yylex();
     *value = yylval;
     return token < 0 ? 0 : token;

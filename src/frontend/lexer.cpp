@@ -17,8 +17,6 @@
 #include "symbols/gv.h"
 #include "values/sv.h"
 
-// The parser's look-ahead token when it reported its last error; the
-// lexer's own reports use it too.
 int parser_lookahead = -1;
 
 // Returned by the per-state functions when lexing must start over (the mode
@@ -357,7 +355,6 @@ int lex_at_sign(char *s) {
             yyerror("Final @ should be \\@ or @name");
         return ref_token(s, '@');
     }
-    lex.lex_pos = s;
     lex.expect = EXPECT_OPERATOR;
     lex.word_buf[0] = '@';
     if (declaring_my) {
@@ -563,8 +560,7 @@ int lex_equals(char *s) {
             t++;
         if (*t == '\n' || *t == '#' || *t == '\0') {
             lex.expect = EXPECT_BLOCK;
-            lex.lex_pos = s;
-            return lex_open_brace();
+            return lex_open_brace(s);
         }
     }
     yylval.ival = 0;
@@ -624,8 +620,7 @@ int lex_dot(char *s) {
         (s == lex.cur_line_start || s[-1] == '\n')) {
         lex.format_depth = 0;
         lex.expect = EXPECT_STATEMENT;
-        lex.lex_pos = s;
-        return lex_close_brace();
+        return lex_close_brace(s);
     }
     if (lex.expect == EXPECT_OPERATOR || !is_digit(s[1])) {
         if (s[1] == '.') {
@@ -805,11 +800,9 @@ int lex_code_char(char *s) {
             lex_lower_pending_line();
             return op_token(s + 1, ';');
         case '{':
-            lex.lex_pos = s;
-            return lex_open_brace();
+            return lex_open_brace(s);
         case '}':
-            lex.lex_pos = s;
-            return lex_close_brace();
+            return lex_close_brace(s);
         case '=':
             return lex_equals(s);
         case '!':
@@ -865,8 +858,8 @@ int lex_code_char(char *s) {
 
 // ---------------------------------------------------------------- braces
 
-int lex_open_brace() {
-    char *s = lex.lex_pos + 1;
+int lex_open_brace(char *brace) {
+    char *s = brace + 1;
     lex_grow_brackets();
     auto push = [](U8 e) { lex.bracket_stack[lex.bracket_depth++] = e; };
     bool after_listop = lex.last_listop_pos && lex.last_listop_pos == lex.prev_tok_start;
@@ -874,7 +867,7 @@ int lex_open_brace() {
     case EXPECT_TERM:
         if (in_format_argument_line()) {
             lex.expect = EXPECT_BLOCK_TERM;
-            lex.lex_pos = s - 1;
+            lex.lex_pos = brace;
             return T_DO;
         }
         push(after_listop ? EXPECT_TERM : EXPECT_OPERATOR);
@@ -939,8 +932,8 @@ int lex_open_brace() {
     return '{';
 }
 
-int lex_close_brace() {
-    char *s = lex.lex_pos + 1;
+int lex_close_brace(char *brace) {
+    char *s = brace + 1;
     if (lex.bracket_depth <= 0)
         yyerror("Unmatched right bracket");
     else
