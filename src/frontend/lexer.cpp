@@ -18,6 +18,8 @@
 #include "values/sv.h"
 
 int parser_lookahead = -1;
+int parser_depth;
+bool parser_abort_pending;
 
 // Returned by the per-state functions when lexing must start over (the mode
 // changed or nothing was produced).
@@ -711,11 +713,8 @@ int lex_code_char(char *s) {
         }
         case 4:
         case 26: {
+            // Control-D and control-Z end the program text.
             lex.lex_pos = s;
-            if (!program_stream) {
-                lex.lex_pos = lex.lex_limit;
-                return LEX_RETRY;
-            }
             int token;
             if (lex_end_of_input(&token))
                 return token;
@@ -1224,8 +1223,14 @@ int lex_report_error(const char *message, int lookahead) {
     deliver_error(text);
     sv_free(text);
     declaring_my = false;
-    if (++syntax_errors >= 10)
+    if (++syntax_errors >= 10) {
+        // A running parser releases its stacks first and then raises it.
+        if (parser_depth > 0) {
+            parser_abort_pending = true;
+            return 0;
+        }
         croak("%s has too many errors.\n", lex_current_file());
+    }
     return 0;
 }
 

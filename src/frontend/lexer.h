@@ -167,6 +167,10 @@ extern lex_value yylval VESK_LINK(yylval);
 // The parser's look-ahead token as the error reports see it (-2: none, as
 // while the lexer runs).
 extern int parser_lookahead VESK_LINK(parser_lookahead);
+// Parses in progress, and the request that the innermost one stop (the
+// tenth syntax error, or a fatal error met while lexing).
+extern int parser_depth VESK_LINK(parser_depth);
+extern bool parser_abort_pending VESK_LINK(parser_abort_pending);
 
 // Interpreter-wide front-end settings outside the per-unit state.
 extern AV *source_filters VESK_LINK(source_filters);
