@@ -3,6 +3,7 @@
 // match positions and increments.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -704,6 +705,40 @@ TEST_F(CoreOps, MatchPositionReadAndAssigned) {
     statement.st_index_base = 1;
     EXPECT_EQ(text(run_scalar({string_op, read})), "4");
     EXPECT_EQ(text(run_scalar({string_op, proxy_op})), "4");  // the proxy reads it too
+}
+
+// ---------------------------------------------------------------- hot arithmetic and strings
+
+TEST_F(CoreOps, AdditionEqualityAndStringify) {
+    SV *sum = run_scalar({constant(newSViv(2)), constant(newSViv(3)), targeted(OP_ADD)});
+    EXPECT_TRUE(SvNOK(sum));  // arithmetic is in floating point
+    EXPECT_EQ(text(sum), "5");
+    EXPECT_EQ(text(run_scalar({constant(newSVpv("10", 0)), constant(newSVpv(" 2.5", 0)), targeted(OP_ADD)})),
+              "12.5");
+    SV *total = newSViv(1);
+    EXPECT_EQ(run_scalar({pad_op(OP_PADSV, total), constant(newSViv(4)), targeted(OP_ADD, OPF_EXTRA_OPERAND)}),
+              total);  // += stores into its left operand
+    EXPECT_EQ(text(total), "5");
+
+    struct Case {
+        opcode type;
+        SV *left, *right;
+        bool equal;
+    } cases[] = {
+        {OP_EQ, newSViv(1), newSVnv(1.0), true},     {OP_EQ, newSVpv("abc", 0), newSViv(0), true},
+        {OP_EQ, newSVnv(NAN), newSVnv(NAN), false},  {OP_EQ, newSViv(1), newSViv(2), false},
+        {OP_SEQ, newSVpv("a", 0), newSVpv("a", 0), true}, {OP_SEQ, newSVpv("1.0", 0), newSViv(1), false},
+        {OP_SEQ, newSVpv("", 0), new_sv(0), true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(run_scalar({constant(c.left), constant(c.right), make(c.type)}), c.equal ? &sv_yes : &sv_no)
+            << op_names[c.type] << " " << text(c.left) << " " << text(c.right);
+
+    OP *stringify = targeted(OP_STRINGIFY);
+    SV *string = run_scalar({constant(newSVnv(0.5)), stringify});
+    EXPECT_EQ(string, curpad[stringify->o_target]);
+    EXPECT_TRUE(SvPOK(string));
+    EXPECT_EQ(text(string), "0.5");
 }
 
 // ---------------------------------------------------------------- ++ and --
