@@ -86,16 +86,16 @@ OP *bitwise_binary() {
 
 }  // namespace
 
-OP *pp_bit_and() { return bitwise_binary<bit_op::and_op, OVL_BIT_AND>(); }
-OP *pp_bit_or() { return bitwise_binary<bit_op::or_op, OVL_BIT_OR>(); }
-OP *pp_bit_xor() { return bitwise_binary<bit_op::xor_op, OVL_BIT_XOR>(); }
+OP *pp_bit_and() { return bitwise_binary<bit_op::and_op, OV_BIT_AND>(); }
+OP *pp_bit_or() { return bitwise_binary<bit_op::or_op, OV_BIT_OR>(); }
+OP *pp_bit_xor() { return bitwise_binary<bit_op::xor_op, OV_BIT_XOR>(); }
 
 // A negative integer complements to its (non-negative) integer complement;
 // any other number to the complement of its low 32 bits: ~5 is 4294967290,
 // ~-1 is 0.  A string complements every byte.
 OP *pp_complement() {
     SV *sv = stack_sp[0];
-    if (OP *next = overloaded_unary_first(OVL_COMPLEMENT, overload_result::into_target)) return next;
+    if (OP *next = overloaded_unary_first(OV_COMPLEMENT, overload_result::into_target)) return next;
     if (used_as_number(sv)) {
         IV c = ~integer_of(sv);
         if (c >= 0) return finish_unary_integer(c);

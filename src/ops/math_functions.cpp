@@ -39,19 +39,19 @@ inline bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 }  // namespace
 
 OP *pp_abs() {
-    return float_function<OVL_ABS>([](NV n) { return std::fabs(n); });
+    return float_function<OV_ABS>([](NV n) { return std::fabs(n); });
 }
 
 OP *pp_sin() {
-    return float_function<OVL_SIN>([](NV n) { return std::sin(n); });
+    return float_function<OV_SIN>([](NV n) { return std::sin(n); });
 }
 
 OP *pp_cos() {
-    return float_function<OVL_COS>([](NV n) { return std::cos(n); });
+    return float_function<OV_COS>([](NV n) { return std::cos(n); });
 }
 
 OP *pp_exp() {
-    return float_function<OVL_EXP>([](NV n) { return std::exp(n); });
+    return float_function<OV_EXP>([](NV n) { return std::exp(n); });
 }
 
 // Truncation toward zero, kept as a float (no overloaded form).
@@ -59,7 +59,7 @@ OP *pp_int() { return finish_unary_number(std::trunc(number_of(stack_sp[0]))); }
 
 OP *pp_log() {
     SV *sv = stack_sp[0];
-    if (OP *next = overloaded_unary_first(OVL_LOG, overload_result::into_target)) return next;
+    if (OP *next = overloaded_unary_first(OV_LOG, overload_result::into_target)) return next;
     NV n = number_of(sv);
     if (n <= 0.0) return die_op("Can't take log of %g", n);
     return finish_unary_number(std::log(n));
@@ -67,7 +67,7 @@ OP *pp_log() {
 
 OP *pp_sqrt() {
     SV *sv = stack_sp[0];
-    if (OP *next = overloaded_unary_first(OVL_SQRT, overload_result::into_target)) return next;
+    if (OP *next = overloaded_unary_first(OV_SQRT, overload_result::into_target)) return next;
     NV n = number_of(sv);
     if (n < 0.0) return die_op("Can't take sqrt of %g", n);
     return finish_unary_number(std::sqrt(n));

@@ -16,7 +16,7 @@
 OP *overloaded_binary(int method, overload_result delivery) {
     SV *left = stack_sp[-1];
     SV *right = stack_sp[0];
-    SV *result = sv_overload_hook(left, right, method, op_assigns_left() ? OVL_CALL_ASSIGN : 0);
+    SV *result = sv_overload_hook(left, right, method, op_assigns_left() ? OVF_ASSIGN : 0);
     if (!result) return nullptr;
     if (delivery == overload_result::as_is) return finish_binary(result);
     // the overloaded code may have run user code: the stack is re-read
@@ -27,7 +27,7 @@ OP *overloaded_binary(int method, overload_result delivery) {
 }
 
 OP *overloaded_unary(int method, overload_result delivery) {
-    SV *result = sv_overload_hook(stack_sp[0], &sv_undef, method, OVL_CALL_UNARY);
+    SV *result = sv_overload_hook(stack_sp[0], &sv_undef, method, OVF_NO_RIGHT | OVF_UNARY);
     if (!result) return nullptr;
     if (delivery == overload_result::into_target) {
         SV *target = op_target();
@@ -95,23 +95,23 @@ inline IV three_way(T l, T r) {
 // ---------------------------------------------------------------- floating arithmetic
 
 OP *pp_pow() {
-    return arithmetic<OVL_POW, operands_as::numbers>([](NV l, NV r) { return std::pow(l, r); });
+    return arithmetic<OV_POWER, operands_as::numbers>([](NV l, NV r) { return std::pow(l, r); });
 }
 
 OP *pp_multiply() {
-    return arithmetic<OVL_MULTIPLY, operands_as::numbers>([](NV l, NV r) { return l * r; });
+    return arithmetic<OV_MULTIPLY, operands_as::numbers>([](NV l, NV r) { return l * r; });
 }
 
 OP *pp_subtract() {
-    return arithmetic<OVL_SUBTRACT, operands_as::numbers>([](NV l, NV r) { return l - r; });
+    return arithmetic<OV_SUBTRACT, operands_as::numbers>([](NV l, NV r) { return l - r; });
 }
 
 OP *pp_atan2() {
-    return arithmetic<OVL_ATAN2, operands_as::numbers>([](NV l, NV r) { return std::atan2(l, r); });
+    return arithmetic<OV_ATAN2, operands_as::numbers>([](NV l, NV r) { return std::atan2(l, r); });
 }
 
 OP *pp_divide() {
-    if (OP *next = overloaded_first(OVL_DIVIDE, overload_result::into_target)) return next;
+    if (OP *next = overloaded_first(OV_DIVIDE, overload_result::into_target)) return next;
     NV r = number_of(stack_sp[0]);
     if (r == 0.0) return die_op("Illegal division by zero");
     NV l = number_of(stack_sp[-1]);
@@ -123,7 +123,7 @@ OP *pp_divide() {
 // divisor: -7 % 3 is 2.  The left operand is taken as a full 64-bit integer
 // and the remainder kept in 64 bits, so neither wraps at 32 bits.
 OP *pp_modulo() {
-    if (OP *next = overloaded_first(OVL_MODULO, overload_result::into_target)) return next;
+    if (OP *next = overloaded_first(OV_MODULO, overload_result::into_target)) return next;
     UV divisor = static_cast<UV>(iv_from_nv(number_of(stack_sp[0])));
     if (divisor == 0) return die_op("Illegal modulus zero");
     IV value = iv_from_nv(number_of(stack_sp[-1]));
@@ -140,53 +140,53 @@ OP *pp_modulo() {
 // ---------------------------------------------------------------- floating comparisons
 
 OP *pp_lt() {
-    return comparison<OVL_LT, operands_as::numbers>([](NV l, NV r) { return l < r; });
+    return comparison<OV_LT, operands_as::numbers>([](NV l, NV r) { return l < r; });
 }
 
 OP *pp_gt() {
-    return comparison<OVL_GT, operands_as::numbers>([](NV l, NV r) { return l > r; });
+    return comparison<OV_GT, operands_as::numbers>([](NV l, NV r) { return l > r; });
 }
 
 OP *pp_le() {
-    return comparison<OVL_LE, operands_as::numbers>([](NV l, NV r) { return l <= r; });
+    return comparison<OV_LE, operands_as::numbers>([](NV l, NV r) { return l <= r; });
 }
 
 OP *pp_ge() {
-    return comparison<OVL_GE, operands_as::numbers>([](NV l, NV r) { return l >= r; });
+    return comparison<OV_GE, operands_as::numbers>([](NV l, NV r) { return l >= r; });
 }
 
 OP *pp_ne() {
-    return comparison<OVL_NE, operands_as::numbers>([](NV l, NV r) { return !(l == r); });
+    return comparison<OV_NE, operands_as::numbers>([](NV l, NV r) { return !(l == r); });
 }
 
 // The integer 1, -1 or 0 (0 also when either operand is not a number).
 OP *pp_ncmp() {
-    return arithmetic<OVL_NCMP, operands_as::numbers>([](NV l, NV r) { return three_way(l, r); });
+    return arithmetic<OV_NCMP, operands_as::numbers>([](NV l, NV r) { return three_way(l, r); });
 }
 
 // ---------------------------------------------------------------- shifts
 
 // The count is taken modulo 64; the right shift copies the sign in.
 OP *pp_left_shift() {
-    return arithmetic<OVL_LEFT_SHIFT, operands_as::integers>(
+    return arithmetic<OV_LEFT_SHIFT, operands_as::integers>(
         [](IV l, IV r) { return static_cast<IV>(static_cast<UV>(l) << (static_cast<UV>(r) & 63)); });
 }
 
 OP *pp_right_shift() {
-    return arithmetic<OVL_RIGHT_SHIFT, operands_as::integers>([](IV l, IV r) { return l >> (static_cast<UV>(r) & 63); });
+    return arithmetic<OV_RIGHT_SHIFT, operands_as::integers>([](IV l, IV r) { return l >> (static_cast<UV>(r) & 63); });
 }
 
 // ---------------------------------------------------------------- integer family
 
-OP *pp_i_add() { return arithmetic<OVL_ADD, operands_as::integers>(wrapping_add); }
-OP *pp_i_subtract() { return arithmetic<OVL_SUBTRACT, operands_as::integers>(wrapping_subtract); }
-OP *pp_i_multiply() { return arithmetic<OVL_MULTIPLY, operands_as::integers>(wrapping_multiply); }
+OP *pp_i_add() { return arithmetic<OV_ADD, operands_as::integers>(wrapping_add); }
+OP *pp_i_subtract() { return arithmetic<OV_SUBTRACT, operands_as::integers>(wrapping_subtract); }
+OP *pp_i_multiply() { return arithmetic<OV_MULTIPLY, operands_as::integers>(wrapping_multiply); }
 
 // The quotient truncates toward zero; the most negative integer divided by
 // -1 (which has no representable quotient) gives itself back, as the
 // wrapping arithmetic of the other integer operators would.
 OP *pp_i_divide() {
-    if (OP *next = overloaded_first(OVL_DIVIDE, overload_result::into_target)) return next;
+    if (OP *next = overloaded_first(OV_DIVIDE, overload_result::into_target)) return next;
     IV r = integer_of(stack_sp[0]);
     if (r == 0) return die_op("Illegal division by zero");
     IV l = integer_of(stack_sp[-1]);
@@ -195,7 +195,7 @@ OP *pp_i_divide() {
 
 // The remainder has the sign of the left operand: -7 % 3 is -1.
 OP *pp_i_modulo() {
-    if (OP *next = overloaded_first(OVL_MODULO, overload_result::into_target)) return next;
+    if (OP *next = overloaded_first(OV_MODULO, overload_result::into_target)) return next;
     IV r = integer_of(stack_sp[0]);
     if (r == 0) return die_op("Illegal modulus zero");
     IV l = integer_of(stack_sp[-1]);
@@ -203,30 +203,30 @@ OP *pp_i_modulo() {
 }
 
 OP *pp_i_lt() {
-    return comparison<OVL_LT, operands_as::integers>([](IV l, IV r) { return l < r; });
+    return comparison<OV_LT, operands_as::integers>([](IV l, IV r) { return l < r; });
 }
 
 OP *pp_i_gt() {
-    return comparison<OVL_GT, operands_as::integers>([](IV l, IV r) { return l > r; });
+    return comparison<OV_GT, operands_as::integers>([](IV l, IV r) { return l > r; });
 }
 
 OP *pp_i_le() {
-    return comparison<OVL_LE, operands_as::integers>([](IV l, IV r) { return l <= r; });
+    return comparison<OV_LE, operands_as::integers>([](IV l, IV r) { return l <= r; });
 }
 
 OP *pp_i_ge() {
-    return comparison<OVL_GE, operands_as::integers>([](IV l, IV r) { return l >= r; });
+    return comparison<OV_GE, operands_as::integers>([](IV l, IV r) { return l >= r; });
 }
 
 OP *pp_i_eq() {
-    return comparison<OVL_EQ, operands_as::integers>([](IV l, IV r) { return l == r; });
+    return comparison<OV_EQ, operands_as::integers>([](IV l, IV r) { return l == r; });
 }
 
 OP *pp_i_ne() {
-    return comparison<OVL_NE, operands_as::integers>([](IV l, IV r) { return l != r; });
+    return comparison<OV_NE, operands_as::integers>([](IV l, IV r) { return l != r; });
 }
 
-OP *pp_i_ncmp() { return arithmetic<OVL_NCMP, operands_as::integers>(three_way<IV>); }
+OP *pp_i_ncmp() { return arithmetic<OV_NCMP, operands_as::integers>(three_way<IV>); }
 
 // ---------------------------------------------------------------- negation and not
 
@@ -258,7 +258,7 @@ bool negate_string(SV *target, SV *sv) {
 
 OP *pp_negate() {
     SV *sv = stack_sp[0];
-    if (OP *next = overloaded_unary_first(OVL_NEGATE, overload_result::into_target)) return next;
+    if (OP *next = overloaded_unary_first(OV_NEG, overload_result::into_target)) return next;
     if (sv->flags & SVf_GET_MAGIC) mg_get(sv);
     U32 f = sv->flags;
     if (!(f & (SVf_INT_PRIV | SVf_NUM_PRIV)) && (f & SVf_STR_PRIV)) {
@@ -274,14 +274,14 @@ OP *pp_negate() {
 
 OP *pp_i_negate() {
     SV *sv = stack_sp[0];
-    if (OP *next = overloaded_unary_first(OVL_NEGATE, overload_result::into_target)) return next;
+    if (OP *next = overloaded_unary_first(OV_NEG, overload_result::into_target)) return next;
     return finish_unary_integer(wrapping_negate(integer_of(sv)));
 }
 
 OP *pp_not() {
     SV *sv = stack_sp[0];
     if (sv && may_overload(sv))
-        if (OP *next = overloaded_unary(OVL_NOT, overload_result::as_is)) return next;
+        if (OP *next = overloaded_unary(OV_NOT, overload_result::as_is)) return next;
     *stack_sp = SvTRUE(sv) ? &sv_no : &sv_yes;
     return op->o_next;
 }
@@ -422,7 +422,7 @@ OP *pp_repeat() {
     SV *right = stack_sp[0];
     bool list = op_in_list_context() && (op->o_private & OPP_LIST_REPEAT);
     if (!list && may_overload(stack_sp[-1], right))
-        if (OP *next = overloaded_binary(OVL_REPEAT, overload_result::into_target)) return next;
+        if (OP *next = overloaded_binary(OV_REPEAT, overload_result::into_target)) return next;
     IV count = static_cast<I32>(integer_of(right));
     if (list) {
         --stack_sp;

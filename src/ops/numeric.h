@@ -10,47 +10,8 @@
 
 #include "magic/mg.h"
 #include "runtime/pp.h"
+#include "symbols/overload.h"
 #include "values/sv.h"
-
-// Operator numbers of the overloading code (the index into a class's
-// operator table); an assigning form is the next number.
-enum overload_method : int {
-    OVL_ABS = 1,
-    OVL_ADD = 6,
-    OVL_SUBTRACT = 8,
-    OVL_MULTIPLY = 10,
-    OVL_DIVIDE = 12,
-    OVL_MODULO = 14,
-    OVL_POW = 16,
-    OVL_LEFT_SHIFT = 18,
-    OVL_RIGHT_SHIFT = 20,
-    OVL_BIT_AND = 22,
-    OVL_BIT_OR = 24,
-    OVL_BIT_XOR = 26,
-    OVL_LT = 28,
-    OVL_LE = 29,
-    OVL_GT = 30,
-    OVL_GE = 31,
-    OVL_EQ = 32,
-    OVL_NE = 33,
-    OVL_NCMP = 34,
-    OVL_NOT = 42,
-    OVL_COMPLEMENT = 43,
-    OVL_ATAN2 = 46,
-    OVL_COS = 47,
-    OVL_SIN = 48,
-    OVL_EXP = 49,
-    OVL_LOG = 50,
-    OVL_SQRT = 51,
-    OVL_REPEAT = 52,
-    OVL_NEGATE = 57,
-};
-
-// Call flags of the overloading code.
-enum : int {
-    OVL_CALL_ASSIGN = 4,  // the assigning form (`+=`)
-    OVL_CALL_UNARY = 1 | 8,  // no right operand, unary operator
-};
 
 // ---------------------------------------------------------------- operands
 
@@ -138,12 +99,12 @@ inline OP *finish_unary_integer(IV i) {
 }
 
 // ---------------------------------------------------------------- overloading
-// Overloading is consulted only once its code is installed and an operand
-// refers to an object of a class that overloads.
+// Overloading is consulted once some package overloads, the dispatcher is
+// installed, and an operand refers to an object of such a class.
 
-inline bool may_overload(const SV *sv) { return sv_overload_hook && (sv->flags & SVf_OVERLOADED); }
+inline bool may_overload(const SV *sv) { return overload_applies(sv, nullptr) && sv_overload_hook; }
 inline bool may_overload(const SV *left, const SV *right) {
-    return sv_overload_hook && ((left->flags | right->flags) & SVf_OVERLOADED);
+    return overload_applies(left, right) && sv_overload_hook;
 }
 
 // How an overloaded result is delivered: copied into the target, or (for

@@ -16,6 +16,10 @@
 #include "magic/mg.h"
 #include "runtime/stack.h"
 #include "support.h"
+#include "symbols/gv.h"
+#include "symbols/method.h"
+#include "symbols/overload.h"
+#include "values/hv.h"
 #include "values/sv.h"
 
 namespace {
@@ -697,11 +701,11 @@ TEST_F(NumericOps, HugeListRepetitionRunsOutOfMemoryInsteadOfWrapping) {
 
 // The overloading code as seen by the operators: records each call and
 // answers with `answer` (null: not overloaded here).
-struct overload_call {
+struct recorded_call {
     SV *left, *right;
     int method, flags;
 };
-std::vector<overload_call> overload_calls;
+std::vector<recorded_call> overload_calls;
 SV *overload_answer = nullptr;
 SV *record_overload(SV *left, SV *right, int method, int flags) {
     overload_calls.push_back({left, right, method, flags});
@@ -714,6 +718,8 @@ protected:
         NumericOps::SetUp();
         saved_hook_ = sv_overload_hook;
         sv_overload_hook = record_overload;
+        saved_generation_ = overload_generation;
+        overload_generation = 1;  // some package overloads
         overload_calls.clear();
         object_ = sv_2mortal(newRV(sv_2mortal(newSViv(7))));
         object_->flags |= SVf_OVERLOADED;
@@ -721,11 +727,13 @@ protected:
     void TearDown() override {
         if (answer_) sv_free(answer_);
         sv_overload_hook = saved_hook_;
+        overload_generation = saved_generation_;
         overload_answer = nullptr;
         NumericOps::TearDown();
     }
     SV *object_ = nullptr;
     SV *answer_ = nullptr;
+    U32 saved_generation_ = 0;
     SV *(*saved_hook_)(SV *, SV *, int, int) = nullptr;
 };
 
@@ -794,6 +802,40 @@ TEST_F(OverloadedOps, NoAnswerMeansTheOrdinaryOperation) {
     overload_calls.clear();
     unary(OP_INT, object_);
     for (const auto &call : overload_calls) EXPECT_EQ(call.method, 5);
+    // while no package overloads, operators do not ask
+    overload_generation = 0;
+    overload_calls.clear();
+    binary(OP_MULTIPLY, object_, integer(1));
+    for (const auto &call : overload_calls) EXPECT_EQ(call.method, 5);
+}
+
+// Through the real dispatcher: a class that overloads only "-" gets its
+// sub called as (object, other operand, swapped) for `-`, and for unary
+// minus as (object, 0, swapped).
+void describe_minus(CV *) {
+    SV **mark = stack_base + pop_mark();
+    auto word = [](SV *sv) { return SvROK(sv) ? std::string("obj") : text_of(sv); };
+    std::string text = word(mark[1]) + "," + word(mark[2]) + "," + (SvTRUE(mark[3]) ? "swapped" : "");
+    stack_sp = mark + 1;
+    *stack_sp = sv_2mortal(newSVpv(text.c_str(), 0));
+}
+
+TEST_F(NumericOps, OverloadedMinusThroughTheDispatcher) {
+    GV *gv = gv_fetch_name("NumericMinus::minus", GVL_CREATE, SVt_CODE);
+    CV *cv = new_sv(0);
+    sv_upgrade(cv, SVt_CODE);
+    SvCV(cv)->xsub = describe_minus;
+    SvCV(cv)->cv_gv = gv;
+    GvCV(gv) = cv;
+    ++method_generation;
+    HV *table = GvHV(gv_HVadd(gv_fetch_name("NumericMinus::OVERLOAD", GVL_CREATE, SVt_HASH)));
+    hv_store(table, "-", 1, newSVpv("minus", 0), 0);
+    ++overload_generation;
+    SV *object = sv_2mortal(sv_bless(newRV(sv_2mortal(newSViv(0))), gv_stashpv("NumericMinus", true)));
+
+    EXPECT_EQ(text_of(binary(OP_SUBTRACT, integer(5), object)), "obj,5,swapped");
+    EXPECT_EQ(text_of(binary(OP_SUBTRACT, object, integer(5))), "obj,5,");
+    EXPECT_EQ(text_of(unary(OP_NEGATE, object)), "obj,0,swapped");
 }
 
 }  // namespace
