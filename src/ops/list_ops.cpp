@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ops/list_ops.h"
 #include "magic/mg.h"
 #include "runtime/pp.h"
 #include "runtime/save.h"
@@ -38,23 +37,6 @@ void set_length_result(SV *target, AV *av) {
     if (SvSMAGICAL(target)) mg_set(target);
 }
 
-// The shared key/value listing of keys, values and hashes in list context.
-void list_hash(HV *hv, bool want_keys, bool want_values) {
-    hv_iterinit(hv);
-    I32 per_entry = (want_keys ? 1 : 0) + (want_values ? 1 : 0);
-    while (HENT *entry = hv_iternext(hv)) {
-        extend_stack(per_entry);
-        if (want_keys) {
-            I32 len;
-            char *key = hv_iterkey(entry, &len);
-            SV *k = sv_newmortal();
-            sv_setpvn(k, key ? key : "", key ? len : 0);
-            push_value(k);
-        }
-        if (want_values) push_value(sv_temp_copy(hv_iterval(hv, entry)));
-    }
-}
-
 I32 count_entries(HV *hv) {
     if (!mg_find(hv, 'P')) return SvHV(hv)->keys;
     I32 count = 0;
@@ -63,11 +45,6 @@ I32 count_entries(HV *hv) {
 }
 
 }  // namespace
-
-// Shared with the hash operations of the core ops: a hash in list context.
-void push_hash_listing(HV *hv) {
-    if (hv) list_hash(hv, true, true);
-}
 
 // ---------------------------------------------------------------- slices
 
@@ -222,7 +199,7 @@ static OP *keys_or_values(bool want_keys) {
         push_with_room(target);
         return op->o_next;
     }
-    list_hash(hv, want_keys, !want_keys);
+    push_hash_listing(hv, want_keys, !want_keys);
     return op->o_next;
 }
 
