@@ -17,10 +17,6 @@ inline OP *float_function(Compute compute) {
     return finish_unary_number(compute(number_of(sv)));
 }
 
-// Whether a run of an op with optional operands was given one: the
-// constructors count the operands in the low bits of the private byte.
-inline bool has_operand() { return (op->o_private & 0x0f) != 0; }
-
 // hex and oct scan at most this many characters.
 constexpr STRLEN DIGITS_SCANNED = 99;
 
@@ -101,7 +97,7 @@ OP *pp_oct() {
 // A float in [0, x) for rand(x); x = 0 and no operand both mean 1.
 OP *pp_rand() {
     NV limit = 1.0;
-    if (has_operand()) {
+    if (op_operand_count() != 0) {
         limit = number_of(pop_value());
         if (limit == 0.0) limit = 1.0;
     }
@@ -116,7 +112,7 @@ OP *pp_rand() {
 // The seed is the low 32 bits of the operand's integer, or of the time.
 OP *pp_srand() {
     UV seed;
-    if (has_operand())
+    if (op_operand_count() != 0)
         seed = static_cast<UV>(integer_of(pop_value()));
     else
         seed = static_cast<UV>(std::time(nullptr));

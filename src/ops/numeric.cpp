@@ -1,6 +1,6 @@
-// Arithmetic, comparison, shift, negation, increment and decrement, and
-// repetition: the floating operators, their integer twins (`use integer`)
-// and the overloading entry points they share with the math functions.
+// Arithmetic, comparison, shift, negation and repetition: the floating
+// operators, their integer twins (`use integer`) and the overloading entry
+// points they share with the math functions.
 #include "ops/numeric.h"
 
 #include <cmath>
@@ -278,83 +278,13 @@ OP *pp_i_negate() {
     return finish_unary_integer(wrapping_negate(integer_of(sv)));
 }
 
-OP *pp_not() {
-    SV *sv = stack_sp[0];
-    if (sv && may_overload(sv))
-        if (OP *next = overloaded_unary(OV_NOT, overload_result::as_is)) return next;
-    *stack_sp = SvTRUE(sv) ? &sv_no : &sv_yes;
-    return op->o_next;
-}
-
-// ---------------------------------------------------------------- increment and decrement
-// A writable plain integer steps in place; everything else (strings, floats,
-// references, magic, the ends of the integer range) goes through the
-// general increment, which also calls an overloaded `++` or `--`.
+// ---------------------------------------------------------------- repetition
 
 namespace {
-
-enum class step { up, down };
-
-inline bool can_step_in_place(const SV *sv, step direction) {
-    if ((sv->flags & (SVf_INT | SVf_REF | SVf_FROZEN)) != SVf_INT) return false;
-    IV i = SvIVX(const_cast<SV *>(sv));
-    return direction == step::up ? i != INT64_MAX : i != INT64_MIN;
-}
 
 inline bool refuse_read_only(const SV *sv) {
     return (sv->flags & SVf_FROZEN) && cur_statement != &compiling_statement;
 }
-
-// Steps the value by one; the caller has refused a read-only value.
-inline void step_value(SV *sv, step direction) {
-    if (can_step_in_place(sv, direction)) {
-        SvIVX(sv) += direction == step::up ? 1 : -1;
-        sv->flags &= ~(SVf_NUM | SVf_NUM_PRIV | SVf_STR | SVf_STR_PRIV);
-    } else if (direction == step::up) {
-        sv_inc(sv);
-    } else {
-        sv_dec(sv);
-    }
-    run_set_magic(sv);
-}
-
-// The target takes the old value; after the step, an old value that was
-// undefined reads as 0 for the increment.  The copy must not take over the
-// buffer of an operand that is a temporary (a foreach alias of one, say):
-// the operand is stepped from that string afterwards.
-OP *step_after_copy(step direction) {
-    SV *sv = stack_sp[0];
-    if (refuse_read_only(sv)) return die_op("Modification of a read-only value attempted");
-    SV *target = op_target();
-    U32 mortal = sv->flags & SVf_MORTAL;
-    sv->flags &= ~SVf_MORTAL;
-    sv_setsv(target, sv);
-    sv->flags |= mortal;
-    step_value(sv, direction);
-    if (direction == step::up && !(target->flags & SVf_ANY_VALUE)) sv_setiv(target, 0);
-    *stack_sp = target;
-    return op->o_next;
-}
-
-OP *step_before_use(step direction) {
-    SV *sv = stack_sp[0];
-    if (refuse_read_only(sv)) return die_op("Modification of a read-only value attempted");
-    step_value(sv, direction);
-    return op->o_next;
-}
-
-}  // namespace
-
-OP *pp_predec() { return step_before_use(step::down); }
-OP *pp_i_predec() { return step_before_use(step::down); }
-OP *pp_postinc() { return step_after_copy(step::up); }
-OP *pp_i_postinc() { return step_after_copy(step::up); }
-OP *pp_postdec() { return step_after_copy(step::down); }
-OP *pp_i_postdec() { return step_after_copy(step::down); }
-
-// ---------------------------------------------------------------- repetition
-
-namespace {
 
 // count copies of n bytes (count >= 1) need n * count + 1 bytes; a product
 // that does not fit is a request no allocation can meet.

@@ -28,10 +28,6 @@ inline SV *binary_target(SV *left) { return op_assigns_left() ? left : op_target
 
 // ---------------------------------------------------------------- results
 
-inline void run_set_magic(SV *sv) {
-    if (sv->flags & SVf_SET_MAGIC) mg_set(sv);
-}
-
 // A store can skip the general primitive when the value already has the
 // slot, is writable, holds no reference, no offset string and no magic,
 // and no taint mark may be due.
