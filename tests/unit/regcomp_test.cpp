@@ -1,13 +1,16 @@
 // The pattern compiler: node programs, search hints, modifiers and errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "compiler/op.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
 #include "regex/fbm.h"
 #include "regex/regcomp.h"
+#include "runtime/stack.h"
 #include "support.h"
 #include "values/sv.h"
 
@@ -313,12 +316,61 @@ TEST(PatternCompiler, NullLoopWarningIsGivenOnce) {
     EXPECT_EQ(stderr_of([] { pattern_free(compile("(a*)*b")); }), "");
 }
 
+// Every text either compiles to a program whose links stay inside it or
+// fails with a message; nothing in between.
+TEST(PatternCompiler, ArbitraryTextsCompileOrFailCleanly) {
+    const char alphabet[] = "ab()|*+?{}1,2\\[]^$.-# x:=!i\n";
+    U32 seed = 4242;
+    auto next = [&seed](U32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        for (U32 i = next(14); i > 0; --i) text += alphabet[next(sizeof alphabet - 1)];
+        const U16 flags = static_cast<U16>((next(2) ? PM_FREE_SPACING : 0) | (next(2) ? PM_NOCASE : 0));
+        compiled_pattern *rx = nullptr;
+        const std::string message = fatal_message_of([&] { rx = compile(text, flags); });
+        if (!message.empty()) {
+            ASSERT_EQ(rx, nullptr);
+            continue;
+        }
+        ASSERT_NE(rx, nullptr) << text;
+        // Walk the nodes in memory order up to the end node: each sits at an
+        // odd offset, has a known kind, and links forward, no further than the end.
+        std::vector<U8 *> nodes;
+        for (U8 *scan = rx->program + 1;;) {
+            while (*scan == RX_PAD) ++scan;
+            ASSERT_EQ((scan - reinterpret_cast<U8 *>(rx)) % 2, 1) << text;
+            const U8 kind = rx_kind_of(scan);
+            ASSERT_LE(kind, RX_LAST_KIND) << text;
+            nodes.push_back(scan);
+            if (kind == RX_END) break;
+            scan += kind == RX_LITERAL ? 5 + rx_literal_length(scan)
+                    : kind == RX_CHAR_CLASS ? 35
+                    : rx_operand_bytes(kind) == 4 ? 8
+                    : rx_operand_bytes(kind) == 2 ? 5
+                                                  : 3;
+        }
+        for (U8 *scan : nodes) {
+            U8 *target = rx_next_node(scan);
+            if (!target) continue;
+            ASSERT_GT(target, scan) << text;
+            ASSERT_LE(target, nodes.back()) << text;
+            ASSERT_NE(std::find(nodes.begin(), nodes.end(), target), nodes.end()) << text;
+        }
+        pattern_free(rx);
+    }
+}
+
 std::string hook_saw;
 
-bool compile_inside_hook(SV *, const char *message, size_t len) {
-    hook_saw.assign(message, len);
+// A $SIG{__WARN__} handler that compiles patterns of its own.
+void compile_inside_hook(CV *) {
+    SV **mark = stack_base + pop_mark();
+    hook_saw = SvPV_nolen(mark[1]);
     pattern_free(compile("[xy]+(z|w)\\1"));
-    return true;
+    stack_sp = mark;
 }
 
 TEST(PatternCompiler, WarningHookMayCompilePatterns) {
@@ -326,14 +378,15 @@ TEST(PatternCompiler, WarningHookMayCompilePatterns) {
     const std::string plain = listing(text);
     const bool saved = dowarn;
     SV *const saved_hook = warn_hook;
-    auto *const saved_call = call_diag_hook;
+    CV *hook = new_sv(0);
+    sv_upgrade(hook, SVt_CODE);
+    SvCV(hook)->xsub = compile_inside_hook;
     dowarn = true;
-    warn_hook = &sv_yes;
-    call_diag_hook = compile_inside_hook;
+    warn_hook = hook;
     const std::string warned = listing(text);
     dowarn = saved;
     warn_hook = saved_hook;
-    call_diag_hook = saved_call;
+    sv_free(hook);
     EXPECT_EQ(hook_saw.substr(0, 36), "(a*)* matches null string many times");
     EXPECT_EQ(warned, plain);
 }
