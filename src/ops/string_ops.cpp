@@ -11,41 +11,19 @@
 #include "ops/sprintf.h"
 #include "regex/fbm.h"
 #include "runtime/pp.h"
+#include "symbols/overload.h"
 
 namespace {
 
-// Operator numbers of the overloading table used here.
-enum : int {
-    OVERLOAD_SCMP = 35,
-    OVERLOAD_SLT = 36,
-    OVERLOAD_SLE = 37,
-    OVERLOAD_SGT = 38,
-    OVERLOAD_SGE = 39,
-    OVERLOAD_SNE = 41,
-    OVERLOAD_REPEAT = 52,
-    OVERLOAD_CONCAT = 54,
-    OVERLOAD_ASSIGN_FLAG = 4,
-};
-
 constexpr U32 number_flags = SVf_INT | SVf_NUM | SVf_INT_PRIV | SVf_NUM_PRIV;
 
-// How many operands the argument checker found (the low bits of o_private).
-inline unsigned operand_count() { return op->o_private & 0x0f; }
-
-// The array base `$[` in force for the running statement.
-inline IV index_base() { return cur_statement->st_index_base; }
-
 inline bool assigns_to_left() { return op->o_flags & OPF_EXTRA_OPERAND; }
-
-inline void run_set_magic(SV *sv) {
-    if (SvSMAGICAL(sv)) mg_set(sv);
-}
 
 // The result of an overloaded binary operator on the two values, or null
 // when neither operand's class overloads it.
 SV *overloaded_binary(SV *left, SV *right, int method) {
-    if (!sv_overload_hook || !((left->flags | right->flags) & SVf_OVERLOADED)) return nullptr;
-    return sv_overload_hook(left, right, method, assigns_to_left() ? OVERLOAD_ASSIGN_FLAG : 0);
+    if (!overload_applies(left, right)) return nullptr;
+    return overload_call(left, right, method, assigns_to_left() ? OVF_ASSIGN : 0);
 }
 
 // A binary operator's target: the left operand for the assigning form.
@@ -180,7 +158,7 @@ struct search_operands {
 
 search_operands pop_search_operands() {
     search_operands in;
-    in.has_position = operand_count() >= 3;
+    in.has_position = op_operand_count() >= 3;
     in.position = in.has_position ? SvIV(pop_value()) : 0;
     in.little = pop_value();
     in.big = stack_at(0);
@@ -190,7 +168,7 @@ search_operands pop_search_operands() {
 // The result of a search of the string s: the match's offset, or one
 // below the array base when there is none.
 OP *found_at(const char *found, const char *s) {
-    const IV base = index_base();
+    const IV base = statement_index_base();
     SV *target = op_target();
     sv_setiv(target, found ? (found - s) + base : base - 1);
     return set_top_and_next(target);
@@ -276,7 +254,7 @@ OP *pp_concat() {
     SV *right = stack_at(0);
     SV *left = stack_at(1);
     SV *target = binary_target(left);
-    if (SV *result = overloaded_binary(left, right, OVERLOAD_CONCAT))
+    if (SV *result = overloaded_binary(left, right, OV_CONCAT))
         return finish_with_overload_result(target, result);
     if (target != left) {
         // The right operand's bytes must survive the target being set.
@@ -309,7 +287,7 @@ OP *pp_repeat() {
     if ((op->o_private & OPP_LIST_REPEAT) && op_in_list_context()) return repeat_list();
     SV *right = stack_at(0);
     SV *left = stack_at(1);
-    if (SV *result = overloaded_binary(left, right, OVERLOAD_REPEAT))
+    if (SV *result = overloaded_binary(left, right, OV_REPEAT))
         return finish_with_overload_result(binary_target(left), result);
     const I32 count = static_cast<I32>(SvIV(right));
     SV *target;
@@ -330,26 +308,26 @@ OP *pp_repeat() {
 // ---------------------------------------------------------------- comparisons
 
 OP *pp_slt() {
-    return compare_strings(OVERLOAD_SLT, [](SV *a, SV *b) { return sv_cmp(a, b) < 0; });
+    return compare_strings(OV_SLT, [](SV *a, SV *b) { return sv_cmp(a, b) < 0; });
 }
 OP *pp_sgt() {
-    return compare_strings(OVERLOAD_SGT, [](SV *a, SV *b) { return sv_cmp(a, b) > 0; });
+    return compare_strings(OV_SGT, [](SV *a, SV *b) { return sv_cmp(a, b) > 0; });
 }
 OP *pp_sle() {
-    return compare_strings(OVERLOAD_SLE, [](SV *a, SV *b) { return sv_cmp(a, b) <= 0; });
+    return compare_strings(OV_SLE, [](SV *a, SV *b) { return sv_cmp(a, b) <= 0; });
 }
 OP *pp_sge() {
-    return compare_strings(OVERLOAD_SGE, [](SV *a, SV *b) { return sv_cmp(a, b) >= 0; });
+    return compare_strings(OV_SGE, [](SV *a, SV *b) { return sv_cmp(a, b) >= 0; });
 }
 OP *pp_sne() {
-    return compare_strings(OVERLOAD_SNE, [](SV *a, SV *b) { return !sv_eq(a, b); });
+    return compare_strings(OV_SNE, [](SV *a, SV *b) { return !sv_eq(a, b); });
 }
 
 OP *pp_scmp() {
     SV *right = stack_at(0);
     SV *left = stack_at(1);
     --stack_sp;
-    if (SV *result = overloaded_binary(left, right, OVERLOAD_SCMP)) return set_top_and_next(result);
+    if (SV *result = overloaded_binary(left, right, OV_SCMP)) return set_top_and_next(result);
     SV *target = op_target();
     sv_setiv(target, sv_cmp(left, right));
     run_set_magic(target);
@@ -366,7 +344,7 @@ OP *pp_length() {
 
 OP *pp_substr() {
     const bool lvalue = op->o_flags & OPF_LVALUE;
-    const bool has_length = operand_count() >= 3;
+    const bool has_length = op_operand_count() >= 3;
     IV length = has_length ? static_cast<I32>(SvIV(pop_value())) : 0;
     const IV position = static_cast<I32>(SvIV(pop_value()));
     SV *sv = stack_at(0);
@@ -374,7 +352,7 @@ OP *pp_substr() {
     const char *s = SvPV(sv, &n);
     const IV size = static_cast<IV>(n);
 
-    IV p = position - index_base();
+    IV p = position - statement_index_base();
     if (p < 0) p = position + size;  // from the end, not adjusted by $[
     if (p < 0 || p > size) {
         if (dowarn || lvalue) warn("substr outside of string");
@@ -431,7 +409,8 @@ OP *pp_index() {
     const search_operands in = pop_search_operands();
     STRLEN n;
     char *s = SvPV(in.big, &n);
-    const IV start = in.has_position ? clamp(static_cast<__int128>(in.position) - index_base(), 0, static_cast<IV>(n)) : 0;
+    IV start = 0;
+    if (in.has_position) start = clamp(static_cast<__int128>(in.position) - statement_index_base(), 0, static_cast<IV>(n));
     // A constant substring carries a skip table; bm_search uses it when there.
     return found_at(bm_search(s + start, s + n, in.little), s);
 }
@@ -446,7 +425,7 @@ OP *pp_rindex() {
     char *s = SvPV(in.big, &n);
     IV limit = static_cast<IV>(n);
     if (in.has_position)
-        limit = clamp(static_cast<__int128>(in.position) - index_base() + static_cast<__int128>(little_len), 0, limit);
+        limit = clamp(static_cast<__int128>(in.position) - statement_index_base() + little_len, 0, limit);
     return found_at(substr_rsearch(s, s + limit, l, l + little_len), s);
 }
 
