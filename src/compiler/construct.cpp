@@ -550,6 +550,9 @@ OP *op_new_while(I32 flags, I32 debuggable, OP *loop, OP *cond, OP *body, OP *co
     (void)debuggable;
     if (is_readline_or_glob(cond)) cond = op_new_unary(OP_DEFINED, 0, op_new_assign(0, topic_scalar(), 0, cond));
     if (!body) body = op_new(OP_NULL, 0);
+    // A bare statement sequence would be merged into the body below while
+    // its links, made by threading it here, still pointed at its record.
+    if (cont && cont->o_type == OP_LINESEQ) cont = op_new_list(OP_SCOPE, 0, cont, nullptr);
     OP *next = cont ? op_thread(cont) : nullptr;
 
     OP *o, *redo;

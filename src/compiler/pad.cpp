@@ -726,3 +726,8 @@ void cv_free_contents(CV *cv) {
     body->depth = 0;
     cv_discard(cv);
 }
+
+void pad_init() {
+    sv_release_contents[SVt_CODE] = cv_free_contents;
+    sv_release_contents[SVt_FORMAT] = cv_free_contents;
+}

@@ -80,3 +80,6 @@ CV *cv_prototype(CV *cv) VESK_LINK(cv_prototype);
 // clone, its pads, the references to its glob, enclosing code and
 // prototype); the value-freeing code calls it for SVt_CODE and SVt_FORMAT.
 void cv_free_contents(CV *cv) VESK_LINK(cv_free_contents);
+// Installs cv_free_contents as the releaser of code and format bodies;
+// called once at interpreter construction.
+void pad_init() VESK_LINK(pad_init);

@@ -220,3 +220,20 @@ void require_name(const char *name) {
     sv_catpv(text, "'");
     eval_value(text, CALL_DISCARD);
 }
+
+// ---------------------------------------------------------------- hooks of the driver
+
+bool call_user_diag_hook(SV *hook, const char *message, size_t len) {
+    HV *stash;
+    GV *gv;
+    CV *cv = sv_2cv(hook, &stash, &gv, false);
+    // the depth test keeps a croak inside the hook from calling it again
+    if (!cv || SvCV(cv)->depth != 0) return false;
+    push_mark();
+    SV *text = sv_newmortal();
+    sv_setpvn(text, message, len);
+    extend_stack(1);
+    *++stack_sp = text;
+    call_value(cv, CALL_DISCARD);
+    return true;
+}

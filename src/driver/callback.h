@@ -25,3 +25,7 @@ I32 call_named_method(const char *name, I32 flags) VESK_LINK(call_named_method);
 I32 eval_value(SV *sv, I32 flags) VESK_LINK(eval_value);
 void require_name(const char *name) VESK_LINK(require_name);
 void magic_name(const char *symbol, const char *name, I32 length) VESK_LINK(magic_name);
+
+// Calls $SIG{__DIE__} or $SIG{__WARN__} with the message unless the hook is
+// not a sub or is already running; true when it was called.
+bool call_user_diag_hook(SV *hook, const char *message, size_t len) VESK_LINK(call_user_diag_hook);

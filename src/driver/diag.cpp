@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "compiler/op.h"
+#include "driver/callback.h"
 #include "driver/interp.h"
 #include "runtime/eval.h"
 #include "runtime/stack.h"
@@ -19,7 +20,6 @@
 #include "values/sv.h"
 
 size_t message_length = 0;
-bool (*call_diag_hook)(SV *hook, const char *message, size_t len) = nullptr;
 
 namespace {
 
@@ -118,11 +118,11 @@ SV *message_copy(const char *message, size_t len) {
 
 // Runs $SIG{__DIE__} or $SIG{__WARN__}; returns true when a hook ran.
 bool run_user_hook(SV *hook, const char *&message, size_t &len) {
-    if (!hook || !call_diag_hook) return false;
+    if (!hook) return false;
     SV *copy = message_copy(message, len);
     message = SvPVX(copy);
     len = SvCUR(copy);
-    return call_diag_hook(hook, message, len);
+    return call_user_diag_hook(hook, message, len);
 }
 
 void write_stderr(const char *text, size_t len) {

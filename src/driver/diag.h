@@ -28,9 +28,6 @@ void warn(const char *pattern, ...) VESK_LINK(warn) __attribute__((format(printf
 void warn_message(const char *text, size_t len) VESK_LINK(warn_message);
 [[noreturn]] void exit_by_error(const char *message, size_t len) VESK_LINK(exit_by_error);
 
-// Calls a $SIG{__DIE__}/$SIG{__WARN__} handler with the message; set by the
-// callback interface once it exists.  Returns false when no hook ran.
-extern bool (*call_diag_hook)(SV *hook, const char *message, size_t len) VESK_LINK(call_diag_hook);
 
 extern bool allocation_may_fail VESK_LINK(allocation_may_fail);
 void *alloc_bytes(size_t size) VESK_LINK(alloc_bytes);

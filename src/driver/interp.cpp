@@ -10,12 +10,14 @@
 
 #include "compiler/op.h"
 #include "compiler/optable.h"
+#include "driver/callback.h"
 #include "driver/diag.h"
 #include "driver/switches.h"
 #include "magic/mg.h"
 #include "runtime/save.h"
 #include "runtime/stack.h"
 #include "symbols/gv.h"
+#include "symbols/method.h"
 #include "values/av.h"
 #include "values/hv.h"
 #include "values/sv.h"
@@ -173,6 +175,7 @@ void interp_construct(void *handle) {
     read_credentials();
     snprintf(version_string, sizeof version_string, "%7.5f", 5.002 + 1 / 100000.0);
     gv_init_symbols();
+    sv_destructor_hook = call_destructor;
     child_pids = newAV();
     reaped_statuses = newHV();
     init_stacks();
@@ -294,10 +297,67 @@ void interp_free(void *handle) {
 
 // ---------------------------------------------------------------- BEGIN and END blocks
 
-void run_block_list(AV *list) {
-    while (av_len(list) >= 0) {
-        SV *block = av_shift(list);
-        save_free_value(block);
-    }
+namespace {
+
+enum class block_outcome { next, failed, exited_zero, exited_nonzero };
+
+const char *block_failure_text(AV *list) {
+    return list == begin_blocks ? "BEGIN failed--compilation aborted" : "END failed--cleanup aborted";
 }
 
+void restore_statement(U16 line) {
+    cur_statement = &compiling_statement;
+    compiling_statement.st_line = line;
+}
+
+// Runs one block with errors trapped; what happened decides how the list
+// goes on, which is acted on outside the block's catch point.
+block_outcome run_one_block(CV *block) {
+    return with_catch_point([&](int code) -> block_outcome {
+        switch (code) {
+        case 0: {
+            push_mark();
+            call_value(block, CALL_EVAL | CALL_DISCARD);
+            STRLEN len = 0;
+            SV *error = GvSV(error_glob);
+            if (SvOK(error)) SvPV(error, &len);
+            return len ? block_outcome::failed : block_outcome::next;
+        }
+        case 2:
+            cur_package = main_package;
+            if (end_blocks && av_len(end_blocks) >= 0) run_block_list(end_blocks);
+            temps_free();
+            return exit_status == 0 ? block_outcome::exited_zero : block_outcome::exited_nonzero;
+        default:
+            if (restartop) throw jump_outward{3};
+            fputs("panic: restartop\n", stderr);
+            temps_free();
+            return block_outcome::next;
+        }
+    });
+}
+
+}  // namespace
+
+void run_block_list(AV *list) {
+    U16 line = cur_statement ? cur_statement->st_line : 0;
+    while (av_len(list) >= 0) {
+        CV *block = av_shift(list);
+        save_free_value(block);
+        switch (run_one_block(block)) {
+        case block_outcome::next: break;
+        case block_outcome::failed: {
+            restore_statement(line);
+            SV *error = GvSV(error_glob);
+            sv_catpv(error, block_failure_text(list));
+            croak("%s", SvPV_nolen(error));
+        }
+        case block_outcome::exited_zero:
+            restore_statement(line);
+            interp_exit(0);
+        case block_outcome::exited_nonzero:
+            restore_statement(line);
+            croak("%s", block_failure_text(list));
+        }
+    }
+}

@@ -10,6 +10,7 @@
 #include "magic/mg.h"
 #include "runtime/call.h"
 #include "runtime/eval.h"
+#include "runtime/pp.h"
 #include "runtime/save.h"
 #include "runtime/stack.h"
 #include "symbols/gv.h"
@@ -372,4 +373,64 @@ bool return_from_sort_block(SV **mark) {
     stack_base[1] = result;
     stack_sp = stack_base + 1;
     return true;
+}
+
+// ---------------------------------------------------------------- goto &sub
+
+OP *goto_sub() {
+    CV *cv = SvRV(pop_value());
+    if (is_undefined_sub(cv)) {
+        GV *gv = SvCV(cv)->cv_gv;
+        if (!gv) return die_op("Goto undefined subroutine");
+        SV *name = sv_newmortal();
+        gv_effective_fullname(name, gv);
+        return die_op("Goto undefined subroutine &%s", SvPVX(name));
+    }
+    I32 index = find_sub_context(context_index);
+    if (index < 0) return die_op("Can't goto subroutine outside a subroutine");
+    if (index < context_index) unwind_contexts(index);
+    CONTEXT *cx = &context_stack[context_index];
+    stack_sp = stack_base + cx->base_sp;
+    markstack_ptr = mark_stack + cx->saved_mark_offset;
+    scope_index = cx->saved_scope_index;
+    return_index = cx->saved_return_index;
+    bool has_args = cx->type == CXt_SUB && cx->sub.built_args;
+    SV **args_from = stack_sp;
+    if (has_args) {
+        // the old @_ becomes the new call's argument list
+        AV *old_args = cx->sub.args_array;
+        xpvav *body = SvAV(old_args);
+        extend_stack(static_cast<I32>(body->fill + 1));
+        for (IV i = 0; i <= body->fill; ++i) *++stack_sp = body->array[i];
+        AV *current = GvAV(underscore_glob);
+        GvAV(underscore_glob) = cx->sub.saved_args_array;
+        sv_free(current);
+        body->fill = -1;
+        body->av_flags &= ~AVf_OWNS;
+    }
+    if (cx->type == CXt_SUB && cx->sub.cv) {
+        CV *old = cx->sub.cv;
+        SvCV(old)->depth = cx->sub.saved_depth;
+        if (cx->sub.saved_depth == 0) sv_free(old);
+    }
+    I32 floor = scope_stack[scope_index];
+    if (save_index > floor) leave_scope(floor);
+    save_temps();
+    if (SvCV(cv)->xsub) {
+        push_mark();
+        *markstack_ptr = static_cast<I32>(args_from - stack_base);
+        SvCV(cv)->xsub(cv);
+        scope_leave();
+        return pop_return();
+    }
+    cx->type = CXt_SUB;
+    cx->sub.cv = cv;
+    cx->sub.saved_depth = static_cast<U16>(SvCV(cv)->depth);
+    cx->sub.built_args = has_args;
+    enter_depth(cv);
+    if (has_args) {
+        if (!curpad[0]) curpad[0] = new_args_array();
+        install_args(cx, args_from + 1, stack_sp);
+    }
+    return SvCV(cv)->start;
 }

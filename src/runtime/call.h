@@ -12,3 +12,6 @@ extern I32 sort_context_index VESK_LINK(sort_context_index);
 // `return` inside a sort block: stores the comparison result and ends the
 // comparison's run loop; false when the return belongs to a sub instead.
 bool return_from_sort_block(SV **mark) VESK_LINK(return_from_sort_block);
+
+// goto &sub: replaces the running call by a call of the referenced sub.
+OP *goto_sub() VESK_LINK(goto_sub);

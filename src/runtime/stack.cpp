@@ -198,10 +198,6 @@ CONTEXT *pop_context() {
     switch (cx->type) {
     case CXt_SUB: restore_sub_context(cx); break;
     case CXt_EVAL: restore_eval_context(cx); break;
-    case CXt_LOOP:
-        scope_leave();
-        scope_leave();
-        break;
     }
     return cx;
 }

@@ -7,6 +7,8 @@
 #include "driver/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
+#include "driver/callback.h"
+#include "runtime/stack.h"
 #include "symbols/gv.h"
 #include "values/av.h"
 #include "values/hv.h"
@@ -138,4 +140,27 @@ CV *declare_stub_sub(GV *gv) {
     GvCVGEN(gv) = 0;
     ++method_generation;
     return cv;
+}
+
+// ---------------------------------------------------------------- destructors
+
+void call_destructor(SV *object) {
+    HV *stash = SvSTASH(object);
+    if (!stash) return;
+    SV *found = gv_resolve_method(stash, "DESTROY");
+    if (!found || found == &sv_yes || SvTYPE(found) != SVt_GLOB || !GvCV(found)) return;
+    scope_enter();
+    // a reference that lives only for this call and holds no count of its own
+    SV *ref = new_sv(0);
+    sv_upgrade(ref, SVt_REF);
+    SvRV(ref) = object;
+    ref->flags |= SVf_REF;
+    push_mark();
+    extend_stack(1);
+    *++stack_sp = ref;
+    call_value(GvCV(found), CALL_DISCARD | CALL_EVAL | CALL_KEEP_ERROR);
+    SvRV(ref) = nullptr;
+    ref->flags &= ~SVf_REF;
+    sv_free(ref);
+    scope_leave();
 }

@@ -10,7 +10,9 @@
 #include "compiler/op.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
+#include "runtime/stack.h"
 #include "support.h"
+#include "symbols/gv.h"
 #include "values/sv.h"
 
 namespace {
@@ -66,30 +68,63 @@ TEST(FormMessage, LongMessagesDoNotOverflow) {
     EXPECT_EQ(text, "Undefined subroutine &main::" + name + " called at t.vs line 3.\n");
 }
 
-// A hook that forms diagnostics of its own while the first one is raised.
-bool noisy_hook(SV *, const char *, size_t) {
-    form_message_f("something else entirely %d", 42);
-    return false;
+// A native sub standing in for a $SIG{__DIE__} / $SIG{__WARN__} handler.
+CV *native_sub(void (*body)(CV *)) {
+    CV *cv = new_sv(0);
+    sv_upgrade(cv, SVt_CODE);
+    SvCV(cv)->xsub = body;
+    return cv;
 }
 
-TEST(Croak, HookCannotCorruptTheRaisedMessage) {
-    auto *saved = call_diag_hook;
-    call_diag_hook = noisy_hook;
-    die_hook = &sv_yes;
+std::string hook_saw;
+
+// Forms diagnostics of its own while the first one is being raised.
+void noisy_hook(CV *) {
+    SV **mark = stack_base + pop_mark();
+    hook_saw = SvPV_nolen(mark[1]);
+    form_message_f("something else entirely %d", 42);
+    stack_sp = mark;
+}
+
+void quiet_hook(CV *) {
+    SV **mark = stack_base + pop_mark();
+    hook_saw = SvPV_nolen(mark[1]);
+    stack_sp = mark;
+}
+
+TEST(Croak, HookSeesTheMessageAndCannotCorruptIt) {
+    die_hook = native_sub(noisy_hook);
     std::string message = fatal_message_of([] { croak("original %s", "message"); });
+    sv_free(die_hook);
     die_hook = nullptr;
-    call_diag_hook = saved;
+    EXPECT_EQ(hook_saw, "original message.\n");
     EXPECT_EQ(message, "original message.\n");
 }
 
 TEST(Warn, HookSuppressesPrinting) {
-    auto *saved = call_diag_hook;
-    call_diag_hook = [](SV *, const char *, size_t) { return true; };
-    warn_hook = &sv_yes;
+    warn_hook = native_sub(quiet_hook);
     EXPECT_EQ(stderr_of([] { warn("quiet"); }), "");
+    EXPECT_EQ(hook_saw, "quiet.\n");
+    sv_free(warn_hook);
     warn_hook = nullptr;
-    call_diag_hook = saved;
     EXPECT_EQ(stderr_of([] { warn("loud"); }), "loud.\n");
+}
+
+TEST(FormMessage, InputLinePartNamesTheHandleAndItsLine) {
+    statement_at here("t.vs", 3);
+    GV *in = gv_fetch_name("IN", GVL_CREATE, SVt_PVIO);
+    gv_IOadd(in);
+    SvIO(GvIO(in))->lines = 5;
+    last_read_glob = in;
+    EXPECT_EQ(formed("Illegal division by zero"), "Illegal division by zero at t.vs line 3, <IN> line 5.\n");
+    SV *saved = input_record_separator;
+    input_record_separator = &sv_undef;
+    EXPECT_EQ(formed("x"), "x at t.vs line 3, <IN> chunk 5.\n");
+    input_record_separator = saved;
+    argv_glob = in;  // reading <> names no handle
+    EXPECT_EQ(formed("x"), "x at t.vs line 3, <> line 5.\n");
+    argv_glob = nullptr;
+    last_read_glob = nullptr;
 }
 
 // ---------------------------------------------------------------- exit statuses

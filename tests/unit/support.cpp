@@ -46,6 +46,9 @@ std::string fatal_message_of(const std::function<void()> &body) {
         if (code == 0) body();
         return code == 3;
     });
+    // die_op unwinds to the eval and returns where to resume instead of
+    // jumping when the die happens in the outermost run loop
+    if (!raised && context_index == saved_context) raised = true;
     if (!raised) {
         // the body returned: take the eval down as leaving it would
         context_index = saved_context;

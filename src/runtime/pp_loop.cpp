@@ -1,0 +1,452 @@
+// Blocks, loops and jumps: enter/leave, while and foreach loops, last, next,
+// redo, goto LABEL and dump, the range operator, xor and &&= / ||=.
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+#include "magic/mg.h"
+#include "runtime/call.h"
+#include "runtime/eval.h"
+#include "runtime/pp.h"
+#include "runtime/save.h"
+#include "symbols/gv.h"
+#include "values/av.h"
+
+namespace {
+
+// The context a block-like op runs in: its own, else the innermost one.
+U8 block_want() {
+    if (op->o_flags & OPF_CTX_KNOWN) return (op->o_flags & OPF_CTX_LIST) ? G_ARRAY : G_SCALAR;
+    return context_index >= 0 ? context_stack[context_index].call_want : static_cast<U8>(G_SCALAR);
+}
+
+// Loop results go to the slots above iteration_sp, copied.
+void place_loop_results(I32 iteration_sp, SV **values_from, U8 want, bool void_context) {
+    SV **to = stack_base + iteration_sp;
+    if (want == G_ARRAY) {
+        for (SV **item = values_from + 1; item <= stack_sp; ++item) *++to = sv_temp_copy(*item);
+    } else if (!void_context) {
+        SV *result = stack_sp > values_from ? sv_temp_copy(*stack_sp) : &sv_undef;
+        *++to = result;
+    }
+    stack_sp = to;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- bare blocks
+
+OP *pp_enter() {
+    U8 want = block_want();
+    scope_enter();
+    save_temps();
+    push_context(CXt_BLOCK, stack_sp, want);
+    return op->o_next;
+}
+
+OP *pp_leave() {
+    if (op->o_flags & OPF_VARIANT) context_stack[context_index].saved_match = cur_match;
+    CONTEXT *cx = pop_context();
+    U8 want = block_want();
+    copy_results_out(cx->base_sp, want, SVf_MORTAL | SVf_PAD_TEMP, op->o_private & OPP_VOID);
+    cur_match = cx->saved_match;
+    scope_leave();
+    return op->o_next;
+}
+
+OP *pp_lineseq() { return op->o_next; }
+OP *pp_scope() { return op->o_next; }
+
+// ---------------------------------------------------------------- loops
+
+OP *pp_enterloop() {
+    U8 want = op_call_want(op);
+    scope_enter();
+    save_temps();
+    scope_enter();
+    CONTEXT *cx = push_context(CXt_LOOP, stack_sp, want);
+    op_loop *loop = loopop(op);
+    cx->loop.redo_op = loop->lp_redo;
+    cx->loop.next_op = loop->lp_next;
+    cx->loop.last_op = loop->lp_last;
+    return op->o_next;
+}
+
+OP *pp_enteriter() {
+    SV **mark = pop_mark_slot();
+    U8 want = op_call_want(op);
+    scope_enter();
+    save_temps();
+    SV **slot;
+    if (op->o_target) {
+        slot = &curpad[op->o_target];
+    } else {
+        GV *gv = pop_value();
+        slot = &GvSV(gv);
+    }
+    save_sv_slot(slot);
+    scope_enter();
+    CONTEXT *cx = push_context(CXt_LOOP, mark, want);
+    op_loop *loop = loopop(op);
+    cx->loop.redo_op = loop->lp_redo;
+    cx->loop.next_op = loop->lp_next;
+    cx->loop.last_op = loop->lp_last;
+    cx->loop.iteration_sp = static_cast<I32>(mark - stack_base);
+    cx->loop.loop_var_slot = slot;
+    cx->loop.loop_var_saved = *slot;
+    if (op->o_flags & OPF_EXTRA_OPERAND) {
+        cx->loop.loop_list = pop_value();
+        cx->loop.loop_index = -1;
+        cx->base_sp = static_cast<I32>(stack_sp - stack_base);
+    } else {
+        SvAV(active_stack)->fill = stack_sp - stack_base;
+        cx->loop.loop_list = active_stack;
+        cx->loop.loop_index = static_cast<I32>(mark - stack_base);
+        cx->base_sp = static_cast<I32>(stack_sp - stack_base);
+    }
+    return op->o_next;
+}
+
+OP *pp_iter() {
+    if (context_index < 0 || context_stack[context_index].type != CXt_LOOP) return die_op("panic: pp_iter");
+    CONTEXT *cx = &context_stack[context_index];
+    AV *list = cx->loop.loop_list;
+    bool on_stack = list == active_stack;
+    IV last = on_stack ? cx->base_sp : SvAV(list)->fill;
+    extend_stack(1);
+    if (cx->loop.loop_index >= last) {
+        push_value(&sv_no);
+        return op->o_next;
+    }
+    IV index = ++cx->loop.loop_index;
+    SV *element = on_stack ? stack_base[index] : SvAV(list)->array[index];
+    if (!element) element = &sv_undef;
+    element->flags &= ~SVf_MORTAL;
+    *cx->loop.loop_var_slot = element;
+    push_value(&sv_yes);
+    return op->o_next;
+}
+
+OP *pp_leaveloop() {
+    CONTEXT *cx = pop_context();
+    place_loop_results(cx->loop.iteration_sp, stack_base + cx->base_sp, cx->call_want, op->o_private & OPP_VOID);
+    cur_match = cx->saved_match;  // read before any scope is left
+    scope_leave();
+    scope_leave();
+    return op->o_next;
+}
+
+// ---------------------------------------------------------------- last, next, redo
+
+namespace {
+
+// Finds the loop a control op names; reports the failure through die_op.
+I32 target_loop(const char *word, OP **failure) {
+    *failure = nullptr;
+    I32 index;
+    if (op->o_flags & OPF_VARIANT) {
+        index = find_loop(context_index);
+        if (index < 0) *failure = die_op("Can't \"%s\" outside a block", word);
+    } else {
+        const char *label = pvop(op)->o_pv;
+        index = find_loop_by_label(label);
+        if (index < 0) *failure = die_op("Label not found for \"%s %s\"", word, label);
+    }
+    return index;
+}
+
+// next and redo: back to the start of the loop's iteration.
+void restart_iteration(I32 index) {
+    if (index < context_index) unwind_contexts(index);
+    CONTEXT *cx = &context_stack[context_index];
+    stack_sp = stack_base + cx->base_sp;
+    markstack_ptr = mark_stack + cx->saved_mark_offset;
+    scope_index = cx->saved_scope_index;
+    return_index = cx->saved_return_index;
+    I32 floor = scope_stack[scope_index - 1];
+    if (save_index > floor) leave_scope(floor);
+}
+
+}  // namespace
+
+OP *pp_last() {
+    OP *failure;
+    I32 index = target_loop("last", &failure);
+    if (failure) return failure;
+    SV **values_from = stack_base + (context_index >= 0 ? context_stack[context_index].base_sp : 0);
+    if (index < context_index) unwind_contexts(index);
+    CONTEXT *cx = &context_stack[context_index];
+    if (cx->type != CXt_LOOP) return die_op("panic: last");
+    OP *next = cx->loop.last_op->o_next;
+    // a destructor run by scope_leave may reuse the record: keep what is needed
+    I32 iteration_sp = cx->loop.iteration_sp;
+    U8 want = cx->call_want;
+    OP *saved_match = cx->saved_match;
+    pop_context();
+    scope_leave();
+    place_loop_results(iteration_sp, values_from, want, false);
+    cur_match = saved_match;
+    scope_leave();
+    return next;
+}
+
+OP *pp_next() {
+    OP *failure;
+    I32 index = target_loop("next", &failure);
+    if (failure) return failure;
+    restart_iteration(index);
+    return context_stack[context_index].loop.next_op;
+}
+
+OP *pp_redo() {
+    OP *failure;
+    I32 index = target_loop("redo", &failure);
+    if (failure) return failure;
+    restart_iteration(index);
+    return context_stack[context_index].loop.redo_op;
+}
+
+// ---------------------------------------------------------------- goto LABEL and dump
+
+namespace {
+
+constexpr size_t MAX_ENTRY_OPS = 64;
+
+bool is_statement(const OP *o) { return o->o_type == OP_NEXTSTATE || o->o_type == OP_DBSTATE; }
+bool is_block_exit(const OP *o) {
+    return o->o_type == OP_LEAVE || o->o_type == OP_SCOPE || o->o_type == OP_LEAVELOOP || o->o_type == OP_LEAVETRY;
+}
+
+// Depth-first search of one tree for a statement with `label`, collecting
+// the entry ops of the blocks on the way down.
+OP *find_label(OP *o, const char *label, std::vector<OP *> &entries, OP *skip) {
+    if (!(o->o_flags & OPF_CHILDREN)) return nullptr;
+    if (is_block_exit(o)) {
+        if (entries.size() >= MAX_ENTRY_OPS) croak("Can't find label %s: blocks nested too deeply", label);
+        entries.push_back(unop(o)->o_first);
+    }
+    for (OP *kid = unop(o)->o_first; kid; kid = kid->o_sibling)
+        if (is_statement(kid) && stmtop(kid)->st_label && strcmp(stmtop(kid)->st_label, label) == 0) return kid;
+    size_t depth = entries.size();
+    for (OP *kid = unop(o)->o_first; kid; kid = kid->o_sibling) {
+        if (kid == skip) continue;
+        if (is_statement(kid)) {
+            if (entries.size() > depth && is_statement(entries.back())) entries.back() = kid;
+            else {
+                if (entries.size() >= MAX_ENTRY_OPS) croak("Can't find label %s: blocks nested too deeply", label);
+                entries.push_back(kid);
+            }
+            continue;
+        }
+        if (OP *found = find_label(kid, label, entries, skip)) return found;
+        entries.resize(depth);
+    }
+    return nullptr;
+}
+
+// The tree a context executes, for the label search.
+OP *tree_of_context(I32 index, OP **failure) {
+    *failure = nullptr;
+    const CONTEXT &cx = context_stack[index];
+    switch (cx.type) {
+    case CXt_SUB: return cx.sub.cv ? SvCV(cx.sub.cv)->root : nullptr;
+    case CXt_EVAL: return eval_tree;
+    case CXt_SUBST: return nullptr;
+    case CXt_LOOP:
+    case CXt_BLOCK:
+        if (index == 0 && cx.type == CXt_BLOCK) return main_tree;
+        return cx.saved_statement ? cx.saved_statement->o_sibling : nullptr;
+    default:
+        if (index == 0) return main_tree;
+        *failure = die_op("panic: goto");
+        return nullptr;
+    }
+}
+
+void dump_process() {
+    fflush(nullptr);
+    kill(getpid(), SIGABRT);
+}
+
+}  // namespace
+
+static OP *goto_label(bool is_dump) {
+    const char *label = nullptr;
+    if (op->o_flags & OPF_EXTRA_OPERAND) label = SvPV_nolen(pop_value());
+    else if (!(op->o_flags & OPF_VARIANT)) label = pvop(op)->o_pv;
+    if (!label) {
+        if (!is_dump) return die_op("goto must have label");
+        dump_process();
+        return nullptr;
+    }
+    if (!*label) return nullptr;
+    std::vector<OP *> entries;
+    OP *found = nullptr;
+    I32 index = context_index;
+    OP *searched = nullptr;
+    for (; index >= 0 && !found; --index) {
+        OP *failure;
+        OP *tree = tree_of_context(index, &failure);
+        if (failure) return failure;
+        if (!tree) continue;
+        entries.clear();
+        found = find_label(tree, label, entries, searched);
+        searched = tree;
+        if (found) break;
+    }
+    if (!found && context_index < 0 && main_tree) {
+        entries.clear();
+        found = find_label(main_tree, label, entries, nullptr);
+        index = -1;
+    }
+    if (!found) return die_op("Can't find label %s", label);
+    if (index < context_index) {
+        I32 target = index < 0 ? 0 : index;
+        unwind_contexts(target);
+        CONTEXT *cx = &context_stack[context_index];
+        stack_sp = stack_base + cx->base_sp;
+        markstack_ptr = mark_stack + cx->saved_mark_offset;
+        scope_index = cx->saved_scope_index;
+        return_index = cx->saved_return_index;
+        I32 floor = scope_stack[scope_index];
+        if (save_index > floor) leave_scope(floor);
+    }
+    // enter the blocks being jumped into
+    OP *saved = op;
+    for (size_t i = 1; i < entries.size(); ++i) {
+        op = entries[i];
+        op->o_run();
+    }
+    op = saved;
+    if (is_dump) {
+        restartop = found;
+        dump_process();
+        restartop = nullptr;
+    }
+    if (active_stack == signal_stack && signal_stack) {
+        restartop = found;
+        jump_to_top_env(3);
+    }
+    return found;
+}
+
+OP *pp_dump() { return goto_label(true); }
+
+// goto &sub is handled with the calls; this is the label form.
+OP *pp_goto() {
+    if ((op->o_flags & OPF_EXTRA_OPERAND) && SvROK(*stack_sp) && SvTYPE(SvRV(*stack_sp)) == SVt_CODE)
+        return goto_sub();
+    return goto_label(false);
+}
+
+// ---------------------------------------------------------------- range
+
+namespace {
+
+op_cond *range_of(OP *o) { return condop(unop(o)->o_first); }
+
+bool equals_last_read_line(SV *sv) {
+    if (!last_read_glob || !GvGP(last_read_glob) || !GvIO(last_read_glob)) return false;
+    return SvIV(sv) == SvIO(GvIO(last_read_glob))->lines;
+}
+
+// A plain string (its only valid private form is the string) that does not
+// read as a number, or that starts with "0": the list is built by magic
+// string increment.
+bool counts_as_string(SV *left) {
+    U32 ok = left->flags & (SVf_INT_PRIV | SVf_NUM_PRIV | SVf_STR_PRIV);
+    if (ok != SVf_STR_PRIV) return false;
+    return !looks_numeric(left) || SvPVX(left)[0] == '0';
+}
+
+void push_string_range(SV *left, SV *right) {
+    STRLEN right_len;
+    const char *right_text = SvPV(right, &right_len);
+    SV *value = sv_2mortal(newSVsv(left));
+    for (;;) {
+        extend_stack(1);
+        push_value(value);
+        STRLEN len = SvCUR(value);
+        if (len == right_len && memcmp(SvPVX(value), right_text, len) == 0) break;
+        SV *next = sv_2mortal(newSVsv(value));
+        sv_inc(next);
+        U32 ok = next->flags & (SVf_INT_PRIV | SVf_NUM_PRIV | SVf_STR_PRIV);
+        if (ok != SVf_STR_PRIV || SvCUR(next) > right_len) break;
+        value = next;
+    }
+}
+
+}  // namespace
+
+OP *pp_range() {
+    if (op_in_list_context()) return condop(op)->o_true;
+    SV *state = op_target();
+    return SvTRUE(state) ? condop(op)->o_false : condop(op)->o_true;
+}
+
+OP *pp_flip() {
+    op_cond *range = range_of(op);
+    if (op_in_list_context()) return range->o_false;
+    SV *left = *stack_sp;
+    SV *result = op_target();
+    bool on = (op->o_private & OPP_FLIP_LINE) ? equals_last_read_line(left) : SvTRUE(left);
+    if (!on) {
+        sv_setpvn(result, "", 0);
+        *stack_sp = result;
+        return op->o_next;
+    }
+    sv_setiv(curpad[range->o_target], 1);
+    if (op->o_flags & OPF_VARIANT) {
+        sv_setiv(result, 1);
+        *stack_sp = result;
+        return op->o_next;
+    }
+    sv_setiv(result, 0);
+    --stack_sp;
+    return range->o_false;
+}
+
+OP *pp_flop() {
+    if (op_in_list_context()) {
+        SV *right = pop_value();
+        SV *left = pop_value();
+        if (SvGMAGICAL(left)) mg_get(left);
+        if (SvGMAGICAL(right)) mg_get(right);
+        if (counts_as_string(left)) {
+            push_string_range(left, right);
+            return op->o_next;
+        }
+        IV from = SvIV(left), to = SvIV(right);
+        if (from <= to) {
+            if (to - from >= 0x7fffffff) return die_op("Range iterator outside integer range");
+            extend_stack(static_cast<I32>(to - from + 1));
+            for (IV i = from; i <= to; ++i) push_value(sv_2mortal(newSViv(i)));
+        }
+        return op->o_next;
+    }
+    SV *right = *stack_sp;
+    // the flip's result value is the sequence counter
+    OP *flip = unop(op)->o_first;
+    SV *result = curpad[flip->o_target];
+    sv_inc(result);
+    bool off = (op->o_private & OPP_FLOP_LINE) ? equals_last_read_line(right) : SvTRUE(right);
+    if (off) {
+        sv_setiv(curpad[range_of(flip)->o_target], 0);
+        sv_catpvn(result, "E0", 2);
+    }
+    *stack_sp = result;
+    return op->o_next;
+}
+
+// ---------------------------------------------------------------- logical
+
+OP *pp_xor() {
+    SV *right = pop_value();
+    SV *left = *stack_sp;
+    *stack_sp = (SvTRUE(left) != SvTRUE(right)) ? &sv_yes : &sv_no;
+    return op->o_next;
+}
+
+OP *pp_andassign() { return SvTRUE(*stack_sp) ? logop(op)->o_other : op->o_next; }
+OP *pp_orassign() { return SvTRUE(*stack_sp) ? op->o_next : logop(op)->o_other; }
