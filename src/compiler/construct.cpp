@@ -58,11 +58,7 @@ R *new_record(unsigned type, I32 flags) {
     return o;
 }
 
-// Retypes an op built as another one; the new type passes the mask test.
-void retype(OP *o, unsigned type) {
-    mask_test(type);
-    op_retype(o, static_cast<U16>(type));
-}
+void retype(OP *o, unsigned type) { op_retype_masked(o, static_cast<I32>(type)); }
 
 void report_syntax_error(const char *message) {
     if (yyerror) yyerror(message);
@@ -221,15 +217,13 @@ OP *finish_split_assignment(OP *aassign, OP *left, OP *right) {
     if (plain_array && !(aassign->o_private & OPP_OVERLAP) && !pm->pm_repl_root) {
         pm->pm_repl_root = reinterpret_cast<OP *>(gvop(first_kid(left))->o_gv);
         pm->pm_flags |= PM_ONE_SHOT;
-        // Detach the split from the wrapped right side, then free the rest.
-        OP *wrapper = first_kid(aassign);
-        for (OP **link = &unop(wrapper)->o_first; *link; link = &(*link)->o_sibling) {
-            if (*link == right) {
-                *link = right->o_sibling;
-                break;
-            }
-        }
-        right->o_sibling = nullptr;
+        // Detach the split from the wrapped right side (its pushmark, then
+        // the split), then free the rest.  The overlap check threaded the
+        // assignment: the split starts where the pushmark led.
+        OP *mark = first_kid(first_kid(aassign));
+        if (!mark || mark->o_sibling != right) return aassign;
+        mark->o_sibling = nullptr;
+        right->o_next = mark->o_next != right ? mark->o_next : nullptr;
         op_destroy(aassign);
         right->o_flags &= ~(OPF_CTX_LIST | OPF_CTX_KNOWN);
         return right;
@@ -257,6 +251,11 @@ void syntax_error_desc(const char *pattern, const char *desc) {
 }
 
 }  // namespace
+
+void op_retype_masked(OP *o, I32 type) {
+    mask_test(type);
+    op_retype(o, static_cast<U16>(type));
+}
 
 const char *op_const_text(OP *o) {
     SV *sv = svop(o)->o_sv;

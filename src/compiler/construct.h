@@ -98,6 +98,10 @@ OP *op_subscript_check(OP *term) VESK_LINK(op_subscript_check);
 // `package NAME;` (null name: `package;`).
 void op_set_package(OP *name) VESK_LINK(op_set_package);
 
+// Changes an op's type (and run function); a type the operation mask
+// forbids is refused as if the op were being built.
+void op_retype_masked(OP *o, I32 type) VESK_LINK(op_retype_masked);
+
 // The string of a constant op's value (a name, a label, a prototype).
 const char *op_const_text(OP *o) VESK_LINK(op_const_text);
 

@@ -227,10 +227,10 @@ OP *ctx_void(OP *o) {
             useless = "a variable";
         break;
     case OP_POSTINC:
-        op_retype(o, OP_PREINC);
+        op_retype_masked(o, OP_PREINC);
         break;
     case OP_POSTDEC:
-        op_retype(o, OP_PREDEC);
+        op_retype_masked(o, OP_PREDEC);
         break;
     case OP_REPEAT:
         // `$x x= 3` is an assignment, not a useless value.
@@ -290,7 +290,7 @@ OP *ctx_ref(OP *o, I32 type) {
     case OP_ENTERSUB:
         // `defined &f` asks whether f exists without calling it.
         if (type == OP_DEFINED && !(o->o_flags & OPF_EXTRA_OPERAND)) {
-            op_retype(o, OP_RV2CV);
+            op_retype_masked(o, OP_RV2CV);
             o->o_flags |= OPF_VARIANT;
             OP *mark = first_kid(first_kid(o));
             if (mark) op_nullify(mark);
@@ -455,7 +455,7 @@ OP *ctx_lvalue(OP *o, I32 type) {
     case OP_ENTERSUB:
         // `\&name` and `undef &name` name the sub without calling it.
         if ((ref_taking || type == OP_UNDEF) && !(o->o_flags & OPF_EXTRA_OPERAND)) {
-            op_retype(o, OP_RV2CV);
+            op_retype_masked(o, OP_RV2CV);
             OP *mark = first_kid(first_kid(o));
             if (mark) op_nullify(mark);
         } else {

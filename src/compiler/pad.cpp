@@ -294,6 +294,9 @@ void pad_close_scope(I32 fill) {
         SV *sv = names[off];
         if (is_real(sv) && SvIVX(sv) == PAD_SEQ_OPEN) SvIVX(sv) = stmt_seq_next;
     }
+    // Code after the block within the same statement (`do {...} + $x`) must
+    // no longer see the block's variables.
+    ++stmt_seq_next;
 }
 
 void pad_new_compile_cv() {
@@ -322,7 +325,8 @@ I32 begin_sub_compile() {
     // grown while an inner sub captured through it.
     save_call_at_exit(refresh_curpad_at_exit, nullptr);
     save_I32(&sub_start_line);
-    save_sv_slot(&cur_sub_name);
+    if (!cur_sub_name) cur_sub_name = newSVpv("main", 0);
+    save_value_copy(cur_sub_name);  // the lexer writes the new name into it
     save_I32(&pad_index);
     save_I32(&pad_index_floor);
     save_sv_slot(reinterpret_cast<SV **>(&curpad));
@@ -390,6 +394,21 @@ void finish_body(CV *cv, I32 leave_type, OP *block) {
     if (op_peephole) op_peephole(SvCV(cv)->start);
 }
 
+// Makes `to` the code value being compiled in place of compile_cv: the
+// pads and the enclosing code move over.  Closures compiled inside still
+// name the old value as their enclosing code; it then leads on to `to`.
+void move_compiled_body(CV *to_cv) {
+    xpvcv *to = SvCV(to_cv), *from = SvCV(compile_cv);
+    to->padlist = from->padlist;
+    from->padlist = nullptr;
+    to->outside = from->outside;
+    from->outside = nullptr;
+    to->cv_flags = from->cv_flags;
+    if (SvREFCNT(compile_cv) > 1) from->outside = sv_refcnt_inc(to_cv);
+    sv_free(compile_cv);
+    compile_cv = to_cv;
+}
+
 // The existing code of a named sub's glob, reused when it is only a
 // forward declaration; null when the new definition takes the slot.
 CV *take_over_existing(GV *gv, const char *name) {
@@ -409,15 +428,7 @@ CV *take_over_existing(GV *gv, const char *name) {
     }
     // A forward declaration: references taken to it must see the body.
     cv_discard(old);
-    xpvcv *to = SvCV(old), *from = SvCV(compile_cv);
-    to->padlist = from->padlist;
-    from->padlist = nullptr;
-    to->outside = from->outside;
-    from->outside = nullptr;
-    to->cv_flags = from->cv_flags;
-    if (SvREFCNT(compile_cv) > 1) from->outside = sv_refcnt_inc(old);  // closures compiled inside reach it
-    sv_free(compile_cv);
-    compile_cv = old;
+    move_compiled_body(old);
     return old;
 }
 
@@ -511,7 +522,11 @@ CV *define_sub(I32 floor, OP *name_op, OP *proto_op, OP *block) {
 
     if (name_op && !syntax_errors) {
         const char *last = last_name_component(name);
-        if (!std::strcmp(last, "BEGIN")) run_begin_block(cv, gv);
+        if (!std::strcmp(last, "BEGIN")) {
+            // the block has run and is gone
+            run_begin_block(cv, gv);
+            cv = nullptr;
+        }
         else if (!std::strcmp(last, "END")) queue_end_block(cv);
     }
     if (debugger_on && cur_package != debugger_package) record_sub_lines(gv);
@@ -535,11 +550,10 @@ void define_format(I32 floor, OP *name_op, OP *block) {
         GvFORM(gv) = nullptr;
         sv_free(old);
     }
-    CV *cv = compile_cv;
-    // The compiled body becomes a format value (a code body plus the line count).
-    xpvcv fields = *SvCV(cv);
+    // A format is a code body plus its line count.
+    CV *cv = new_sv(0);
     sv_upgrade(cv, SVt_FORMAT);
-    static_cast<xpvcv &>(*SvCV(cv)) = fields;
+    move_compiled_body(cv);
     GvFORM(gv) = cv;
     SvCV(cv)->cv_gv = sv_refcnt_inc(gv);
     SvCV(cv)->cv_filegv = compiling_statement.st_file;
@@ -730,4 +744,6 @@ void cv_free_contents(CV *cv) {
 void pad_init() {
     sv_release_contents[SVt_CODE] = cv_free_contents;
     sv_release_contents[SVt_FORMAT] = cv_free_contents;
+    if (!cur_sub_name) cur_sub_name = newSVpv("main", 0);
+    if (!cur_package_name) cur_package_name = newSVpv("main", 0);
 }

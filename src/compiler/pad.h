@@ -59,6 +59,9 @@ void pad_new_compile_cv() VESK_LINK(pad_new_compile_cv);
 
 // Starts compiling a sub body; returns the save-stack floor.
 I32 begin_sub_compile() VESK_LINK(begin_sub_compile);
+// Finishes a sub body begun by begin_sub_compile and stores it under its
+// name; returns the code value (null for a BEGIN block, which has run and
+// is gone).
 CV *define_sub(I32 floor, OP *name_op, OP *proto_op, OP *block) VESK_LINK(define_sub);
 OP *define_anon_sub(I32 floor, OP *proto_op, OP *block) VESK_LINK(define_anon_sub);
 void define_format(I32 floor, OP *name_op, OP *block) VESK_LINK(define_format);
@@ -80,6 +83,7 @@ CV *cv_prototype(CV *cv) VESK_LINK(cv_prototype);
 // clone, its pads, the references to its glob, enclosing code and
 // prototype); the value-freeing code calls it for SVt_CODE and SVt_FORMAT.
 void cv_free_contents(CV *cv) VESK_LINK(cv_free_contents);
-// Installs cv_free_contents as the releaser of code and format bodies;
+// Installs cv_free_contents as the releaser of code and format bodies and
+// creates the compile-time name values (cur_sub_name, cur_package_name);
 // called once at interpreter construction.
 void pad_init() VESK_LINK(pad_init);

@@ -13,11 +13,14 @@
 #include "driver/callback.h"
 #include "driver/diag.h"
 #include "driver/switches.h"
+#include "compiler/pad.h"
+#include "frontend/source.h"
 #include "magic/mg.h"
 #include "runtime/save.h"
 #include "runtime/stack.h"
 #include "symbols/gv.h"
 #include "symbols/method.h"
+#include "symbols/overload.h"
 #include "values/av.h"
 #include "values/hv.h"
 #include "values/sv.h"
@@ -126,15 +129,13 @@ void run_end_blocks_at_exit() {
     if (end_blocks && av_len(end_blocks) >= 0) run_block_list(end_blocks);
 }
 
-// The chain the driver runs until programs are compiled from source: one
-// statement record and nothing else, so a run ends at once with status 0.
-OP *build_initial_chain() {
-    op_stmt *statement = alloc_zeroed<op_stmt>();
-    statement->o_type = OP_NEXTSTATE;
-    statement->o_run = op_run[OP_NEXTSTATE];
-    statement->st_line = 1;
-    statement->st_stash = main_package;
-    return statement;
+// Compiles the program text; a failure ends the program through croak, so
+// the END blocks compiled so far still run.
+void compile_program() {
+    if (compile_program_stream(program_stream, program_file_name) != 0 || syntax_errors != 0) {
+        if (minus_c) croak("%s had compilation errors.\n", program_file_name);
+        croak("Execution of %s aborted due to compilation errors.\n", program_file_name);
+    }
 }
 
 }  // namespace
@@ -176,6 +177,7 @@ void interp_construct(void *handle) {
     snprintf(version_string, sizeof version_string, "%7.5f", 5.002 + 1 / 100000.0);
     gv_init_symbols();
     sv_destructor_hook = call_destructor;
+    overload_init();
     child_pids = newAV();
     reaped_statuses = newHV();
     init_stacks();
@@ -204,11 +206,13 @@ int interp_parse(void *handle, extension_init_fn extension_init, int argc, char 
         int first_argument = parse_command_line(argc, argv);
         save_free_value(include_flags);
         if (extract_script) skip_to_script_line();
+        pad_new_compile_cv();
+        main_cv = compile_cv;
         if (extension_init) extension_init();
         create_standard_handles();
         os_name = "linux";
         init_program_symbols(argc - first_argument + 1, argv + first_argument - 1, env);
-        main_entry = main_tree = build_initial_chain();
+        compile_program();
         cur_statement->st_line = 0;
         cur_package = main_package;
         use_preprocessor = false;

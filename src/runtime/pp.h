@@ -7,10 +7,13 @@
 // target (reused on every run) or a temporary.
 #pragma once
 
+#include <cstdint>
+
 #include "compiler/op.h"
 #include "compiler/optable.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
+#include "magic/mg.h"
 #include "runtime/stack.h"
 #include "values/sv.h"
 
@@ -32,4 +35,29 @@ inline bool op_in_list_context() { return op_call_want(op) == G_ARRAY; }
 inline OP *set_top_and_next(SV *result) {
     *stack_sp = result;
     return op->o_next;
+}
+
+// The array base `$[` in force for the running statement.
+inline IV statement_index_base() { return cur_statement ? cur_statement->st_index_base : 0; }
+// How many operands the op was built with (the low bits of its private
+// byte, set by the constructors and the argument checker).
+inline unsigned op_operand_count() { return op->o_private & 0x0f; }
+// An index taken from a value, kept inside the 32-bit element range (an
+// index beyond it can name no element, and must not wrap onto one that
+// exists).
+inline I32 clamp_index(IV i) {
+    return i > INT32_MAX ? INT32_MAX : i < INT32_MIN ? INT32_MIN : static_cast<I32>(i);
+}
+
+// Pushes the keys and/or the values of a hash as new temporaries, key
+// before value, restarting its iterator (a hash in list context, keys,
+// values).  A null hash pushes nothing.
+void push_hash_listing(HV *hv, bool keys, bool values) VESK_LINK(push_hash_listing);
+// Autovivification of an undefined lvalue that is dereferenced: with
+// OPP_VIVIFY_HASH in `private_bits` it becomes a reference to a new hash,
+// with OPP_VIVIFY_ARRAY to a new array.  A defined value is left alone.
+void vivify_reference(SV *sv, U8 private_bits) VESK_LINK(vivify_reference);
+// Runs a value's set callbacks after a store, when it has any.
+inline void run_set_magic(SV *sv) {
+    if (SvSMAGICAL(sv)) mg_set(sv);
 }

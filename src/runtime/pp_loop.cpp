@@ -178,6 +178,8 @@ OP *pp_last() {
     if (index < context_index) unwind_contexts(index);
     CONTEXT *cx = &context_stack[context_index];
     if (cx->type != CXt_LOOP) return die_op("panic: last");
+    // the loop-kind context of a sort comparison has nowhere to go
+    if (!cx->loop.last_op) return die_op("Can't \"last\" outside a loop block");
     OP *next = cx->loop.last_op->o_next;
     // a destructor run by scope_leave may reuse the record: keep what is needed
     I32 iteration_sp = cx->loop.iteration_sp;
@@ -195,6 +197,7 @@ OP *pp_next() {
     OP *failure;
     I32 index = target_loop("next", &failure);
     if (failure) return failure;
+    if (!context_stack[index].loop.next_op) return die_op("Can't \"next\" outside a loop block");
     restart_iteration(index);
     return context_stack[context_index].loop.next_op;
 }
@@ -203,6 +206,7 @@ OP *pp_redo() {
     OP *failure;
     I32 index = target_loop("redo", &failure);
     if (failure) return failure;
+    if (!context_stack[index].loop.redo_op) return die_op("Can't \"redo\" outside a loop block");
     restart_iteration(index);
     return context_stack[context_index].loop.redo_op;
 }

@@ -16,6 +16,7 @@
 #include "driver/diag.h"
 #include "driver/interp.h"
 #include "runtime/save.h"
+#include "compile_fixture.h"
 #include "support.h"
 #include "symbols/gv.h"
 #include "values/av.h"
@@ -32,33 +33,7 @@ int yyerror(const char *message) {
 
 namespace {
 
-class Construct : public ::testing::Test {
-protected:
-    void SetUp() override {
-        cur_package = main_package;
-        compiling_statement.st_stash = main_package;
-        floor_ = save_index;
-        pad_new_compile_cv();
-        syntax_errors = 0;
-        compile_hints = 0;
-        dowarn = false;
-        pending_line = LINE_UNSET;
-        op_mask = nullptr;
-    }
-    void TearDown() override {
-        leave_scope(floor_);
-        syntax_errors = 0;
-        dowarn = false;
-        op_mask = nullptr;
-        assign_rhs_pending = nullptr;
-        cur_statement = &compiling_statement;
-        sv_free(compile_cv);
-        compile_cv = nullptr;
-        compile_pad = compile_pad_names = nullptr;
-        curpad = nullptr;
-    }
-    I32 floor_ = 0;
-};
+class Construct : public CompileFixture {};
 
 GV *glob(const char *name, U32 kind = SVt_STR) { return gv_fetch_name(name, GVL_CREATE, kind); }
 OP *scalar_var(const char *name) { return deref_sv(op_new_gv(OP_GV, 0, glob(name))); }
@@ -537,6 +512,7 @@ TEST_F(Construct, SplitAssignmentsSetTheLimitOrFillTheArrayDirectly) {
     EXPECT_EQ(reinterpret_cast<GV *>(pushre->pm_repl_root), glob("fields", SVt_ARRAY));
     EXPECT_TRUE(pushre->pm_flags & PM_ONE_SHOT);
     EXPECT_FALSE(o->o_flags & (OPF_CTX_KNOWN | OPF_CTX_LIST));
+    EXPECT_EQ(chain(op_thread(o), o), "pushre gv rv2sv const split");
     pushre->pm_repl_root = nullptr;
     op_destroy(o);
 }

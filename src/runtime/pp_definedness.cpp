@@ -1,0 +1,71 @@
+// defined and undef.
+#include "compiler/pad.h"
+#include "runtime/pp.h"
+#include "symbols/gv.h"
+#include "values/av.h"
+#include "values/hv.h"
+
+namespace {
+
+bool is_defined(SV *sv) {
+    if (!sv || !sv->body) return false;
+    switch (SvTYPE(sv)) {
+    case SVt_ARRAY: return SvAV(sv)->max >= 0 || SvAV(sv)->magic;  // storage stays after @a = ()
+    case SVt_HASH: return SvHV(sv)->array || SvHV(sv)->magic;
+    case SVt_CODE: return SvCV(sv)->root || SvCV(sv)->xsub;
+    default:
+        if (SvGMAGICAL(sv)) mg_get(sv);
+        return SvOK(sv);
+    }
+}
+
+// Frees a scalar's string buffer (a borrowed buffer is only forgotten).
+void discard_string(SV *sv) {
+    if (SvTYPE(sv) < SVt_STR) return;
+    if (sv->flags & SVf_OFFSET) sv_undo_offset(sv);
+    if (SvLEN(sv)) free_bytes(SvPVX(sv));
+    SvPVX(sv) = nullptr;
+    SvCUR(sv) = 0;
+    SvLEN(sv) = 0;
+}
+
+void undefine(SV *sv) {
+    if (sv->flags & SVf_REF) sv_unref(sv);
+    switch (SvTYPE(sv)) {
+    case SVt_ARRAY: av_undef(sv); return;
+    case SVt_HASH: hv_undef(sv); return;
+    case SVt_CODE:
+        cv_discard(sv);
+        ++method_generation;  // a method found before may be gone
+        return;
+    case SVt_GLOB:
+        if (sv->flags & SVf_COPY) {
+            // a glob copy held in a scalar becomes a plain undefined scalar
+            sv_setsv(sv, &sv_undef);
+            return;
+        }
+        break;
+    default: break;
+    }
+    discard_string(sv);
+    sv->flags &= ~SVf_OK_OFF_MASK;
+    run_set_magic(sv);
+}
+
+}  // namespace
+
+OP *pp_defined() {
+    *stack_sp = is_defined(*stack_sp) ? &sv_yes : &sv_no;
+    return op->o_next;
+}
+
+OP *pp_undef() {
+    if (op_operand_count() == 0) {
+        push_with_room(&sv_undef);
+        return op->o_next;
+    }
+    SV *sv = *stack_sp;
+    if (sv && !SvREADONLY(sv)) undefine(sv);
+    *stack_sp = &sv_undef;
+    return op->o_next;
+}

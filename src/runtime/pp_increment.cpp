@@ -1,0 +1,79 @@
+// ++ and --, before and after, with their integer twins (the same code:
+// the fast path already works on integers).
+#include <cstdint>
+
+#include "runtime/pp.h"
+
+namespace {
+
+// A value that holds a plain valid integer is stepped in place, unless the
+// step would leave the integers; everything else goes through the general
+// increment, which also refuses read-only values and handles strings.
+inline bool steps_in_place(SV *sv, IV limit) {
+    return (sv->flags & (SVf_INT | SVf_FROZEN | SVf_REF)) == SVf_INT && SvIVX(sv) != limit;
+}
+
+constexpr U32 other_forms = SVf_NUM | SVf_STR | SVf_NUM_PRIV | SVf_STR_PRIV;
+
+void increment(SV *sv) {
+    if (steps_in_place(sv, INT64_MAX)) {
+        ++SvIVX(sv);
+        sv->flags &= ~other_forms;
+    } else {
+        sv_inc(sv);
+    }
+    run_set_magic(sv);
+}
+
+void decrement(SV *sv) {
+    if (steps_in_place(sv, INT64_MIN)) {
+        --SvIVX(sv);
+        sv->flags &= ~other_forms;
+    } else {
+        sv_dec(sv);
+    }
+    run_set_magic(sv);
+}
+
+// The value before the step, kept in the op's target.
+SV *remember_value(SV *sv) {
+    if (SvREADONLY(sv)) croak_read_only();
+    SV *target = op_target();
+    sv_setsv(target, sv);
+    return target;
+}
+
+}  // namespace
+
+OP *pp_preinc() {
+    increment(*stack_sp);
+    return op->o_next;
+}
+
+OP *pp_predec() {
+    decrement(*stack_sp);
+    return op->o_next;
+}
+
+OP *pp_postinc() {
+    SV *sv = *stack_sp;
+    SV *before = remember_value(sv);
+    increment(sv);
+    // an undefined value counts up from 0
+    if (!(before->flags & SVf_ANY_VALUE)) sv_setiv(before, 0);
+    *stack_sp = before;
+    return op->o_next;
+}
+
+OP *pp_postdec() {
+    SV *sv = *stack_sp;
+    SV *before = remember_value(sv);
+    decrement(sv);
+    *stack_sp = before;
+    return op->o_next;
+}
+
+OP *pp_i_preinc() { return pp_preinc(); }
+OP *pp_i_predec() { return pp_predec(); }
+OP *pp_i_postinc() { return pp_postinc(); }
+OP *pp_i_postdec() { return pp_postdec(); }

@@ -1,0 +1,426 @@
+// Operations that run user code from inside an op (sort, grep, map), the
+// introspection ops caller and reset, and the debugger's statement hook.
+#include <cstring>
+#include <vector>
+
+#include "magic/mg.h"
+#include "runtime/call.h"
+#include "runtime/pp.h"
+#include "runtime/save.h"
+#include "symbols/gv.h"
+#include "values/av.h"
+#include "values/hv.h"
+
+// ---------------------------------------------------------------- sort
+
+namespace {
+
+OP *sort_start = nullptr;
+HV *sort_package = nullptr;
+GV *sort_glob_a = nullptr;
+GV *sort_glob_b = nullptr;
+
+// A merge sort: the comparison may be inconsistent (user code) or raise a
+// fatal error, so no library sort with a callback is used.
+template <class Less>
+void merge_sort(SV **items, size_t n, Less less) {
+    if (n < 2) return;
+    std::vector<SV *> buffer(n);
+    for (size_t width = 1; width < n; width *= 2) {
+        for (size_t lo = 0; lo < n; lo += 2 * width) {
+            size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+            size_t i = lo, j = mid, k = lo;
+            while (i < mid && j < hi) buffer[k++] = less(items[j], items[i]) ? items[j++] : items[i++];
+            while (i < mid) buffer[k++] = items[i++];
+            while (j < hi) buffer[k++] = items[j++];
+        }
+        std::copy(buffer.begin(), buffer.end(), items);
+    }
+}
+
+int compare_strings(SV *a, SV *b) {
+    bool has_a = a->flags & SVf_STR_PRIV, has_b = b->flags & SVf_STR_PRIV;
+    if (!has_a || !has_b) return has_a == has_b ? 0 : (has_a ? 1 : -1);
+    STRLEN la = SvCUR(a), lb = SvCUR(b);
+    int c = memcmp(SvPVX(a), SvPVX(b), la < lb ? la : lb);
+    if (c) return c < 0 ? -1 : 1;
+    return la == lb ? 0 : (la < lb ? -1 : 1);
+}
+
+// Runs the comparison code once with $a and $b aliased to the two values.
+IV run_comparison(SV *a, SV *b) {
+    I32 saved_save = save_index;
+    I32 saved_scope = scope_index;
+    GvSV(sort_glob_a) = a;
+    GvSV(sort_glob_b) = b;
+    stack_sp = stack_base;
+    op = sort_start;
+    runops();
+    if (stack_sp != stack_base + 1) croak("Sort subroutine didn't return single value");
+    SV *result = *stack_sp;
+    if (!(result->flags & (SVf_INT_PRIV | SVf_NUM_PRIV))) croak("Sort subroutine didn't return a numeric value");
+    IV value = SvIV(result);
+    while (scope_index > saved_scope) scope_leave();
+    leave_scope(saved_save);
+    return value;
+}
+
+// The first op of a sort block: ops run in postfix order, so it is the
+// leftmost leaf; the entry of a block whose leave was nulled is skipped.
+OP *sort_block_start(OP *wrapper) {
+    OP *o = wrapper;
+    while (o->o_flags & OPF_CHILDREN) o = unop(o)->o_first;
+    return o->o_type == OP_ENTER ? o->o_next : o;
+}
+
+const char *glob_full_name(GV *gv) {
+    SV *name = sv_newmortal();
+    gv_effective_fullname(name, gv);
+    return SvPVX(name);
+}
+
+// Resolves a comparison sub; returns a die_op result on failure.
+OP *prepare_sort_sub(SV *item) {
+    HV *stash;
+    GV *gv;
+    CV *cv = sv_2cv(item, &stash, &gv, false);
+    if (!cv) {
+        if (gv) return die_op("Undefined sort subroutine \"%s\" called", glob_full_name(gv));
+        return die_op("Not a CODE reference in sort");
+    }
+    if (!SvCV(cv)->start) {
+        GV *named = SvCV(cv)->cv_gv;
+        if (SvCV(cv)->xsub) {
+            if (named) return die_op("Xsub \"%s\" called in sort", glob_full_name(named));
+            return die_op("Xsub called in sort");
+        }
+        if (named) return die_op("Undefined sort subroutine \"%s\" called", glob_full_name(named));
+        return die_op("Undefined subroutine in sort");
+    }
+    sort_start = SvCV(cv)->start;
+    OP *root = SvCV(cv)->root;
+    save_sv_slot(reinterpret_cast<SV **>(&root->o_run));
+    root->o_run = op_run[OP_NULL];
+    save_sv_slot(reinterpret_cast<SV **>(&curpad));
+    curpad = SvAV(SvAV(SvCV(cv)->padlist)->array[1])->array;
+    return nullptr;
+}
+
+void sort_with_comparison(SV **items, size_t n) {
+    save_temps();
+    save_sv_slot(reinterpret_cast<SV **>(&op));
+    if (!sorting_stack) {
+        sorting_stack = newAV();
+        SvAV(sorting_stack)->av_flags &= ~(AVf_OWNS | AVf_CAN_OWN);
+        av_extend(sorting_stack, 32);
+        SvAV(sorting_stack)->fill = 0;
+    }
+    AV *previous = active_stack;
+    switch_stack(sorting_stack);
+    HV *package = cur_statement ? cur_statement->st_stash : main_package;
+    if (package != sort_package) {
+        sort_glob_a = gv_fetch_name("a", GVL_MULTI, SVt_STR);
+        sort_glob_b = gv_fetch_name("b", GVL_MULTI, SVt_STR);
+        sort_package = package;
+    }
+    save_sv_slot(&GvSV(sort_glob_a));
+    save_sv_slot(&GvSV(sort_glob_b));
+    SV **saved_base = stack_base;
+    CONTEXT *cx = push_context(CXt_LOOP, stack_base, G_ARRAY);
+    cx->loop.label = nullptr;
+    save_I32(&sort_context_index);
+    sort_context_index = context_index;
+    merge_sort(items, n, [](SV *x, SV *y) { return run_comparison(x, y) < 0; });
+    (void)saved_base;
+    CONTEXT *popped = pop_context();
+    cur_match = popped->saved_match;
+    switch_stack(previous);
+}
+
+}  // namespace
+
+OP *pp_sort() {
+    SV **mark = pop_mark_slot();
+    if (!op_in_list_context()) {
+        stack_sp = mark;
+        push_with_room(&sv_undef);
+        return op->o_next;
+    }
+    I32 base_scope = scope_index;
+    SV **first = mark + 1;
+    bool with_comparison = op->o_flags & OPF_EXTRA_OPERAND;
+    if (with_comparison) {
+        scope_enter();
+        if (op->o_flags & OPF_VARIANT) {
+            sort_start = sort_block_start(unop(op)->o_first->o_sibling);
+        } else {
+            if (OP *failure = prepare_sort_sub(*first)) return failure;
+            ++first;
+        }
+    }
+    SV **to = mark + 1;
+    for (SV **item = first; item <= stack_sp; ++item) {
+        SV *value = *item;
+        if (!value) continue;
+        if (value->flags & SVf_STR_PRIV) value->flags &= ~SVf_MORTAL;
+        else SvPV_nolen(value);
+        *to++ = value;
+    }
+    size_t n = static_cast<size_t>(to - (mark + 1));
+    stack_sp = to - 1;
+    if (n > 1) {
+        if (with_comparison) {
+            IV offset = mark - stack_base;
+            sort_with_comparison(mark + 1, n);
+            mark = stack_base + offset;
+        } else {
+            extend_stack(20);
+            merge_sort(mark + 1, n, [](SV *x, SV *y) { return compare_strings(x, y) < 0; });
+        }
+    }
+    while (scope_index > base_scope) scope_leave();
+    stack_sp = mark + n;
+    return op->o_next;
+}
+
+// ---------------------------------------------------------------- grep and map
+// Above the list's own mark three entries keep the state: the destination
+// (next slot for a kept result), the source (the element being processed)
+// and, for map, the top (where the current evaluation's results begin).
+
+namespace {
+
+void start_element(SV *element) {
+    scope_enter();
+    save_sv_slot(reinterpret_cast<SV **>(&cur_match));
+    element->flags &= ~SVf_MORTAL;
+    GvSV(underscore_glob) = element;
+}
+
+// Ends grep or map: the kept results stay above the list's mark.
+OP *finish_filter(I32 destination) {
+    scope_leave();  // the outer scope
+    markstack_ptr -= 2;
+    I32 list_mark = pop_mark();
+    I32 items = destination - (list_mark + 1);
+    if (op_in_list_context()) {
+        stack_sp = stack_base + list_mark + items;
+    } else {
+        SV *target = op_target();
+        sv_setiv(target, items);
+        stack_sp = stack_base + list_mark;
+        push_with_room(target);
+    }
+    return op->o_next;
+}
+
+}  // namespace
+
+OP *pp_grepstart() {
+    I32 list_mark = top_mark();
+    if (stack_sp == stack_base + list_mark) {
+        pop_mark();
+        if (!op_in_list_context()) push_with_room(&sv_no);
+        return op->o_next->o_next;  // past the grepwhile / mapwhile
+    }
+    SV **top = stack_sp;
+    stack_sp = stack_base + list_mark + 1;
+    push_mark();  // destination
+    push_mark();  // source
+    stack_sp = top;
+    scope_enter();
+    save_temps();
+    save_sv_slot(&GvSV(underscore_glob));
+    start_element(stack_base[list_mark + 1]);
+    if (op->o_next->o_type == OP_MAPWHILE) push_mark();  // top
+    return logop(op->o_next)->o_other;
+}
+
+OP *pp_mapstart() { return die_op("panic: mapstart"); }
+
+OP *pp_grepwhile() {
+    SV *verdict = pop_value();
+    I32 &source = markstack_ptr[0];
+    I32 &destination = markstack_ptr[-1];
+    if (SvTRUE(verdict)) stack_base[destination++] = stack_base[source];
+    ++source;
+    scope_leave();
+    if (stack_base + source > stack_sp) return finish_filter(destination);
+    start_element(stack_base[source]);
+    return logop(op)->o_other;
+}
+
+OP *pp_mapwhile() {
+    I32 &top = markstack_ptr[0];
+    I32 &source = markstack_ptr[-1];
+    I32 &destination = markstack_ptr[-2];
+    I32 results = static_cast<I32>(stack_sp - stack_base) - top;
+    ++source;
+    if (results > 0) {
+        I32 room = source - destination;
+        if (results > room) {
+            // the results would overwrite elements still to be processed:
+            // move those (and the results) up, by at least their count
+            I32 count = static_cast<I32>(stack_sp - stack_base) - source + 1;
+            I32 shift = results - room;
+            if (shift < count) shift = count;
+            extend_stack(shift);
+            bytes_move(stack_base + source + shift, stack_base + source, static_cast<size_t>(count) * sizeof(SV *));
+            source += shift;
+            top += shift;
+            stack_sp += shift;
+        }
+        for (I32 i = 0; i < results; ++i) {
+            SV *value = stack_base[top + 1 + i];
+            stack_base[destination++] = SvTEMP(value) ? value : sv_temp_copy(value);
+        }
+        stack_sp = stack_base + top;
+    }
+    scope_leave();
+    if (source > top) {
+        pop_mark();  // top
+        return finish_filter(destination);
+    }
+    start_element(stack_base[source]);
+    return logop(op)->o_other;
+}
+
+// ---------------------------------------------------------------- caller
+
+namespace {
+
+bool is_debugger_sub(const CONTEXT &cx) {
+    if (cx.type != CXt_SUB || !cx.sub.cv) return false;
+    GV *db_sub = gv_fetch_name("DB::sub", 0, SVt_CODE);
+    return db_sub && GvGP(db_sub) && GvCV(db_sub) == cx.sub.cv;
+}
+
+SV *mortal_text(const char *text) {
+    SV *sv = sv_newmortal();
+    sv_setpv(sv, text ? text : "");
+    return sv;
+}
+
+const char *package_of(const COP *statement) {
+    if (!statement || !statement->st_stash || !SvHV(statement->st_stash)->name) return "main";
+    return SvHV(statement->st_stash)->name;
+}
+
+const char *file_of(const COP *statement) {
+    if (!statement || !statement->st_file) return "";
+    GV *file = statement->st_file;
+    const char *name = GvNAME(file);
+    return (name[0] == '_' && name[1] == '<') ? name + 2 : name;
+}
+
+void copy_args_for_debugger(const CONTEXT &cx) {
+    AV *args = cx.sub.args_array;
+    if (!args) return;
+    GV *gv = gv_fetch_name("DB::args", GVL_MULTI, SVt_ARRAY);
+    AV *db_args = GvAV(gv_AVadd(gv));
+    SvAV(db_args)->av_flags &= ~(AVf_OWNS | AVf_CAN_OWN);
+    xpvav *body = SvAV(args);
+    IV shifted = body->array - body->alloc;
+    IV count = shifted + body->fill + 1;
+    av_extend(db_args, static_cast<I32>(count));
+    for (IV i = 0; i < count; ++i) SvAV(db_args)->array[i] = body->alloc[i];
+    SvAV(db_args)->fill = count - 1;
+}
+
+}  // namespace
+
+OP *pp_caller() {
+    bool has_operand = op->o_flags & OPF_CHILDREN;
+    IV count = has_operand ? SvIV(pop_value()) : 0;
+    bool list = op_in_list_context();
+    I32 index = find_sub_context(context_index);
+    for (;;) {
+        if (index < 0) {
+            if (!list) push_with_room(&sv_undef);
+            return op->o_next;
+        }
+        if (is_debugger_sub(context_stack[index])) ++count;
+        if (count == 0) break;
+        --count;
+        index = find_sub_context(index - 1);
+    }
+    const CONTEXT &cx = context_stack[index];
+    const CONTEXT *site = &cx;
+    if (cx.type == CXt_SUB) {
+        I32 outer = find_sub_context(index - 1);
+        if (outer >= 0 && is_debugger_sub(context_stack[outer])) site = &context_stack[outer];
+    }
+    const COP *statement = site->saved_statement;
+    if (!list) {
+        SV *target = op_target();
+        sv_setpv(target, package_of(statement));
+        push_with_room(target);
+        return op->o_next;
+    }
+    extend_stack(8);
+    push_value(mortal_text(package_of(statement)));
+    push_value(mortal_text(file_of(statement)));
+    push_value(sv_2mortal(newSViv(statement ? statement->st_line : 0)));
+    if (!has_operand) return op->o_next;
+    if (cx.type == CXt_SUB) {
+        SV *name = sv_newmortal();
+        if (cx.sub.cv && SvCV(cx.sub.cv)->cv_gv) gv_effective_fullname(name, SvCV(cx.sub.cv)->cv_gv);
+        push_value(name);
+        push_value(sv_2mortal(newSViv(cx.sub.built_args)));
+    } else {
+        push_value(mortal_text("(eval)"));
+        push_value(sv_2mortal(newSViv(0)));
+    }
+    push_value(sv_2mortal(newSViv(site->call_want)));
+    if (cx.type == CXt_EVAL) {
+        if (cx.eval.entry_op_type == OP_ENTEREVAL && cx.eval.eval_text) {
+            push_value(cx.eval.eval_text);
+            push_value(&sv_no);
+        } else if (cx.eval.required_name) {
+            push_value(cx.eval.required_name);
+            push_value(&sv_yes);
+        }
+    }
+    if (cx.type == CXt_SUB && cx.sub.built_args && cur_statement && cur_statement->st_stash == debugger_package)
+        copy_args_for_debugger(cx);
+    return op->o_next;
+}
+
+// ---------------------------------------------------------------- reset and dbstate
+
+OP *pp_reset() {
+    const char *letters = (op->o_flags & OPF_CHILDREN) ? SvPV_nolen(pop_value()) : "";
+    sv_reset(letters, cur_statement ? cur_statement->st_stash : main_package);
+    push_with_room(&sv_yes);
+    return op->o_next;
+}
+
+I32 debug_flags = 0;
+
+OP *pp_dbstate() {
+    OP *next = pp_nextstate();
+    bool breakpoint = op->o_private != 0;
+    auto flag_set = [](const char *name) {
+        GV *gv = gv_fetch_name(name, 0, SVt_STR);
+        return gv && GvGP(gv) && GvSV(gv) && SvTRUE(GvSV(gv));
+    };
+    if (!breakpoint && !flag_set("DB::single") && !flag_set("DB::signal") && !flag_set("DB::trace")) return next;
+    GV *db = gv_fetch_name("DB::DB", 0, SVt_CODE);
+    CV *cv = db && GvGP(db) ? GvCV(db) : nullptr;
+    if (!cv || (!SvCV(cv)->start && !SvCV(cv)->xsub)) return die_op("No DB::DB routine defined");
+    if (SvCV(cv)->depth >= 1 && !(debug_flags & (1 << 30))) return next;
+    scope_enter();
+    save_temps();
+    save_I32(&debug_flags);
+    save_sv_slot(reinterpret_cast<SV **>(&stack_sp));
+    debug_flags = 0;
+    push_return(next);
+    CONTEXT *cx = push_context(CXt_SUB, stack_sp, G_ARRAY);
+    cx->sub = {};
+    cx->sub.cv = cv;
+    cx->sub.saved_depth = static_cast<U16>(SvCV(cv)->depth);
+    if (++SvCV(cv)->depth == 1) sv_refcnt_inc(cv);
+    save_sv_slot(reinterpret_cast<SV **>(&curpad));
+    curpad = SvAV(SvAV(SvCV(cv)->padlist)->array[1])->array;
+    return SvCV(cv)->start;
+}

@@ -1,0 +1,34 @@
+// Marks, constants and the ops that only pass values along.
+#include "runtime/pp.h"
+
+OP *pp_pushmark() {
+    push_mark();
+    return op->o_next;
+}
+
+OP *pp_null() { return op->o_next; }
+
+OP *pp_scalar() { return op->o_next; }
+
+// An empty statement or expression: the undefined value, or nothing in
+// list context.
+OP *pp_stub() {
+    if (!op_in_list_context()) push_with_room(&sv_undef);
+    return op->o_next;
+}
+
+OP *pp_const() {
+    push_with_room(svop(op)->o_sv);
+    return op->o_next;
+}
+
+OP *pp_gv() {
+    push_with_room(gvop(op)->o_gv);
+    return op->o_next;
+}
+
+// split finds its pattern op on the stack in the slot of a value.
+OP *pp_pushre() {
+    push_with_room(reinterpret_cast<SV *>(op));
+    return op->o_next;
+}

@@ -1,0 +1,387 @@
+// Variable access: package and lexical variables, array and hash elements,
+// dereference of references, globs and symbolic names, `$#array` and
+// `*glob{NAME}`.  `local` and `my` on these go through the save stack.
+#include <cstring>
+#include <string_view>
+
+#include "magic/mg.h"
+#include "runtime/pp.h"
+#include "runtime/save.h"
+#include "symbols/gv.h"
+#include "values/av.h"
+#include "values/hv.h"
+
+// ---------------------------------------------------------------- shared steps
+
+void push_hash_listing(HV *hv, bool keys, bool values) {
+    if (!hv) return;
+    hv_iterinit(hv);
+    char *key;
+    I32 klen;
+    while (SV *value = hv_iternext_pair(hv, &key, &klen)) {
+        extend_stack(2);
+        if (keys) {
+            SV *name = sv_newmortal();
+            sv_setpvn(name, key, static_cast<STRLEN>(klen));
+            push_value(name);
+        }
+        if (values) push_value(sv_temp_copy(value));
+    }
+}
+
+void vivify_reference(SV *sv, U8 private_bits) {
+    if (SvGMAGICAL(sv)) mg_get(sv);
+    if (SvOK(sv)) return;
+    if (SvREADONLY(sv)) croak_read_only();
+    SV *aggregate = (private_bits & OPP_VIVIFY_HASH) ? static_cast<SV *>(newHV()) : static_cast<SV *>(newAV());
+    SV *reference = newRV(aggregate);
+    sv_free(aggregate);  // the reference holds it now
+    sv_setsv(sv, reference);
+    sv_free(reference);
+    run_set_magic(sv);
+}
+
+namespace {
+
+constexpr U8 vivify_bits = OPP_VIVIFY_ARRAY | OPP_VIVIFY_HASH;
+
+// An element fetched for update becomes a local value or is vivified, as
+// the op asks.
+SV *prepare_element_lvalue(SV **slot) {
+    if (op->o_private & OPP_LOCALIZE) return save_scalar_slot(slot);
+    if (op->o_private & vivify_bits) vivify_reference(*slot, op->o_private);
+    return *slot;
+}
+
+// Replaces the array at the top of the stack by its elements.
+void replace_top_by_elements(AV *av) {
+    --stack_sp;
+    const I32 count = av_len(av) + 1;
+    if (count <= 0) return;
+    extend_stack(count);
+    if (SvRMAGICAL(av)) {
+        // a tied array fetches each element through its tie
+        for (I32 i = 0; i < count; ++i) {
+            SV **slot = av_fetch(av, i, 0);
+            push_value(slot ? *slot : &sv_undef);
+        }
+        return;
+    }
+    std::memcpy(stack_sp + 1, SvAV(av)->array, static_cast<size_t>(count) * sizeof(SV *));
+    stack_sp += count;
+}
+
+// An array in scalar context: its element count.
+SV *element_count(AV *av) { return sv_2mortal(newSViv(static_cast<IV>(av_len(av)) + 1)); }
+
+// ---------------------------------------------------------------- dereference
+
+// What a dereference op wants and how its messages name it.
+struct deref_kind {
+    U32 sv_type;          // the kind a symbolic name is fetched with
+    const char *article;  // the kind as the messages name it
+    const char *not_ref;  // the message for a reference to something else
+};
+
+constexpr deref_kind glob_kind = {SVt_GLOB, "a symbol", "Not a GLOB reference"};
+constexpr deref_kind scalar_kind = {SVt_STR, "a SCALAR", "Not a SCALAR reference"};
+constexpr deref_kind array_kind = {SVt_ARRAY, "an ARRAY", "Not an ARRAY reference"};
+constexpr deref_kind hash_kind = {SVt_HASH, "a HASH", "Not a HASH reference"};
+
+bool referent_fits(SV *referent, const deref_kind &kind) {
+    const U32 type = SvTYPE(referent);
+    switch (kind.sv_type) {
+    case SVt_GLOB:
+    case SVt_ARRAY:
+    case SVt_HASH: return type == kind.sv_type;
+    default: return type != SVt_ARRAY && type != SVt_HASH && type != SVt_CODE;
+    }
+}
+
+// Where a dereference found its value.
+struct deref_result {
+    SV *found;      // referent or aggregate, or the glob; null: undefined
+    bool via_glob;  // `found` is a glob whose slot is wanted
+};
+
+// Resolves the operand of a dereference: the referent of a reference, an
+// aggregate of the wanted kind itself, a glob, or the glob a symbolic name
+// designates.  An undefined operand is fatal when `undefined_is_fatal`,
+// otherwise it gives no result.
+deref_result resolve_deref(SV *sv, const deref_kind &kind, bool undefined_is_fatal) {
+    if (!(sv->flags & SVf_REF)) {
+        const U32 type = SvTYPE(sv);
+        if (type == SVt_GLOB) return {sv, true};
+        if (type == kind.sv_type) return {sv, false};
+        if (SvGMAGICAL(sv)) mg_get(sv);
+        if (!(sv->flags & SVf_REF)) {
+            if (!SvOK(sv)) {
+                if (undefined_is_fatal) croak("Can't use an undefined value as %s reference", kind.article);
+                return {nullptr, false};
+            }
+            if (op->o_private & OPP_STRICT_REFS)
+                croak("Can't use string (\"%.32s\") as %s ref while \"strict refs\" in use", SvPV_nolen(sv),
+                      kind.article);
+            return {gv_fetch_sv(sv, GVL_CREATE, kind.sv_type), true};
+        }
+    }
+    SV *referent = SvRV(sv);
+    if (!referent_fits(referent, kind)) croak("%s", kind.not_ref);
+    return {referent, false};
+}
+
+bool undefined_deref_is_fatal(U8 extra_flags) {
+    return (op->o_flags & (OPF_CONTAINER | extra_flags)) || (op->o_private & OPP_STRICT_REFS);
+}
+
+// An undefined operand that is not fatal: nothing in list context, else
+// the undefined value.
+OP *undefined_aggregate() {
+    if (op_in_list_context())
+        --stack_sp;
+    else
+        *stack_sp = &sv_undef;
+    return op->o_next;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- package variables
+
+OP *pp_gvsv() {
+    GV *gv = gvop(op)->o_gv;
+    push_with_room((op->o_private & OPP_LOCALIZE) ? save_global_scalar(gv) : GvSV(gv));
+    return op->o_next;
+}
+
+OP *pp_rv2gv() {
+    deref_result r = resolve_deref(*stack_sp, glob_kind, undefined_deref_is_fatal(OPF_LVALUE));
+    if (!r.found) {
+        *stack_sp = &sv_undef;
+        return op->o_next;
+    }
+    if (op->o_private & OPP_LOCALIZE) save_glob_body(r.found, (op->o_flags & OPF_VARIANT) != 0);
+    *stack_sp = r.found;
+    return op->o_next;
+}
+
+OP *pp_rv2sv() {
+    deref_result r = resolve_deref(*stack_sp, scalar_kind, undefined_deref_is_fatal(0));
+    if (!r.found) {
+        *stack_sp = &sv_undef;
+        return op->o_next;
+    }
+    SV *sv = r.via_glob ? GvSV(r.found) : r.found;
+    if (op->o_flags & OPF_LVALUE) {
+        if (op->o_private & OPP_LOCALIZE) {
+            // only a variable that has a glob can be given a local value
+            if (!r.via_glob) croak("Can't localize through a reference");
+            sv = save_global_scalar(r.found);
+        } else if (op->o_private & vivify_bits) {
+            vivify_reference(sv, op->o_private);
+        }
+    }
+    *stack_sp = sv;
+    return op->o_next;
+}
+
+namespace {
+
+// The array or hash slot of a glob, created when empty; `local` puts a new
+// empty one in its place.
+SV *glob_aggregate(GV *gv, bool array) {
+    if (op->o_private & OPP_LOCALIZE) return array ? save_global_array(gv) : save_global_hash(gv);
+    if (array) return GvAV(gv_AVadd(gv));
+    return GvHV(gv_HVadd(gv));
+}
+
+// @{...} and %{...}: the container itself, its contents in list context,
+// or its size in scalar context.
+OP *deref_aggregate(const deref_kind &kind) {
+    deref_result r = resolve_deref(*stack_sp, kind, undefined_deref_is_fatal(0));
+    if (!r.found) return undefined_aggregate();
+    const bool array = kind.sv_type == SVt_ARRAY;
+    SV *aggregate = r.via_glob ? glob_aggregate(r.found, array) : r.found;
+    if (op->o_flags & OPF_CONTAINER) {
+        *stack_sp = aggregate;
+    } else if (op_in_list_context()) {
+        if (array) {
+            replace_top_by_elements(aggregate);
+        } else {
+            --stack_sp;
+            push_hash_listing(aggregate, true, true);
+        }
+    } else if (array) {
+        SV *target = op_target();
+        sv_setiv(target, static_cast<IV>(av_len(aggregate)) + 1);
+        *stack_sp = target;
+    } else {
+        *stack_sp = hv_scalar(aggregate);
+    }
+    return op->o_next;
+}
+
+}  // namespace
+
+OP *pp_rv2av() { return deref_aggregate(array_kind); }
+
+OP *pp_rv2hv() { return deref_aggregate(hash_kind); }
+
+// ---------------------------------------------------------------- lexical variables
+
+OP *pp_padsv() {
+    SV *sv = op_target();
+    push_with_room(sv);
+    if (op->o_flags & OPF_LVALUE) {
+        if (op->o_private & OPP_LOCALIZE)
+            save_clear_pad(static_cast<I32>(op->o_target));
+        else if (op->o_private & vivify_bits)
+            vivify_reference(sv, op->o_private);
+    }
+    return op->o_next;
+}
+
+OP *pp_padav() {
+    AV *av = op_target();
+    if (op->o_private & OPP_LOCALIZE) save_clear_pad(static_cast<I32>(op->o_target));
+    push_with_room(av);
+    if (op->o_flags & OPF_CONTAINER) return op->o_next;
+    if (op_in_list_context())
+        replace_top_by_elements(av);
+    else
+        *stack_sp = element_count(av);
+    return op->o_next;
+}
+
+OP *pp_padhv() {
+    HV *hv = op_target();
+    if (op->o_private & OPP_LOCALIZE) save_clear_pad(static_cast<I32>(op->o_target));
+    if (op->o_flags & OPF_CONTAINER) {
+        push_with_room(hv);
+    } else if (op_in_list_context()) {
+        push_hash_listing(hv, true, true);
+    } else {
+        push_with_room(hv_scalar(hv));
+    }
+    return op->o_next;
+}
+
+OP *pp_padany() { return die_op("NOT IMPL LINE %d", 89); }
+
+// ---------------------------------------------------------------- elements
+
+OP *pp_aelemfast() {
+    GV *gv = gvop(op)->o_gv;
+    const bool lvalue = (op->o_flags & OPF_LVALUE) != 0;
+    if (lvalue && !GvAV(gv)) gv_AVadd(gv);
+    SV **slot = GvAV(gv) ? av_fetch(GvAV(gv), op->o_private, lvalue) : nullptr;
+    push_with_room(slot ? *slot : &sv_undef);
+    return op->o_next;
+}
+
+OP *pp_aelem() {
+    SV *index_value = pop_value();
+    SV *container = *stack_sp;
+    IV index = SvIV(index_value);
+    if (index > 0) index -= statement_index_base();  // negative indices count from the end as written
+    const I32 key = clamp_index(index);
+    if (SvTYPE(container) != SVt_ARRAY) {
+        *stack_sp = &sv_undef;
+        return op->o_next;
+    }
+    AV *av = container;
+    if (op->o_flags & OPF_LVALUE) {
+        SV **slot = av_fetch(av, key, 1);
+        if (!slot || *slot == &sv_undef)
+            return die_op("Modification of non-creatable array value attempted, subscript %d", key);
+        *stack_sp = prepare_element_lvalue(slot);
+        return op->o_next;
+    }
+    SV **slot = av_fetch(av, key, 0);
+    *stack_sp = slot ? *slot : &sv_undef;
+    return op->o_next;
+}
+
+OP *pp_helem() {
+    SV *key_value = pop_value();
+    SV *container = *stack_sp;
+    if (SvTYPE(container) != SVt_HASH) {
+        *stack_sp = &sv_undef;
+        return op->o_next;
+    }
+    HV *hv = container;
+    STRLEN klen;
+    const char *key = SvPV(key_value, &klen);
+    if (op->o_flags & OPF_LVALUE) {
+        SV **slot = hv_fetch(hv, key, static_cast<I32>(klen), 1);
+        if (!slot || *slot == &sv_undef)
+            return die_op("Modification of non-creatable hash value attempted, subscript \"%s\"", key);
+        *stack_sp = prepare_element_lvalue(slot);
+        return op->o_next;
+    }
+    SV **slot = hv_fetch(hv, key, static_cast<I32>(klen), 0);
+    *stack_sp = slot ? *slot : &sv_undef;
+    return op->o_next;
+}
+
+OP *pp_av2arylen() {
+    SV *container = *stack_sp;
+    if (SvTYPE(container) != SVt_ARRAY) {
+        *stack_sp = &sv_undef;
+        return op->o_next;
+    }
+    xpvav *body = SvAV(container);
+    if (!body->length_value) {
+        // made on first use; the array owns it, its magic reads and sets the length
+        SV *length = new_sv(0);
+        sv_magic(length, container, '#', nullptr, 0);
+        body = SvAV(container);
+        body->length_value = length;
+    }
+    *stack_sp = body->length_value;
+    return op->o_next;
+}
+
+// ---------------------------------------------------------------- *glob{NAME}
+
+namespace {
+
+SV *temporary_reference(SV *referent) { return referent ? sv_2mortal(newRV(referent)) : &sv_undef; }
+
+SV *temporary_string(const char *text, size_t len) {
+    if (!text) return &sv_undef;
+    SV *sv = sv_newmortal();
+    sv_setpvn(sv, text, len);
+    return sv;
+}
+
+SV *glob_element(GV *gv, std::string_view name) {
+    if (name == "SCALAR") return temporary_reference(GvSV(gv));
+    if (name == "ARRAY") return temporary_reference(GvAV(gv));
+    if (name == "HASH") return temporary_reference(GvHV(gv));
+    if (name == "CODE") return temporary_reference(GvCV(gv));
+    if (name == "FILEHANDLE") return temporary_reference(GvIO(gv));
+    if (name == "GLOB") return temporary_reference(gv);
+    if (name == "NAME") return temporary_string(GvNAME(gv), GvNAMELEN(gv));
+    if (name == "PACKAGE") {
+        HV *stash = GvSTASH(gv);
+        const char *package = stash ? SvHV(stash)->name : nullptr;
+        return temporary_string(package, package ? std::strlen(package) : 0);
+    }
+    return &sv_undef;
+}
+
+}  // namespace
+
+OP *pp_gelem() {
+    SV *name_value = pop_value();
+    SV *gv = *stack_sp;
+    if (SvTYPE(gv) != SVt_GLOB || !GvGP(gv)) {
+        *stack_sp = &sv_undef;
+        return op->o_next;
+    }
+    STRLEN len;
+    const char *name = SvPV(name_value, &len);
+    *stack_sp = glob_element(gv, std::string_view(name, len));
+    return op->o_next;
+}
