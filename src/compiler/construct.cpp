@@ -721,7 +721,7 @@ OP *op_new_anonhash(OP *list) {
 // Opens the visibility of the `my` variables declared in the statement
 // just finished.
 static void introduce_pending_my() {
-    if (!pending_my_first) return;
+    if (!pending_my_first || !compile_pad_names) return;
     SV **names = SvAV(compile_pad_names)->array;
     I32 fill = av_len(compile_pad_names);
     for (I32 i = pending_my_first; i <= pending_my_last && i <= fill; ++i) {

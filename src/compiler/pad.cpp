@@ -252,6 +252,7 @@ I32 pad_add_lexical(const char *name) {
 
 I32 pad_lookup_lexical(const char *name) {
     U32 seq = stmt_seq_next;
+    if (!compile_pad_names) return 0;
     if (I32 off = find_name(compile_pad_names, name, seq)) return off;
     return pad_find_outer(name, 0, seq, compile_cv ? SvCV(compile_cv)->outside : nullptr, context_index);
 }
@@ -285,6 +286,7 @@ I32 pad_find_outer(const char *name, I32 newslot, U32 seq, CV *cv, I32 cx_index)
 }
 
 void pad_close_scope(I32 fill) {
+    if (!compile_pad_names) return;
     SV **names = slots_of(compile_pad_names);
     if (pending_my_first && fill < pending_my_first) {
         for (I32 off = pending_my_last; off >= pending_my_first; --off)

@@ -563,6 +563,35 @@ TEST_F(Construct, BlocksBecomeScopesOrRealScopes) {
     op_destroy(leave);
 }
 
+TEST_F(Construct, FinishingTheMainProgramOrAnEval) {
+    OP *saved_tree = main_tree, *saved_entry = main_entry;
+    CV *saved_cv = main_cv;
+    dowarn = true;
+    OP *seq = list_concat(OP_LINESEQ, op_new_statement(0, nullptr, scalar_var("a")),
+                          op_new_statement(0, nullptr, op_new_assign(OPF_EXTRA_OPERAND, scalar_var("b"), 0, int_const(1))));
+    CV *unit = compile_cv;
+    std::string err = stderr_of([&] { op_finish_main(seq); });
+    // every statement of the main program is in void context
+    EXPECT_NE(err.find("Useless use of a variable in void context"), std::string::npos) << err;
+    EXPECT_EQ(main_cv, unit);
+    EXPECT_EQ(compile_cv, nullptr);
+    EXPECT_EQ(main_tree->o_next, nullptr);
+    EXPECT_EQ(chain(main_entry, main_tree), "enter nextstate gv rv2sv nextstate const gv rv2sv sassign leave");
+    op_destroy(main_tree);
+    compile_cv = main_cv;
+    main_tree = saved_tree, main_entry = saved_entry, main_cv = saved_cv;
+
+    int saved_mode = eval_mode;
+    OP *saved_eval = eval_tree;
+    eval_mode = 1;
+    op_finish_main(op_new_statement(0, nullptr, scalar_var("e")));
+    EXPECT_EQ(eval_tree->o_type, OP_LEAVEEVAL);
+    EXPECT_EQ(chain(assign_rhs_pending), "nextstate gv rv2sv lineseq leaveeval");
+    op_destroy(eval_tree);
+    eval_tree = saved_eval;
+    eval_mode = saved_mode;
+}
+
 TEST_F(Construct, ForeachOverAnArrayIteratesInPlace) {
     I32 slot = 0;
     OP *var = my_scalar("$e");
