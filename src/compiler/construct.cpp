@@ -445,17 +445,80 @@ OP *list_wrap(OP *o) {
 
 // ---------------------------------------------------------------- threading
 
-OP *op_thread(OP *o) {
-    if (!o) return nullptr;
-    if (o->o_next) return o->o_next;
-    OP *first = first_kid(o);
-    if (!first) {
-        o->o_next = o;
-        return o;
+namespace {
+
+// One op being linked: the child whose start is wanted, and the child
+// before it (whose o_next receives that start).
+struct thread_frame {
+    OP *op, *kid, *prev;
+};
+
+class thread_stack {
+public:
+    ~thread_stack() {
+        if (frames_ != inline_) free_bytes(frames_);
     }
-    o->o_next = op_thread(first);
-    for (OP *kid = first; kid; kid = kid->o_sibling) kid->o_next = kid->o_sibling ? op_thread(kid->o_sibling) : o;
-    return o->o_next;
+    bool empty() const { return count_ == 0; }
+    thread_frame &top() { return frames_[count_ - 1]; }
+    void pop() { --count_; }
+    void push(const thread_frame &frame) {
+        if (count_ == capacity_) grow();
+        frames_[count_++] = frame;
+    }
+
+private:
+    void grow() {
+        thread_frame *bigger = alloc_array<thread_frame>(2 * capacity_);
+        for (size_t i = 0; i < count_; ++i) bigger[i] = frames_[i];
+        if (frames_ != inline_) free_bytes(frames_);
+        frames_ = bigger;
+        capacity_ *= 2;
+    }
+    thread_frame inline_[32];
+    thread_frame *frames_ = inline_;
+    size_t count_ = 0, capacity_ = 32;
+};
+
+}  // namespace
+
+// Links each op's children left to right, each child's subtree in postfix
+// order, then the op itself.  Kept iterative: expression trees may nest as
+// deep as a program's longest chain of operators.
+OP *op_thread(OP *root) {
+    if (!root) return nullptr;
+    if (root->o_next) return root->o_next;
+    thread_stack stack;
+    OP *target = root;  // the subtree whose start is wanted next
+    for (;;) {
+        OP *start;
+        if (target->o_next) {
+            start = target->o_next;
+        } else if (OP *first = first_kid(target)) {
+            stack.push({target, first, nullptr});
+            target = first;
+            continue;
+        } else {
+            target->o_next = target;
+            start = target;
+        }
+        // Hand the start to the op waiting for it, moving on to its next
+        // child or finishing it.
+        for (;;) {
+            if (stack.empty()) return start;
+            thread_frame &frame = stack.top();
+            if (frame.prev) frame.prev->o_next = start;
+            else frame.op->o_next = start;
+            frame.prev = frame.kid;
+            frame.kid = frame.kid->o_sibling;
+            if (frame.kid) {
+                target = frame.kid;
+                break;
+            }
+            frame.prev->o_next = frame.op;
+            start = frame.op->o_next;
+            stack.pop();
+        }
+    }
 }
 
 // ---------------------------------------------------------------- compound forms
