@@ -66,8 +66,12 @@ void shrink_to_fit(SV *sv) {
 // ---------------------------------------------------------------- delimited
 
 char *lex_scan_delimited(char *s) {
-    lex.lex_pos = s;
-    s = lex_skip_blanks(s);
+    // White space (and comments after it) may come before the delimiter; a
+    // "#" right after the construct's name is the delimiter itself.
+    if (is_space(*s)) {
+        lex.lex_pos = s;
+        s = lex_skip_blanks(s);
+    }
     lex_lower_pending_line();
     lex.quote_first_line = lex_current_line();
     int open = static_cast<unsigned char>(*s);
