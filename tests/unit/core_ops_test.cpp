@@ -771,6 +771,12 @@ TEST_F(CoreOps, IncrementAndDecrementResults) {
     EXPECT_FALSE(SvOK(before));
     EXPECT_EQ(text(down), "-1");
 
+    // a temporary operand keeps its string for the step
+    SV *temporary = sv_2mortal(newSVpv("Az", 0));
+    before = run_scalar({constant(sv_refcnt_inc(temporary)), targeted(OP_POSTINC)});
+    EXPECT_EQ(text(before), "Az");
+    EXPECT_EQ(text(temporary), "Ba");
+
     SV *largest = newSViv(INT64_MAX);
     run({pad_op(OP_PADSV, largest), make(OP_PREINC)});
     EXPECT_TRUE(SvNOK(largest));
