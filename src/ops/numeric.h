@@ -8,6 +8,8 @@
 // (`+=`, `<<=`, ...: OPF_EXTRA_OPERAND), into the left operand itself.
 #pragma once
 
+#include <utility>
+
 #include "magic/mg.h"
 #include "runtime/pp.h"
 #include "symbols/overload.h"
@@ -122,4 +124,42 @@ inline OP *overloaded_first(int method, overload_result delivery) {
 // The same for a unary op.
 inline OP *overloaded_unary_first(int method, overload_result delivery) {
     return may_overload(stack_sp[0]) ? overloaded_unary(method, delivery) : nullptr;
+}
+
+// ---------------------------------------------------------------- the shapes of binary ops
+
+enum class operands_as { numbers, integers };
+
+// Both operands in the wanted form, the right one read first.
+template <operands_as As>
+inline auto read_operands() {
+    if constexpr (As == operands_as::numbers) {
+        NV r = number_of(stack_sp[0]);
+        NV l = number_of(stack_sp[-1]);
+        return std::pair{l, r};
+    } else {
+        IV r = integer_of(stack_sp[0]);
+        IV l = integer_of(stack_sp[-1]);
+        return std::pair{l, r};
+    }
+}
+
+// A float result is stored as a float, an integer one as an integer.
+inline OP *finish_binary_value(NV n) { return finish_binary_number(n); }
+inline OP *finish_binary_value(IV i) { return finish_binary_integer(i); }
+
+// An arithmetic operator: the result of compute(left, right) in the target.
+template <int Method, operands_as As, class Compute>
+inline OP *arithmetic(Compute compute) {
+    if (OP *next = overloaded_first(Method, overload_result::into_target)) return next;
+    auto [l, r] = read_operands<As>();
+    return finish_binary_value(compute(l, r));
+}
+
+// A comparison: true or false on the stack.
+template <int Method, operands_as As, class Compare>
+inline OP *comparison(Compare compare) {
+    if (OP *next = overloaded_first(Method, overload_result::as_is)) return next;
+    auto [l, r] = read_operands<As>();
+    return finish_comparison(compare(l, r));
 }
