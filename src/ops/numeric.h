@@ -35,14 +35,15 @@ inline SV *binary_target(SV *left) { return op_assigns_left() ? left : op_target
 // and no taint mark may be due.
 constexpr U32 SLOW_STORE_FLAGS = SVf_FROZEN | SVf_REF | SVf_OFFSET | SVf_MAGIC_MASK;
 
-inline bool store_is_plain(const SV *sv) { return !(sv->flags & SLOW_STORE_FLAGS) && !(tainting && tainted); }
+inline bool store_is_plain(U32 flags) { return !(flags & SLOW_STORE_FLAGS) && !(tainting && tainted); }
 
 // Stores a float as the value's only valid form, then runs its set-magic.
 inline void set_number_result(SV *sv, NV n) {
-    U32 type = SvTYPE(sv);
-    if ((type == SVt_NUM || type == SVt_STRNUM) && store_is_plain(sv)) {
+    U32 f = sv->flags;  // read once: the store below may alias it for the compiler
+    U32 type = f & SVf_TYPE_MASK;
+    if ((type == SVt_NUM || type == SVt_STRNUM) && store_is_plain(f)) {
+        sv->flags = (f & ~SVf_OK_OFF_MASK) | SVf_NUM | SVf_NUM_PRIV;
         SvNVX(sv) = n;
-        sv->flags = (sv->flags & ~SVf_OK_OFF_MASK) | SVf_NUM | SVf_NUM_PRIV;
         return;
     }
     sv_setnv(sv, n);
@@ -51,10 +52,11 @@ inline void set_number_result(SV *sv, NV n) {
 
 // Stores an integer as the value's only valid form, then runs its set-magic.
 inline void set_integer_result(SV *sv, IV i) {
-    U32 type = SvTYPE(sv);
-    if ((type == SVt_INT || type == SVt_STRINT || type == SVt_STRNUM) && store_is_plain(sv)) {
+    U32 f = sv->flags;
+    U32 type = f & SVf_TYPE_MASK;
+    if ((type == SVt_INT || type == SVt_STRINT || type == SVt_STRNUM) && store_is_plain(f)) {
+        sv->flags = (f & ~SVf_OK_OFF_MASK) | SVf_INT | SVf_INT_PRIV;
         SvIVX(sv) = i;
-        sv->flags = (sv->flags & ~SVf_OK_OFF_MASK) | SVf_INT | SVf_INT_PRIV;
         return;
     }
     sv_setiv(sv, i);
