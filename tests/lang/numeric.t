@@ -88,3 +88,14 @@ $x <<= 3; print $x;
 # expect: 2
 # expect: 16
 # switches: -l
+
+#### operands warn under -w when undefined or not numeric
+$p = $u * 2;
+print $p;
+$s = "3abc";
+print $s * 2;
+# expect: 0
+# expect: 6
+# stderr: Use of uninitialized value at numeric.t line 93.
+# stderr: Argument "3abc" isn't numeric in multiply at numeric.t line 96.
+# switches: -w -l
