@@ -6,6 +6,7 @@
 
 #include "driver/diag.h"
 #include "values/sv.h"
+#include "values/sv_store.h"
 
 class string_builder {
 public:
@@ -38,10 +39,12 @@ public:
         std::memset(reserve(n), c, n);
         cur_ += n;
     }
-    // Writes the length and the terminating NUL into the value.
+    // Writes the length and the terminating NUL into the value, and the
+    // taint mark when tainted data went into it.
     void finish() {
         reserve(0)[0] = '\0';
         SvCUR(sv_) = cur_;
+        sv_taint_store(sv_);
     }
 
 private:

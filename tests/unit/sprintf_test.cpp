@@ -2,6 +2,7 @@
 // conversions kept as text, and fields of any length.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,7 @@ TEST(Sprintf, Integers) {
         {"%D", {4294967296L}, "4294967296"},
         {"%ld", {9007199254740993L}, "9007199254740993"},
         {"%ld", {-3.9}, "-3"},
+        {"%ld|%d", {long(INT64_MIN), long(INT64_MIN)}, "-9223372036854775808|0"},
         {"%+d|% d|%-4d|%04d|%.3d|%6.3d", {5, 5, 5, 5, 5, 5}, "+5| 5|5   |0005|005|   005"},
         {"%0-4d|", {5}, "5   |"},
         {"%.0d|%.d", {0, 0}, "|"},
