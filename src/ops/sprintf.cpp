@@ -95,12 +95,22 @@ char *write_decimal(char *d, UV v) {
     return d;
 }
 
+// Whether the C library defines the flag for the conversion letter: "#"
+// has a meaning only for o, x, X and the floating conversions, "0" not for
+// c.  The library ignores the others, so leaving them out changes nothing.
+bool flag_defined_for(char flag, char letter) {
+    if (flag == '#') return letter != 'd' && letter != 'u' && letter != 'c';
+    if (flag == '0') return letter != 'c';
+    return true;
+}
+
 // The conversion text the C library gets: the flags, width and precision
 // as written, then the length modifier that matches the argument passed.
 void c_format(char *out, const spec_fields &f, const char *modifier, char letter) {
     char *d = out;
     *d++ = '%';
-    for (const char *s = f.flags; *s; ++s) *d++ = *s;
+    for (const char *s = f.flags; *s; ++s)
+        if (flag_defined_for(*s, letter)) *d++ = *s;
     if (f.width >= 0) d = write_decimal(d, static_cast<UV>(f.width));
     if (f.precision >= 0) {
         *d++ = '.';
