@@ -14,6 +14,7 @@
 #include "compiler/pad.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
+#include "frontend/lexer.h"
 #include "runtime/save.h"
 #include "values/av.h"
 
@@ -25,16 +26,7 @@ SV *cur_package_name = nullptr;
 bool declaring_my = false;
 U8 *op_mask = nullptr;
 
-// Provided by the front end: syntax-error reports, the pattern builder and
-// the lexer's expectation.  Weak, so that the compiler links into a core
-// built without a front end.
-int yyerror(const char *message) VESK_LINK(yyerror) __attribute__((weak));
-OP *pattern_runtime(OP *pattern, OP *expr, OP *repl) VESK_LINK(pattern_runtime) __attribute__((weak));
-extern int lex_expectation VESK_LINK(lex_expectation) __attribute__((weak));
-
 namespace {
-
-constexpr int EXPECT_STATEMENT = 3;
 
 bool kind_has(unsigned type, U32 flag) { return (op_flags[type] & flag) != 0; }
 bool has_kids(const OP *o) { return (o->o_flags & OPF_CHILDREN) != 0; }
@@ -60,10 +52,6 @@ R *new_record(unsigned type, I32 flags) {
 
 void retype(OP *o, unsigned type) { op_retype_masked(o, static_cast<I32>(type)); }
 
-void report_syntax_error(const char *message) {
-    if (yyerror) yyerror(message);
-    else ++syntax_errors;
-}
 
 OP *last_kid(OP *o) {
     OP *kid = first_kid(o);
@@ -247,7 +235,7 @@ OP *finish_split_assignment(OP *aassign, OP *left, OP *right) {
 void syntax_error_desc(const char *pattern, const char *desc) {
     char buf[256];
     std::snprintf(buf, sizeof buf, pattern, desc);
-    report_syntax_error(buf);
+    yyerror(buf);
 }
 
 }  // namespace
@@ -647,7 +635,7 @@ bool assign_is_list(OP *o) {
         OP *on_true = unop(o)->o_first->o_sibling;
         bool t = assign_is_list(on_true), f = assign_is_list(on_true->o_sibling);
         if (t && f) return true;
-        if (t || f) report_syntax_error("Assignment to both a list and a scalar");
+        if (t || f) yyerror("Assignment to both a list and a scalar");
         return false;
     }
     switch (o->o_type) {
@@ -721,7 +709,7 @@ OP *op_new_anonhash(OP *list) {
 // Opens the visibility of the `my` variables declared in the statement
 // just finished.
 static void introduce_pending_my() {
-    if (!pending_my_first) return;
+    if (!pending_my_first || !compile_pad_names) return;
     SV **names = SvAV(compile_pad_names)->array;
     I32 fill = av_len(compile_pad_names);
     for (I32 i = pending_my_first; i <= pending_my_last && i <= fill; ++i) {
@@ -923,7 +911,6 @@ OP *oopsHV(OP *o) {
 
 OP *op_bind_pattern(I32 type, OP *target, OP *pattern) {
     if (pattern->o_type != OP_MATCH && pattern->o_type != OP_SUBST && pattern->o_type != OP_TRANS) {
-        if (!pattern_runtime) croak("panic: op_bind_pattern");
         pattern = pattern_runtime(op_new_pattern(OP_MATCH, 0), pattern, nullptr);
     }
     pattern->o_flags |= OPF_EXTRA_OPERAND;
@@ -964,6 +951,6 @@ void op_set_package(OP *name) {
         sv_setpv(cur_package_name, "<none>");
         cur_package = nullptr;
     }
-    if (&lex_expectation) lex_expectation = EXPECT_STATEMENT;
+    lex.expect = EXPECT_STATEMENT;
     pending_line = LINE_UNSET;
 }

@@ -137,9 +137,9 @@ void interp_free(void *handle) VESK_LINK(interp_free);
 int runops() VESK_LINK(runops);
 void run_block_list(AV *list) VESK_LINK(run_block_list);
 void init_program_symbols(int argc, char **argv, char **env) VESK_LINK(init_program_symbols);
-// Package main with its core globs; the standard handles (parse steps).
+// Package main with its core globs; the standard handles, made by the I/O
+// layer (parse steps).
 void create_main_package() VESK_LINK(create_main_package);
 void create_standard_handles() VESK_LINK(create_standard_handles);
-// The time the program started ($^T) and the handle print writes to.
+// The time the program started ($^T).
 extern IV start_time VESK_LINK(start_time);
-extern GV *default_output_glob VESK_LINK(default_output_glob);

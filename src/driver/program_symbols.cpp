@@ -1,5 +1,6 @@
 // The symbols every program starts with: package main and its core globs,
-// the standard handles, $0, $^T, $^X, @ARGV, %ENV and $$.
+// $0, $^T, $^X, @ARGV, %ENV and $$ (the standard handles are made by the
+// I/O layer).
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -15,7 +16,6 @@
 #include "values/sv.h"
 
 IV start_time = 0;
-GV *default_output_glob = nullptr;
 
 void create_main_package() {
     main_package = newHV();
@@ -36,27 +36,6 @@ void create_main_package() {
     compiling_statement.st_stash = main_package;
     debugger_package = GvHV(gv_HVadd(gv_fetch_name("DB::", GVL_MULTI, SVt_HASH)));
     sv_setpvn(GvSV(gv_fetch_name("/", GVL_MULTI, SVt_STR)), "\n", 1);
-}
-
-// Makes `name` a handle on `stream` and `alias` a glob sharing that handle.
-static GV *standard_handle(const char *name, const char *alias, FILE *in, FILE *out) {
-    GV *gv = gv_fetch_name(name, GVL_MULTI, SVt_PVIO);
-    gv_IOadd(gv);
-    IO *io = GvIO(gv);
-    SvIO(io)->in_stream = in;
-    SvIO(io)->out_stream = out;
-    SvIO(io)->open_kind = in && !out ? '<' : '>';
-    GV *other = gv_fetch_name(alias, GVL_MULTI, SVt_PVIO);
-    sv_free(GvIO(other));
-    GvIO(other) = sv_refcnt_inc(io);
-    return gv;
-}
-
-void create_standard_handles() {
-    sv_setpvn(GvSV(gv_fetch_name("\"", GVL_MULTI, SVt_STR)), " ", 1);
-    stdin_glob = standard_handle("STDIN", "stdin", stdin, nullptr);
-    default_output_glob = standard_handle("STDOUT", "stdout", stdout, stdout);
-    standard_handle("STDERR", "stderr", stderr, stderr);
 }
 
 void init_program_symbols(int argc, char **argv, char **env) {

@@ -33,16 +33,42 @@ static const char *parser_message(const char *text) {
 }
 
 %code {
+// A fatal error raised while the parser runs (by the lexer, or the tenth
+// syntax error) first lets the parser release the values on its stacks,
+// then travels on: the jump it raised is kept here meanwhile.
+static int pending_jump = -1;
+
 // Tokens come from the lexer with their values; a negative token counts as
 // the end of input.
 static int parser_next_token(lex_value *value) {
-    int token = yylex();
+    parser_lookahead = -2;
+    int token;
+    try {
+        token = yylex();
+    } catch (const jump_signal &jump) {
+        pending_jump = jump.code;
+        parser_abort_pending = true;
+        return 0;
+    }
     *value = yylval;
     return token < 0 ? 0 : token;
 }
 // The parser reports through the lexer, which needs the look-ahead token.
-#define yyerror(message) lex_report_error(message, yychar)
-#define yylex(value) parser_next_token(value)
+#define yyerror(message)                       \
+    do {                                       \
+        lex_report_error(message, yychar);     \
+        if (parser_abort_pending)              \
+            goto yyabortlab;                   \
+    } while (0)
+#define yylex(value)                                    \
+    ({                                                  \
+        int token_ = parser_next_token(value);          \
+        if (parser_abort_pending)                       \
+            goto yyabortlab;                            \
+        token_;                                         \
+    })
+// The generated function is wrapped by yyparse below.
+#define yyparse parse_with_tables
 
 static OP *negated(OP *o) { return op_new_unary(OP_NOT, OPF_VARIANT, ctx_scalar(o)); }
 
@@ -57,6 +83,11 @@ static void deprecated(const char *what) {
 %define api.value.type {lex_value}
 %define api.token.prefix {TK_}
 %define lr.default-reduction consistent
+
+/* Values discarded by error recovery or left on the stack when the parse
+   stops are released, so a failed compilation leaks nothing. */
+%destructor { op_destroy($$); } <opval>
+%destructor { free_bytes($$); } <pval>
 
 %token <opval> BAREWORD 257
 %token <opval> INDIR_METHOD 258
@@ -569,6 +600,38 @@ name_or_block
     ;
 
 %%
+
+#undef yyparse
+
+namespace {
+
+// Counts the parses in progress, so that the error reports know whether a
+// parser is there to stop.
+struct parse_level {
+    parse_level() { ++parser_depth; }
+    ~parse_level() { --parser_depth; }
+    parse_level(const parse_level &) = delete;
+    parse_level &operator=(const parse_level &) = delete;
+};
+
+}  // namespace
+
+int yyparse() {
+    int result;
+    {
+        parse_level level;
+        result = parse_with_tables();
+    }
+    if (parser_abort_pending) {
+        parser_abort_pending = false;
+        int jump = pending_jump;
+        pending_jump = -1;
+        if (jump >= 0)
+            throw jump_signal{jump};
+        croak("%s has too many errors.\n", lex_current_file());
+    }
+    return result;
+}
 
 static_assert(int(TK_BAREWORD) == int(T_BAREWORD) && int(TK_ARROW) == int(T_ARROW) &&
                   int(TK_LOGOR) == int(T_LOGOR),

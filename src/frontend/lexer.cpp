@@ -17,9 +17,9 @@
 #include "symbols/gv.h"
 #include "values/sv.h"
 
-// The parser's look-ahead token when it reported its last error; the
-// lexer's own reports use it too.
 int parser_lookahead = -1;
+int parser_depth;
+bool parser_abort_pending;
 
 // Returned by the per-state functions when lexing must start over (the mode
 // changed or nothing was produced).
@@ -357,7 +357,6 @@ int lex_at_sign(char *s) {
             yyerror("Final @ should be \\@ or @name");
         return ref_token(s, '@');
     }
-    lex.lex_pos = s;
     lex.expect = EXPECT_OPERATOR;
     lex.word_buf[0] = '@';
     if (declaring_my) {
@@ -563,8 +562,7 @@ int lex_equals(char *s) {
             t++;
         if (*t == '\n' || *t == '#' || *t == '\0') {
             lex.expect = EXPECT_BLOCK;
-            lex.lex_pos = s;
-            return lex_open_brace();
+            return lex_open_brace(s);
         }
     }
     yylval.ival = 0;
@@ -624,8 +622,7 @@ int lex_dot(char *s) {
         (s == lex.cur_line_start || s[-1] == '\n')) {
         lex.format_depth = 0;
         lex.expect = EXPECT_STATEMENT;
-        lex.lex_pos = s;
-        return lex_close_brace();
+        return lex_close_brace(s);
     }
     if (lex.expect == EXPECT_OPERATOR || !is_digit(s[1])) {
         if (s[1] == '.') {
@@ -716,11 +713,8 @@ int lex_code_char(char *s) {
         }
         case 4:
         case 26: {
+            // Control-D and control-Z end the program text.
             lex.lex_pos = s;
-            if (!program_stream) {
-                lex.lex_pos = lex.lex_limit;
-                return LEX_RETRY;
-            }
             int token;
             if (lex_end_of_input(&token))
                 return token;
@@ -805,11 +799,9 @@ int lex_code_char(char *s) {
             lex_lower_pending_line();
             return op_token(s + 1, ';');
         case '{':
-            lex.lex_pos = s;
-            return lex_open_brace();
+            return lex_open_brace(s);
         case '}':
-            lex.lex_pos = s;
-            return lex_close_brace();
+            return lex_close_brace(s);
         case '=':
             return lex_equals(s);
         case '!':
@@ -865,8 +857,8 @@ int lex_code_char(char *s) {
 
 // ---------------------------------------------------------------- braces
 
-int lex_open_brace() {
-    char *s = lex.lex_pos + 1;
+int lex_open_brace(char *brace) {
+    char *s = brace + 1;
     lex_grow_brackets();
     auto push = [](U8 e) { lex.bracket_stack[lex.bracket_depth++] = e; };
     bool after_listop = lex.last_listop_pos && lex.last_listop_pos == lex.prev_tok_start;
@@ -874,7 +866,7 @@ int lex_open_brace() {
     case EXPECT_TERM:
         if (in_format_argument_line()) {
             lex.expect = EXPECT_BLOCK_TERM;
-            lex.lex_pos = s - 1;
+            lex.lex_pos = brace;
             return T_DO;
         }
         push(after_listop ? EXPECT_TERM : EXPECT_OPERATOR);
@@ -939,8 +931,8 @@ int lex_open_brace() {
     return '{';
 }
 
-int lex_close_brace() {
-    char *s = lex.lex_pos + 1;
+int lex_close_brace(char *brace) {
+    char *s = brace + 1;
     if (lex.bracket_depth <= 0)
         yyerror("Unmatched right bracket");
     else
@@ -1231,8 +1223,14 @@ int lex_report_error(const char *message, int lookahead) {
     deliver_error(text);
     sv_free(text);
     declaring_my = false;
-    if (++syntax_errors >= 10)
+    if (++syntax_errors >= 10) {
+        // A running parser releases its stacks first and then raises it.
+        if (parser_depth > 0) {
+            parser_abort_pending = true;
+            return 0;
+        }
         croak("%s has too many errors.\n", lex_current_file());
+    }
     return 0;
 }
 

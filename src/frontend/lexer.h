@@ -164,6 +164,13 @@ struct lexer_state {
 
 extern lexer_state lex VESK_LINK(lex);
 extern lex_value yylval VESK_LINK(yylval);
+// The parser's look-ahead token as the error reports see it (-2: none, as
+// while the lexer runs).
+extern int parser_lookahead VESK_LINK(parser_lookahead);
+// Parses in progress, and the request that the innermost one stop (the
+// tenth syntax error, or a fatal error met while lexing).
+extern int parser_depth VESK_LINK(parser_depth);
+extern bool parser_abort_pending VESK_LINK(parser_abort_pending);
 
 // Interpreter-wide front-end settings outside the per-unit state.
 extern AV *source_filters VESK_LINK(source_filters);
@@ -233,8 +240,9 @@ OP *trans_build_table(OP *trans, OP *search, OP *repl) VESK_LINK(trans_build_tab
 int lex_scan_format() VESK_LINK(lex_scan_format);
 
 // Shared between the lexer's units.
-int lex_open_brace() VESK_LINK(lex_open_brace);
-int lex_close_brace() VESK_LINK(lex_close_brace);
+// "{" and "}" (or what stands for them in formats) at `brace`.
+int lex_open_brace(char *brace) VESK_LINK(lex_open_brace);
+int lex_close_brace(char *brace) VESK_LINK(lex_close_brace);
 I32 lex_current_line() VESK_LINK(lex_current_line);
 void lex_set_current_line(I32 line) VESK_LINK(lex_set_current_line);
 const char *lex_current_file() VESK_LINK(lex_current_file);

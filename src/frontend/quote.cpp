@@ -1101,7 +1101,7 @@ int lex_scan_format() {
         lex.format_depth = 0;
     }
     if (!lex.format_depth)
-        return lex_close_brace();
+        return lex_close_brace(lex.lex_pos);
     lex.expect = EXPECT_TERM;
     return ';';
 }

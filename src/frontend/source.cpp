@@ -143,6 +143,7 @@ SV *filter_add(filter_fn function, SV *data) {
     if (SvTYPE(data) < SVt_PVIO && !sv_upgrade(data, SVt_PVIO))
         die_op("Can't upgrade filter_add data to SVt_PVIO");
     SvIO(data)->dir_stream = reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(function));
+    SvIO(data)->handle_flags |= IOf_FILTER_RECORD;
     if (filter_trace)
         warn("filter_add func %lx (%s)", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(function)),
              SvPOK(data) ? SvPVX(data) : "");
@@ -159,8 +160,7 @@ void filter_del(filter_fn function) {
     SV **first = av_fetch(source_filters, 0, 0);
     if (first && *first != &sv_undef && filter_function(*first) == function) {
         SV *record = av_shift(source_filters);
-        if (record && record != &sv_undef)
-            sv_free(record);
+        if (record && record != &sv_undef) sv_free(record);
         return;
     }
     die_op("filter_del can only delete in reverse order (currently)");
@@ -494,7 +494,23 @@ struct saved_unit {
 constexpr I32 BRACKET_STACK_START = 120;
 constexpr I32 CASE_STACK_START = 12;
 
+// Tokens still queued when a unit ends (a parse stopped by an error) hold
+// ops nothing else owns.
+void release_queued_tokens() {
+    for (int i = 0; i < lex.queue_count; i++) {
+        int type = lex.queue_types[i];
+        if (type >= T_BAREWORD && type <= T_SUB_BLOCKARG && lex.queue_values[i].opval)
+            op_destroy(lex.queue_values[i].opval);
+    }
+    lex.queue_count = 0;
+    if (lex.quote_op) {
+        op_destroy(lex.quote_op);
+        lex.quote_op = nullptr;
+    }
+}
+
 void release_unit_contents() {
+    release_queued_tokens();
     close_program_stream();
     free_bytes(lex.bracket_stack);
     free_bytes(lex.case_mod_stack);
@@ -554,6 +570,7 @@ void lex_end_unit() {}
 void lex_begin_stream(std::FILE *stream, const char *file_name) {
     lex_begin_unit(nullptr);
     program_stream = stream;
+    lex.stream_is_pipe = use_preprocessor && eval_mode == 0;
     compiling_statement.st_file = gv_file_glob(file_name);
     lex_set_current_line(0);
 }

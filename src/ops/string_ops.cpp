@@ -105,46 +105,7 @@ OP *compare_strings(int method, Test test) {
 
 // ---------------------------------------------------------------- repetition
 
-// (list) x count: the list's value pointers repeated (nothing is copied).
-OP *repeat_list() {
-    const I32 count = static_cast<I32>(SvIV(pop_value()));
-    SV **mark = pop_mark_slot();
-    const IV items = stack_sp - mark;
-    if (count <= 0) {
-        stack_sp = mark;
-        return op->o_next;
-    }
-    if (count == 1 || items == 0) return op->o_next;
-    if (items > (INT32_MAX - 1) / count) out_of_memory();
-    // The same value appears several times: none may give its buffer away
-    // when copied as a temporary would.
-    for (SV **p = mark + 1; p <= stack_sp; ++p) (*p)->flags &= ~SVf_MORTAL;
-    const IV extra = items * (count - 1);
-    extend_stack(static_cast<I32>(extra));
-    mark = stack_sp - items;
-    SV **to = stack_sp + 1;
-    for (I32 round = 1; round < count; ++round, to += items)
-        std::memcpy(to, mark + 1, static_cast<size_t>(items) * sizeof(SV *));
-    stack_sp += extra;
-    return op->o_next;
-}
 
-// Repeats the target's string count times in place.
-void repeat_string(SV *target, I32 count) {
-    STRLEN n;
-    writable_string(target, &n);
-    if (count < 1) {
-        sv_setsv(target, &sv_no);
-        return;
-    }
-    const STRLEN total = checked_size(n, static_cast<size_t>(count));
-    if (total == STRLEN(-1)) out_of_memory();
-    char *buf = sv_grow(target, total + 1);
-    bytes_repeat(buf + n, buf, n, static_cast<size_t>(count) - 1);
-    buf[total] = '\0';
-    SvCUR(target) = total;
-    string_flags_only(target);
-}
 
 // ---------------------------------------------------------------- index, rindex
 
@@ -283,27 +244,6 @@ OP *pp_concat() {
     return set_top_and_next(target);
 }
 
-OP *pp_repeat() {
-    if ((op->o_private & OPP_LIST_REPEAT) && op_in_list_context()) return repeat_list();
-    SV *right = stack_at(0);
-    SV *left = stack_at(1);
-    if (SV *result = overloaded_binary(left, right, OV_REPEAT))
-        return finish_with_overload_result(binary_target(left), result);
-    const I32 count = static_cast<I32>(SvIV(right));
-    SV *target;
-    if (assigns_to_left()) {
-        target = left;
-        if (SvREADONLY(target)) return die_op("Can't x= to readonly value");
-        if (SvROK(target)) sv_unref(target);
-    } else {
-        target = op_target();
-        sv_setsv(target, left);
-    }
-    repeat_string(target, count);
-    run_set_magic(target);
-    --stack_sp;
-    return set_top_and_next(target);
-}
 
 // ---------------------------------------------------------------- comparisons
 

@@ -458,6 +458,8 @@ TEST_F(Lexer, LinesDirectivesPodAndEnd) {
                 SvIVX(svop(yylval.opval)->o_sv) == 42)
                 where = std::string(lex_current_file()) + ":" + std::to_string(lex_current_line());
             describe_token(t, yylval);
+            if (t == ';')
+                lex.expect = EXPECT_STATEMENT;  // as the parser's statement action sets it
         }
         while (scope_index > scopes)
             scope_leave();
