@@ -174,6 +174,14 @@ TEST(Sprintf, StarAndNAreRefused) {
               "Use of n in printf format not supported.\n");
 }
 
+TEST(Sprintf, AFatalErrorLeavesTheResultAWholeString) {
+    SV *result = sv_newmortal();
+    SV *items[3] = {sv_2mortal(newSVpv("ab%s%*d", 7)), sv_2mortal(newSVpv("cd", 2)), nullptr};
+    EXPECT_NE(fatal_message_of([&] { format_sprintf(result, 3, items); }), "");
+    EXPECT_EQ(text_of(result), "abcd");
+    EXPECT_EQ(SvPVX(result)[SvCUR(result)], '\0');
+}
+
 TEST(Sprintf, FieldsOfAnyLength) {
     const std::string big(10000, 'q');
     EXPECT_EQ(format("<%s>", {big}), "<" + big + ">");
