@@ -172,7 +172,7 @@ OP *pp_prtf() {
     GV *gv = output_handle(first);
     SV *result = &sv_undef;
     if (FILE *fp = output_stream_of(gv, "printf")) {
-        if (!format_sprintf) croak("printf is not available in this build");
+        if (!format_sprintf) croak("panic: no formatter for printf");
         SV *text = sv_newmortal();
         format_sprintf(text, static_cast<I32>(stack_sp - first + 1), first);
         if (do_print(text, fp) && finish_output(gv, fp)) result = &sv_yes;

@@ -232,6 +232,17 @@ TEST_F(IoTest, PrintFailuresReturnUndefWithTheirWarnings) {
     do_close(input, true);
 }
 
+TEST_F(IoTest, PrintfToAClosedHandleWarnsWithItsOwnName) {
+    GV *closed = handle("PRINTF_SHUT");
+    gv_IOadd(closed);
+    test_op printf_op(OP_PRTF, OPF_CTX_KNOWN | OPF_EXTRA_OPERAND);
+    dowarn = true;
+    SV *result = nullptr;
+    std::string warned = stderr_of([&] { result = printf_op.run_one({closed, sv_2mortal(newSVpv("%d", 0))}, true); });
+    EXPECT_EQ(result, &sv_undef);
+    EXPECT_THAT(warned, HasSubstr("printf on closed filehandle main::PRINTF_SHUT"));
+}
+
 TEST_F(IoTest, NumericOutputFormatAppliesOnlyToNonZeroNumbersAndSafeFormats) {
     GV *out = handle("NUM");
     ASSERT_TRUE(open_mode(out, ">" + path("out")));
