@@ -15,7 +15,9 @@
 #include "driver/switches.h"
 #include "compiler/pad.h"
 #include "frontend/source.h"
+#include "io/handles.h"
 #include "magic/mg.h"
+#include "magic/special_vars.h"
 #include "runtime/save.h"
 #include "runtime/stack.h"
 #include "symbols/gv.h"
@@ -178,6 +180,8 @@ void interp_construct(void *handle) {
     gv_init_symbols();
     sv_destructor_hook = call_destructor;
     overload_init();
+    special_vars_init();
+    io_init();
     child_pids = newAV();
     reaped_statuses = newHV();
     init_stacks();

@@ -24,3 +24,13 @@
 # switches: -mFoo,x
 # stderr: Can't use ',' after -mname.
 # exit: 255
+
+#### the compiled-in extensions are registered at start-up
+Fcntl::bootstrap("Fcntl");
+exit(Fcntl::constant("O_CREAT", 0));
+# exit: 64
+
+#### a version mismatch stops the boot
+Fcntl::bootstrap("Fcntl", "1.01");
+# stderr: Fcntl object version 1.00 does not match Fcntl.vm $VERSION 1.01 at command_line.t line 34.
+# exit: 255

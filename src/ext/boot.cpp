@@ -1,0 +1,119 @@
+// Static registration of the compiled-in extensions and their boot
+// protocol: the version check, then the module's own functions.
+#include "ext/boot.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "compiler/pad.h"
+#include "driver/callback.h"
+#include "driver/diag.h"
+#include "runtime/stack.h"
+#include "values/sv.h"
+
+namespace {
+
+const char EXTENSION_VERSION[] = "1.00";
+
+// Arguments of a native call: the values above the mark it pops.
+struct native_args {
+    SV **mark;
+    I32 count;
+    native_args() : mark(stack_base + pop_mark()), count(static_cast<I32>(stack_sp - mark)) {}
+    SV *operator[](I32 n) const { return mark[1 + n]; }
+    void return_nothing() const { stack_sp = mark; }
+    void return_one(SV *sv) const {
+        stack_sp = mark + 1;
+        *stack_sp = sv;
+    }
+};
+
+// Steps 1-2 of the boot protocol.
+void check_version(const native_args &args) {
+    const char *module = args.count > 0 ? SvPV_nolen(args[0]) : "";
+    SV *version = nullptr;
+    if (args.count > 1) {
+        version = args[1];
+    } else {
+        SV *name = sv_2mortal(newSVpv(module, 0));
+        sv_catpv(name, "::VERSION");
+        version = get_scalar(SvPVX(name), false);
+    }
+    if (!version) return;
+    if (!SvOK(version))
+        croak("%s object version %s does not match %s.vm $VERSION %s", module, EXTENSION_VERSION, module, "(undef)");
+    const char *text = SvPV_nolen(version);
+    if (strcmp(text, EXTENSION_VERSION) != 0)
+        croak("%s object version %s does not match %s.vm $VERSION %s", module, EXTENSION_VERSION, module, text);
+}
+
+// ---------------------------------------------------------------- DynaLoader
+
+void dl_error(CV *) {
+    native_args args;
+    if (args.count != 0) croak("Usage: DynaLoader::dl_error()");
+    args.return_one(sv_2mortal(newSVpv("Not implemented", 0)));
+}
+
+void boot_dynaloader(CV *) {
+    native_args args;
+    check_version(args);
+    newXS("DynaLoader::dl_error", dl_error, "DynaLoader");
+    args.return_one(&sv_yes);
+}
+
+// ---------------------------------------------------------------- Fcntl
+
+struct named_constant {
+    const char *name;
+    IV value;
+};
+
+const named_constant FCNTL_CONSTANTS[] = {
+    {"F_DUPFD", 0},   {"F_GETFD", 1},  {"F_SETFD", 2},   {"F_GETFL", 3},    {"F_SETFL", 4},    {"F_GETLK", 5},
+    {"F_SETLK", 6},   {"F_SETLKW", 7}, {"F_RDLCK", 0},   {"F_WRLCK", 1},    {"F_UNLCK", 2},    {"O_CREAT", 64},
+    {"O_EXCL", 128},  {"O_NOCTTY", 256}, {"O_TRUNC", 512}, {"O_APPEND", 1024}, {"O_NONBLOCK", 2048},
+    {"O_NDELAY", 2048}, {"O_RDONLY", 0}, {"O_WRONLY", 1},  {"O_RDWR", 2},     {"FD_CLOEXEC", 1},
+};
+
+void fcntl_constant(CV *) {
+    native_args args;
+    if (args.count != 2) croak("Usage: Fcntl::constant(name,arg)");
+    const char *name = SvPV_nolen(args[0]);
+    errno = 0;
+    IV value = 0;
+    bool found = false;
+    for (const named_constant &c : FCNTL_CONSTANTS)
+        if (strcmp(c.name, name) == 0) {
+            value = c.value;
+            found = true;
+            break;
+        }
+    if (!found) errno = strcmp(name, "O_BINARY") == 0 ? ENOENT : EINVAL;
+    args.return_one(sv_2mortal(newSViv(value)));
+}
+
+void boot_fcntl(CV *) {
+    native_args args;
+    check_version(args);
+    newXS("Fcntl::constant", fcntl_constant, "Fcntl");
+    args.return_one(&sv_yes);
+}
+
+// The packages whose functions are registered by their own subsystems:
+// their bootstrap checks the version.
+void boot_with_version_check(CV *) {
+    native_args args;
+    check_version(args);
+    args.return_one(&sv_yes);
+}
+
+}  // namespace
+
+void register_static_extensions() {
+    newXS("DynaLoader::boot_DynaLoader", boot_dynaloader, "veskmain");
+    newXS("Fcntl::bootstrap", boot_fcntl, "veskmain");
+    newXS("FileHandle::bootstrap", boot_with_version_check, "veskmain");
+    newXS("POSIX::bootstrap", boot_with_version_check, "veskmain");
+    newXS("Safe::bootstrap", boot_with_version_check, "veskmain");
+}

@@ -1,0 +1,8 @@
+// The compiled-in extension packages: their registration at start-up and
+// the boot protocol every bootstrap entry follows.
+#pragma once
+
+#include "driver/link.h"
+
+// Registers the five bootstrap entries (the extension_init of the driver).
+void register_static_extensions() VESK_LINK(register_static_extensions);
