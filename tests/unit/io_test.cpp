@@ -535,6 +535,8 @@ TEST_F(IoTest, WritePipeFeedsTheCommand) {
     std::string name = path("fed");
     GV *f = handle("TOCMD");
     ASSERT_TRUE(open_mode(f, "| tr a-z A-Z >" + name));
+    // a later child must not hold the pipe open
+    EXPECT_EQ(fcntl(fileno(in_of(f)), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
     test_op print(OP_PRINT, OPF_CTX_KNOWN | OPF_EXTRA_OPERAND);
     print.run_one({f, sv_2mortal(newSVpv("shout\n", 0))}, true);
     EXPECT_TRUE(do_close(f, true));
@@ -605,18 +607,24 @@ TEST_F(IoTest, MoveDescriptorLandsOnTheWantedNumber) {
 }
 
 TEST_F(IoTest, ForkingOpenRunsTheProgramInTheChild) {
+    GV *log = handle("FORKLOG");
+    ASSERT_TRUE(open_mode(log, ">" + path("log")));
+    fputs("once\n", in_of(log));  // still buffered when the fork happens
     GV *f = handle("FORKED");
     bool opened = open_mode(f, "-|");
     if (fork_process == 0) {
-        // the child: its standard output is the pipe
+        // the child: its standard output is the pipe; leaving flushes
+        // whatever it inherited in its buffers
         fputs("from the child\n", stdout);
-        fflush(stdout);
+        fflush(nullptr);
         _exit(opened ? 1 : 0);
     }
     ASSERT_TRUE(opened);
     EXPECT_GT(fork_process, 1);
     EXPECT_EQ(read_all(f), (std::vector<std::string>{"from the child\n"}));
     EXPECT_TRUE(do_close(f, true));
+    do_close(log, true);
+    EXPECT_EQ(file_text(path("log")), "once\n");
 }
 
 // ---------------------------------------------------------------- reading records
