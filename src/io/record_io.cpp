@@ -459,8 +459,8 @@ OP *pp_getc() {
 OP *pp_select() {
     GV *chosen = op_arg_count() > 0 ? pop_value() : nullptr;
     GV *current = default_output;
-    GV *effective = GvEGV(current) ? GvEGV(current) : current;
-    HV *stash = GvSTASH(effective);
+    GV *effective = current && GvEGV(current) ? GvEGV(current) : current;
+    HV *stash = effective ? GvSTASH(effective) : nullptr;
     SV *result = &sv_undef;
     if (stash) {
         SV *target = op_target();

@@ -29,6 +29,7 @@
 #include "support.h"
 #include "symbols/gv.h"
 #include "values/av.h"
+#include "values/hv.h"
 #include "values/sv.h"
 
 using ::testing::HasSubstr;
@@ -201,9 +202,22 @@ TEST_F(IoTest, PrintWithoutAHandleWritesToTheSelectedDefault) {
     EXPECT_EQ(print.run_one({sv_2mortal(newSVpv("via default", 0))}, true), &sv_yes);
     test_op back(OP_SELECT, OPF_CTX_KNOWN, 1);
     EXPECT_EQ(string_of(back.run_one({previous})), "main::OUT2");
-    sv_free(previous);
     do_close(out, true);
     EXPECT_EQ(file_text(path("out")), "via default");
+
+    // a default handle no longer reachable by its name is given as a reference
+    GV *anonymous = newGVgen("main");
+    sv_refcnt_inc(anonymous);
+    hv_delete(main_package, GvNAME(anonymous), static_cast<I32>(GvNAMELEN(anonymous)), HV_DISCARD);
+    test_op to_anonymous(OP_SELECT, OPF_CTX_KNOWN, 1);
+    to_anonymous.run_one({anonymous});
+    test_op restore(OP_SELECT, OPF_CTX_KNOWN, 1);
+    SV *named = restore.run_one({previous});
+    EXPECT_TRUE(SvROK(named));
+    EXPECT_EQ(SvRV(named), anonymous);
+    sv_setsv(named, &sv_undef);
+    sv_free(anonymous);
+    sv_free(previous);
 }
 
 TEST_F(IoTest, PrintFailuresReturnUndefWithTheirWarnings) {
