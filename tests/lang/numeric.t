@@ -1,9 +1,12 @@
 # Arithmetic is done in floating point; results print with 15 digits.
 print 10/4;        # expect: 2.5
 print 2**0.5;      # expect: 1.4142135623731
-print 2**53 * 2;   # expect: 1.8014398509482e+16
+$two = 2; $ten = 10;
+print 2**53 * $two;   # expect: 1.8014398509482e+16
 print 7 - 10;      # expect: -3
-print 1e15 * 10;   # expect: 1e+16
+print 1e15 * $ten;   # expect: 1e+16
+# a folded constant that holds an integral float becomes an integer
+print 1e15 * 10;   # expect: 10000000000000000
 # switches: -l
 
 #### division by zero
