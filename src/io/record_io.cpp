@@ -3,6 +3,7 @@
 // the unbuffered and buffered block reads and writes, ioctl, and the
 // handle operations this system does not provide.
 #include "io/record_io.h"
+#include "io/argv.h"
 
 #include <cerrno>
 #include <cstring>
@@ -24,11 +25,7 @@
 #include "values/sv.h"
 #include "values/sv_store.h"
 
-// Provided by ARGV processing; until it is linked in, the ARGV handle has
-// no next file.
-FILE *next_argv_file(GV *gv) VESK_LINK(next_argv_file) __attribute__((weak));
-
-static FILE *open_next_argv(GV *gv) { return next_argv_file ? next_argv_file(gv) : nullptr; }
+static FILE *open_next_argv(GV *gv) { return next_argv_file(gv); }
 
 // ---------------------------------------------------------------- print
 
