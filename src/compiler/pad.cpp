@@ -396,7 +396,7 @@ void finish_body(CV *cv, I32 leave_type, OP *block) {
     SvCV(cv)->root = root;
     SvCV(cv)->start = op_thread(root);
     root->o_next = nullptr;
-    if (op_peephole) op_peephole(SvCV(cv)->start);
+    op_peephole(SvCV(cv)->start);
 }
 
 // Makes `to` the code value being compiled in place of compile_cv: the
