@@ -305,6 +305,7 @@ void pad_close_scope(I32 fill) {
 }
 
 void pad_new_compile_cv() {
+    pad_init();
     compile_cv = new_sv(0);
     sv_upgrade(compile_cv, SVt_CODE);
     compile_pad = newAV();
@@ -596,6 +597,7 @@ void use_module(I32 is_use, I32 floor, OP *name_op, OP *args) {
 }
 
 CV *newXS(const char *name, void (*function)(CV *), const char *file) {
+    pad_init();
     GV *gv = gv_fetch_name(name ? name : "__ANON__", GVL_CREATE | GVL_MULTI, SVt_CODE);
     CV *cv = nullptr;
     if (name) {
