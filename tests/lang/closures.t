@@ -96,3 +96,20 @@ print "$n $i $k\n";
 ($a, $b) = ($b, $a);
 print "$a $b\n";
 # expect: 2 1
+
+#### a closure made by a string eval outlives the eval's code
+my $n = 5;
+$c = eval q{sub { $n }};
+$d = eval q{sub { $n + 1 }};
+print &$c(), &$d(), "\n";
+$n = 9;
+print &$c(), "\n";
+# expect: 56
+# expect: 9
+
+#### a string eval inside a sub sees that call's variables
+sub mk_eval { my $x = shift; eval q{sub { $x }} }
+$p = mk_eval(3);
+$q = mk_eval(4);
+print &$p(), &$q(), "\n";
+# expect: 34
