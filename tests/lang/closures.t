@@ -113,3 +113,11 @@ $p = mk_eval(3);
 $q = mk_eval(4);
 print &$p(), &$q(), "\n";
 # expect: 34
+
+#### BEGIN blocks run as soon as they are compiled
+print "main\n";
+BEGIN { print "first begin\n" }
+BEGIN { print "second begin\n" }
+# expect: first begin
+# expect: second begin
+# expect: main
