@@ -1,5 +1,5 @@
-// Run functions of the string operators: concatenation and repetition,
-// the string comparisons, length, substr (with its lvalue proxy), vec as a
+// Run functions of the string operators: concatenation, the string
+// comparisons, length, substr (with its lvalue proxy), vec as a
 // value, index and rindex, sprintf, ord and chr, crypt, the case
 // conversions and quotemeta.
 #include "ops/string_ops.h"
@@ -102,10 +102,6 @@ OP *compare_strings(int method, Test test) {
     if (SV *result = overloaded_binary(left, right, method)) return set_top_and_next(result);
     return set_top_and_next(test(left, right) ? &sv_yes : &sv_no);
 }
-
-// ---------------------------------------------------------------- repetition
-
-
 
 // ---------------------------------------------------------------- index, rindex
 

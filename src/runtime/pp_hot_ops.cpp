@@ -33,8 +33,7 @@ OP *pp_add() {
     const NV right = SvNV(stack_sp[0]);  // the right operand is read first
     const NV left = SvNV(stack_sp[-1]);
     SV *target = arithmetic_target();
-    sv_setnv(target, left + right);
-    run_set_magic(target);
+    set_number_value(target, left + right);
     return finish_binary(target);
 }
 

@@ -102,3 +102,7 @@ print $s * 2;
 # stderr: Use of uninitialized value at numeric.t line 96.
 # stderr: Argument "3abc" isn't numeric in multiply at numeric.t line 99.
 # switches: -w -l
+
+#### a folded constant holding an integral float becomes an integer
+print 1e15 * 10, "\n";
+# expect: 10000000000000000

@@ -450,6 +450,20 @@ TEST_F(CoreOps, ScalarAssignment) {
     EXPECT_EQ(run_scalar({target_op, constant(newSVpv("second", 0)), make(OP_SASSIGN, 0, OPP_TARGET_FIRST)}),
               target);
     EXPECT_EQ(text(target), "second");
+    // a plain number replaces every other form the target held
+    SV *holder = newSVpv("12 apples", 0);
+    SvNV(holder);
+    OP *holder_op = pad_op(OP_PADSV, holder, OPF_LVALUE);
+    for (SV *number : {newSVnv(2.5), newSViv(-7)}) {
+        run({constant(number), holder_op, make(OP_SASSIGN)});
+        EXPECT_FALSE(SvPOKp(holder));
+        EXPECT_EQ(text(holder), text(number));
+    }
+    // assigning a value to itself still tells its magic
+    stores.clear();
+    run({pad_op(OP_PADSV, sv_refcnt_inc(target)), again(target_op), make(OP_SASSIGN)});
+    EXPECT_EQ(stores, std::vector<std::string>{"second"});
+
     SV *frozen = newSViv(2);
     SvREADONLY_on(frozen);
     EXPECT_EQ(fatal({constant(newSViv(1)), pad_op(OP_PADSV, frozen), make(OP_SASSIGN)}),
@@ -770,6 +784,12 @@ TEST_F(CoreOps, IncrementAndDecrementResults) {
     before = run_scalar({pad_op(OP_PADSV, down), targeted(OP_POSTDEC)});
     EXPECT_FALSE(SvOK(before));
     EXPECT_EQ(text(down), "-1");
+
+    // a temporary operand keeps its string for the step
+    SV *temporary = sv_2mortal(newSVpv("Az", 0));
+    before = run_scalar({constant(sv_refcnt_inc(temporary)), targeted(OP_POSTINC)});
+    EXPECT_EQ(text(before), "Az");
+    EXPECT_EQ(text(temporary), "Ba");
 
     SV *largest = newSViv(INT64_MAX);
     run({pad_op(OP_PADSV, largest), make(OP_PREINC)});
