@@ -106,3 +106,43 @@ print $s * 2;
 #### a folded constant holding an integral float becomes an integer
 print 1e15 * 10, "\n";
 # expect: 10000000000000000
+
+#### list repetition lists the values again
+@a = (1, 2) x 2;
+print "@a";
+print scalar(@a = (1, 2) x 3);
+@b = (@a) x 0;
+print scalar(@b);
+$n = -1;
+@c = ("x") x $n;
+print scalar(@c);
+# expect: 1 2 1 2
+# expect: 6
+# expect: 0
+# expect: 0
+# switches: -l
+
+#### a fatal arithmetic error is caught by eval
+$zero = 0;
+eval { $r = 1 / $zero; };
+print "caught: $@";
+eval { $r = 1 % $zero; };
+print "caught: $@";
+print "still running\n";
+# expect: caught: Illegal division by zero at numeric.t line 127.
+# expect: caught: Illegal modulus zero at numeric.t line 129.
+# expect: still running
+
+#### integers step past the end of their range into floating point
+$i = 9223372036854775807;
+$i++;
+print $i;
+$j = -9223372036854775807;
+$j--; $j--;
+print $j;
+$k = 7;
+print $k++ + $k;
+# expect: 9.22337203685478e+18
+# expect: -9.22337203685478e+18
+# expect: 15
+# switches: -l
