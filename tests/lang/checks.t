@@ -63,3 +63,38 @@ $[ = 0;
 warn $a[1], "\n";
 # stderr: 5
 # stderr: 6
+
+#### constant expressions are computed once, as run time would
+print 2*3+1, " ", 10/4, " ", 6/3, " ", 2**0.5, " ", 2**53;
+# expect: 7 2.5 2 1.4142135623731 9.00719925474099e+15
+# switches: -l
+
+#### a constant division by zero stops the compilation
+print "not reached\n";
+print 1/0;
+# stderr: Illegal division by zero at checks.t line 74.
+# exit: 255
+
+#### comparisons and sums of variables keep their fractions and range
+$x = -0.5;
+print "negative" if $x < 0;
+print hex("8000000000000000") + 0;
+# expect: negative
+# expect: 9.22337203685478e+18
+# switches: -l
+
+#### operators alone work on $_; print HANDLE prints $_ to it
+$_ = "abc\n";
+chop;
+chop;
+print STDOUT;
+# expect-raw: ab
+
+#### sort, grep and map run their blocks per element
+print join(",", sort { $b <=> $a } 3, 1, 2);
+print join(",", grep { $_ > 1 } 1, 2, 3);
+print join(",", map { $_ * 2 } 1, 2);
+# expect: 3,2,1
+# expect: 2,3
+# expect: 2,4
+# switches: -l
