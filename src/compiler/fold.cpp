@@ -99,10 +99,25 @@ SV *integral_constant(SV *result) {
     return newSViv(i);
 }
 
+// Frees a tree that a fatal error leaves behind while it unwinds: the pad
+// may be another one by now, so no slots are released.
+void discard_tree(OP *o) {
+    SV **pad = curpad;
+    curpad = nullptr;
+    op_destroy(o);
+    curpad = pad;
+}
+
 OP *fold_constant_op(OP *o, OP *start) {
     unsigned type = o->o_type;
     o->o_next = nullptr;
-    SV *result = run_at_compile_time(start, o->o_target, false, nullptr);
+    SV *result;
+    try {
+        result = run_at_compile_time(start, o->o_target, false, nullptr);
+    } catch (const jump_signal &) {
+        discard_tree(o);  // nobody else holds the op yet
+        throw;
+    }
     op_destroy(o);
     if (type == OP_RV2GV) {
         OP *glob = op_new_gv(OP_GV, 0, result);

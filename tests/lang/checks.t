@@ -70,9 +70,9 @@ print 2*3+1, " ", 10/4, " ", 6/3, " ", 2**0.5, " ", 2**53;
 # switches: -l
 
 #### a constant division by zero stops the compilation
-print "not reached\n";
 print 1/0;
-# stderr: Illegal division by zero at checks.t line 74.
+BEGIN { print "not reached\n" }
+# stderr: Illegal division by zero at checks.t line 73.
 # exit: 255
 
 #### comparisons and sums of variables keep their fractions and range
