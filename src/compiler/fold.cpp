@@ -49,8 +49,9 @@ bool subtree_runs_real_code(OP *o) {
 // `finish`, when given, runs after the chain with the stack as it left it.
 // A fatal error raised by the chain ends the compilation where it stands.
 SV *run_at_compile_time(OP *start, U32 target, bool with_mark, OP *(*finish)()) {
-    SV **base = stack_sp;
-    I32 *marks = markstack_ptr;
+    // Offsets, not pointers: the stacks may move as they grow.
+    const ptrdiff_t base = stack_sp - stack_base;
+    const ptrdiff_t marks = markstack_ptr - mark_stack;
     OP *saved_op = op;
     I32 floor = save_index;
     save_temps();
@@ -61,9 +62,9 @@ SV *run_at_compile_time(OP *start, U32 target, bool with_mark, OP *(*finish)()) 
         op = start;
         finish();
     }
-    SV *result = stack_sp > base ? *stack_sp : &sv_undef;
-    stack_sp = base;
-    markstack_ptr = marks;
+    SV *result = stack_sp > stack_base + base ? *stack_sp : &sv_undef;
+    stack_sp = stack_base + base;
+    markstack_ptr = mark_stack + marks;
 
     if (target && result == curpad[target]) {
         pad_swipe(target);
