@@ -5,8 +5,6 @@
 // and target its kind asks for, and picks integer variants.
 #include "compiler/fold.h"
 
-#include <cmath>
-
 #include "compiler/check.h"
 #include "compiler/context.h"
 #include "compiler/pad.h"
@@ -82,18 +80,13 @@ SV *run_at_compile_time(OP *start, U32 target, bool with_mark, OP *(*finish)()) 
     return result;
 }
 
-// Below this magnitude a whole float prints the same as the integer; from
-// here up it prints in exponent form, as the same float computed at run
-// time would.
-constexpr NV exact_print_limit = 1e15;
-
-// A float that holds a whole number becomes an integer constant, as long as
-// the program cannot tell by printing it.
+// A float that holds a whole number in the integer range becomes an
+// integer constant.
 SV *integral_constant(SV *result) {
     const U32 float_only = SVf_NUM | SVf_NUM_PRIV;
     if ((result->flags & SVf_ANY_VALUE) != float_only || SvMAGICAL(result)) return result;
     NV n = SvNVX(result);
-    if (!(n > -exact_print_limit && n < exact_print_limit) || (n == 0 && std::signbit(n))) return result;
+    if (!(n >= -9223372036854775808.0 && n < 9223372036854775808.0)) return result;
     IV i = static_cast<IV>(n);
     if (static_cast<NV>(i) != n) return result;
     sv_free(result);

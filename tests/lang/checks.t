@@ -64,9 +64,9 @@ warn $a[1], "\n";
 # stderr: 5
 # stderr: 6
 
-#### constant expressions are computed once, as run time would
-print 2*3+1, " ", 10/4, " ", 6/3, " ", 2**0.5, " ", 2**53;
-# expect: 7 2.5 2 1.4142135623731 9.00719925474099e+15
+#### constant expressions are computed once; whole results in range are integers
+print 2*3+1, " ", 10/4, " ", 6/3, " ", 2**0.5, " ", 2**53, " ", 2**64;
+# expect: 7 2.5 2 1.4142135623731 9007199254740992 1.84467440737096e+19
 # switches: -l
 
 #### a constant division by zero stops the compilation

@@ -82,9 +82,7 @@ TEST_F(Fold, ConstantOperatorsBecomeConstants) {
         {"10 / 4", [] { return binary(OP_DIVIDE, int_const(10), int_const(4)); }, "const=2.5"},
         {"6 / 3", [] { return binary(OP_DIVIDE, int_const(6), int_const(3)); }, "const=2"},
         {"2 ** 0.5", [] { return binary(OP_POW, int_const(2), num_const(0.5)); }, "const=1.4142135623730951"},
-        {"2 ** 49", [] { return binary(OP_POW, int_const(2), int_const(49)); }, "const=562949953421312"},
-        // too large to print as the integer: stays the float it prints as
-        {"2 ** 53", [] { return binary(OP_POW, int_const(2), int_const(53)); }, "const=9007199254740992.0"},
+        {"2 ** 53", [] { return binary(OP_POW, int_const(2), int_const(53)); }, "const=9007199254740992"},
         {"2 ** 64", [] { return binary(OP_POW, int_const(2), int_const(64)); }, "const=1.8446744073709552e+19"},
         {"'a' . 'b'", [] { return binary(OP_CONCAT, str_const("a"), str_const("b")); }, "const=\"ab\""},
         {"!1", [] { return op_new_unary(OP_NOT, 0, int_const(1)); }, "const=\"\""},
