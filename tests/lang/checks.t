@@ -98,3 +98,10 @@ print join(",", map { $_ * 2 } 1, 2);
 # expect: 2,3
 # expect: 2,4
 # switches: -l
+
+#### a bareword array operand is converted, with a warning under -w
+push FOO, 1, 2;
+print scalar(@FOO);
+# stderr: Array @FOO missing the @ in argument 1 of push() at checks.t line 103.
+# expect: 2
+# switches: -w -l
