@@ -105,3 +105,13 @@ print scalar(@FOO);
 # stderr: Array @FOO missing the @ in argument 1 of push() at checks.t line 103.
 # expect: 2
 # switches: -w -l
+
+#### use integer picks the integer operators, constant or not
+use integer;
+$x = 10;
+print 7/2, " ", $x / 3, " ", -7 % 3;
+no integer;
+print 7/2;
+# expect: 3 3 -1
+# expect: 3.5
+# switches: -l
