@@ -167,8 +167,12 @@ IV vec_field(const U8 *s, STRLEN n, IV bitpos, I32 bits) {
 SV *case_subject() {
     SV *sv = stack_at(0);
     if ((sv->flags & (SVf_PAD_TEMP | SVf_FROZEN)) == SVf_PAD_TEMP) return sv;
+    // The copy is of the string form, read from the operand itself (so an
+    // undefined operand is reported as such).
     SV *target = op_target();
-    sv_setsv(target, sv);
+    STRLEN n;
+    const char *s = SvPV(sv, &n);
+    sv_setpvn(target, s, n);
     return target;
 }
 

@@ -123,3 +123,10 @@ print "[$x]\n";
 my $w = "hELLO";
 print ucfirst(lc($w)), " ", lcfirst(uc($w)), " $w\n";
 # expect: Hello hELLO hELLO
+
+#### case conversion of an undefined value warns under -w
+my $u;
+print "[", lc($u), "]\n";
+# switches: -w
+# expect: []
+# stderr: Use of uninitialized value at strings.t line 129.
