@@ -209,7 +209,7 @@ void lvalue_proxy_bind(SV *proxy, int type, char kind, SV *target, STRLEN offset
     if (old) sv_free(old);
 }
 
-// ---------------------------------------------------------------- concatenation and repetition
+// ---------------------------------------------------------------- concatenation
 
 OP *pp_concat() {
     SV *right = stack_at(0);
@@ -243,7 +243,6 @@ OP *pp_concat() {
     --stack_sp;
     return set_top_and_next(target);
 }
-
 
 // ---------------------------------------------------------------- comparisons
 
@@ -336,7 +335,8 @@ OP *pp_vec() {
         // No field: a store through the proxy writes nothing.
         if (lvalue) lvalue_proxy_bind(target, 'v', 'v', nullptr, 0, 0);
     } else {
-        if (lvalue) lvalue_proxy_bind(target, 'v', 'v', src, static_cast<STRLEN>(bitpos), static_cast<STRLEN>(bits));
+        if (lvalue)
+            lvalue_proxy_bind(target, 'v', 'v', src, static_cast<STRLEN>(bitpos), static_cast<STRLEN>(bits));
         value = vec_field(s, n, bitpos, bits);
     }
     sv_setiv(target, value);
@@ -350,7 +350,8 @@ OP *pp_index() {
     STRLEN n;
     char *s = SvPV(in.big, &n);
     IV start = 0;
-    if (in.has_position) start = clamp(static_cast<__int128>(in.position) - statement_index_base(), 0, static_cast<IV>(n));
+    if (in.has_position)
+        start = clamp(static_cast<__int128>(in.position) - statement_index_base(), 0, static_cast<IV>(n));
     // A constant substring carries a skip table; bm_search uses it when there.
     return found_at(bm_search(s + start, s + n, in.little), s);
 }
