@@ -220,7 +220,8 @@ TEST(Sprintf, ArbitraryPatternsFormatOrFailCleanly) {
         std::vector<SV *> items{sv_2mortal(newSVpv(pattern.data(), pattern.size()))};
         for (unsigned k = next(5); k > 0; --k) items.push_back(values[next(values.size())].value());
         SV *result = sv_newmortal();
-        std::string message = fatal_message_of([&] { format_sprintf(result, static_cast<I32>(items.size()), items.data()); });
+        const I32 count = static_cast<I32>(items.size());
+        std::string message = fatal_message_of([&] { format_sprintf(result, count, items.data()); });
         if (!message.empty()) {
             EXPECT_NE(message.find("in printf format not supported"), std::string::npos) << pattern;
         }
