@@ -68,6 +68,7 @@ inline bool is_word_byte(char c) {
 // ---------------------------------------------------------------- proxy magic
 
 int proxy_release(SV *sv, MG *) {
+    if (SvTYPE(sv) != SVt_LVALUE) return 0;  // the magic alone, on a plain value
     xpvlv *lv = SvLV(sv);
     SV *target = lv->target;
     lv->target = nullptr;

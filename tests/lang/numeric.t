@@ -1,9 +1,9 @@
 # Arithmetic is done in floating point; results print with 15 digits.
 print 10/4;        # expect: 2.5
 print 2**0.5;      # expect: 1.4142135623731
-print 2**53 * 2;   # expect: 1.8014398509482e+16
+BEGIN { $x = 2; $y = 10 } print 2**53 * $x;  # expect: 1.8014398509482e+16
 print 7 - 10;      # expect: -3
-print 1e15 * 10;   # expect: 1e+16
+print 1e15 * $y;  # expect: 1e+16
 # switches: -l
 
 #### division by zero
@@ -99,3 +99,7 @@ print $s * 2;
 # stderr: Use of uninitialized value at numeric.t line 93.
 # stderr: Argument "3abc" isn't numeric in multiply at numeric.t line 96.
 # switches: -w -l
+
+#### a folded constant holding an integral float becomes an integer
+print 1e15 * 10, "\n";
+# expect: 10000000000000000
