@@ -1,0 +1,24 @@
+# References, dereference, autovivification and classes.
+my @a = (4, 5);
+my $r = \@a;
+print $$r[0], $r->[1], scalar(@$r), "\n";  # expect: 452
+
+#### nested elements spring into existence
+my %h;
+$h{x}{y} = 4;
+$h{list}[2] = 1;
+print ref($h{x}), " ", ref($h{list}), " ", scalar(@{$h{list}}), "\n";  # expect: HASH ARRAY 3
+
+#### ref names the kind of the referent
+my $code = sub { 42 };
+print ref(\1), " ", ref([]), " ", ref({}), " ", ref($code), " ", ref(\\1), "\n";  # expect: SCALAR ARRAY HASH CODE REF
+print ref("plain") eq "" ? "empty\n" : "not\n";  # expect: empty
+
+#### dereferencing the wrong kind
+my $s = \1;
+my @x = @$s;
+# stderr: Not an ARRAY reference at references.t line 19.
+# exit: 255
+
+#### glob elements
+print *STDOUT{NAME}, " ", *STDOUT{PACKAGE}, "\n";  # expect: STDOUT main
