@@ -649,7 +649,8 @@ TEST_F(CoreOps, Definedness) {
     SV *empty = new_sv(0);
     OP *array_op = pad_op(OP_PADAV, array, OPF_CONTAINER);
     OP *hash_op = pad_op(OP_PADHV, hash, OPF_CONTAINER);
-    auto defined = [&](OP *operand) { return run_scalar({operand, make(OP_DEFINED)}) == &sv_yes; };
+    auto defined = [&](OP *operand) { return run_scalar({operand, make(OP_DEFINED, 0, 1)}) == &sv_yes; };
+    EXPECT_EQ(run_scalar({make(OP_DEFINED)}), &sv_no);  // no operand at all
     EXPECT_TRUE(defined(array_op));
     av_clear(array);
     EXPECT_TRUE(defined(array_op));  // its storage stays
