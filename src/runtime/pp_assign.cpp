@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "ops/numeric.h"
 #include "runtime/assign.h"
 #include "runtime/pp.h"
 #include "values/av.h"
@@ -19,6 +20,25 @@ bool carries_taint(SV *sv) {
 }
 
 bool compiling() { return cur_statement == &compiling_statement; }
+
+// Copies a value that holds only an integer or only a float into a plain
+// target whose body has the slot; false when the general copy is needed.
+bool copy_plain_number(SV *dst, SV *src) {
+    if (!store_is_plain(dst)) return false;
+    const U32 held = src->flags & (SVf_OK_OFF_MASK | SVf_MAGIC_MASK);
+    const U32 type = SvTYPE(dst);
+    if (held == (SVf_NUM | SVf_NUM_PRIV)) {
+        if (type != SVt_NUM && type != SVt_STRNUM) return false;
+        SvNVX(dst) = SvNVX(src);
+    } else if (held == (SVf_INT | SVf_INT_PRIV)) {
+        if (type != SVt_INT && type != SVt_STRINT && type != SVt_STRNUM) return false;
+        SvIVX(dst) = SvIVX(src);
+    } else {
+        return false;
+    }
+    dst->flags = (dst->flags & ~SVf_OK_OFF_MASK) | held;
+    return true;
+}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 // The logical operators: short-circuit and/or, the conditional, not.
+#include "ops/numeric.h"
 #include "runtime/pp.h"
 
 // A false left operand is the result; a true one gives way to the right.
@@ -19,18 +20,10 @@ OP *pp_cond_expr() {
     return SvTRUE(condition) ? condop(op)->o_true : condop(op)->o_false;
 }
 
-namespace {
-constexpr int overload_not = 42;
-constexpr int overload_unary_flags = 1 | 8;
-}  // namespace
-
 OP *pp_not() {
     SV *sv = *stack_sp;
-    if (sv && (sv->flags & SVf_OVERLOADED) && sv_overload_hook) {
-        if (SV *result = sv_overload_hook(sv, &sv_undef, overload_not, overload_unary_flags)) {
-            *stack_sp = result;
-            return op->o_next;
-        }
+    if (sv && may_overload(sv)) {
+        if (OP *next = overloaded_unary(OV_NOT, overload_result::as_is)) return next;
     }
     *stack_sp = SvTRUE(sv) ? &sv_no : &sv_yes;
     return op->o_next;
