@@ -556,6 +556,26 @@ TEST_F(ListAssign, OverlappingSidesAndReadOnlyTargets) {
               "Modification of a read-only value attempted.\n");
 }
 
+TEST_F(ListAssign, IdentityChangesWaitForTheEnd) {
+    GV *real = gv_fetch_name("<", GVL_CREATE, SVt_STR);
+    GV *effective = gv_fetch_name(">", GVL_CREATE, SVt_STR);
+    const int uid = real_uid, euid = effective_uid;
+    auto id_target = [&](GV *gv) {
+        OP *o = make(OP_GVSV, OPF_LVALUE);
+        gvop(o)->o_gv = gv;
+        return o;
+    };
+    // both ids set to what they are: carried out together, no failure
+    assign(numbers({uid, euid}), {id_target(real), id_target(effective)}, SCALAR);
+    EXPECT_EQ(real_uid, uid);
+    // ids left different cannot be set in this build
+    EXPECT_EQ(fatal(assignment(numbers({uid + 1}), {id_target(real)}, SCALAR)), "No setreuid available.\n");
+    real_uid = uid;
+    effective_uid = euid;
+    // a later assignment records nothing
+    EXPECT_EQ(fatal(assignment(numbers({uid}), {id_target(real)}, SCALAR)), "");
+}
+
 // ---------------------------------------------------------------- logic
 
 TEST_F(CoreOps, LogicBranches) {
