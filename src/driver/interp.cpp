@@ -16,6 +16,8 @@
 #include "compiler/pad.h"
 #include "frontend/source.h"
 #include "io/handles.h"
+#include "ops/string_ops.h"
+#include "ops/transliterate.h"
 #include "magic/mg.h"
 #include "magic/special_vars.h"
 #include "runtime/save.h"
@@ -182,6 +184,9 @@ void interp_construct(void *handle) {
     overload_init();
     special_vars_init();
     io_init();
+    init_string_magic();
+    init_transliteration_magic();
+    pad_init();
     child_pids = newAV();
     reaped_statuses = newHV();
     init_stacks();

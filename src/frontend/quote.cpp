@@ -66,8 +66,12 @@ void shrink_to_fit(SV *sv) {
 // ---------------------------------------------------------------- delimited
 
 char *lex_scan_delimited(char *s) {
-    lex.lex_pos = s;
-    s = lex_skip_blanks(s);
+    // White space (and comments after it) may come before the delimiter; a
+    // "#" right after the construct's name is the delimiter itself.
+    if (is_space(*s)) {
+        lex.lex_pos = s;
+        s = lex_skip_blanks(s);
+    }
     lex_lower_pending_line();
     lex.quote_first_line = lex_current_line();
     int open = static_cast<unsigned char>(*s);
@@ -900,7 +904,15 @@ OP *pattern_runtime(OP *o, OP *expr, OP *repl) {
             p = SvPV(pattern, &len);
             pm->pm_flags |= PM_SKIP_LEADING;
         }
-        pm->pm_regex = pattern_compile(p, p + len, pm);
+        try {
+            pm->pm_regex = pattern_compile(p, p + len, pm);
+        } catch (const jump_signal &) {
+            // A pattern that does not compile ends the compilation; its ops
+            // are owned by nothing else.
+            op_destroy(expr);
+            op_destroy(o);
+            throw;
+        }
         if (pm->pm_regex && pm->pm_regex->source && std::strcmp(pm->pm_regex->source, "\\s+") == 0)
             pm->pm_flags |= PM_SPLIT_SPACE;
         pattern_hoist_fixed(o);

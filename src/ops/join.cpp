@@ -12,9 +12,9 @@ namespace {
 // hand (the others are converted only once, while appending).
 STRLEN estimated_length(SV **first, SV **last, STRLEN separator_length) {
     const STRLEN items = static_cast<STRLEN>(last - first);
-    STRLEN total = items > 1 ? (items - 1) * separator_length : 0;
+    STRLEN total = items > 1 ? checked_size(items - 1, separator_length) : 0;
     for (SV **p = first + 1; p <= last; ++p)
-        if (*p && ((*p)->flags & SVf_STR)) total += SvCUR(*p);
+        if (*p && ((*p)->flags & SVf_STR) && __builtin_add_overflow(total, SvCUR(*p), &total)) out_of_memory();
     return total;
 }
 

@@ -4,7 +4,6 @@
 #include "ops/numeric.h"
 
 #include <cmath>
-#include <utility>
 
 #include "compiler/optable.h"
 #include "driver/diag.h"
@@ -39,45 +38,9 @@ OP *overloaded_unary(int method, overload_result delivery) {
     return op->o_next;
 }
 
-// ---------------------------------------------------------------- shapes of the ops
+// ---------------------------------------------------------------- integer helpers
 
 namespace {
-
-enum class operands_as { numbers, integers };
-
-// Both operands in the wanted form, the right one read first.
-template <operands_as As>
-inline auto read_operands() {
-    if constexpr (As == operands_as::numbers) {
-        NV r = number_of(stack_sp[0]);
-        NV l = number_of(stack_sp[-1]);
-        return std::pair{l, r};
-    } else {
-        IV r = integer_of(stack_sp[0]);
-        IV l = integer_of(stack_sp[-1]);
-        return std::pair{l, r};
-    }
-}
-
-// A float result is stored as a float, an integer one as an integer.
-inline OP *finish_binary_value(NV n) { return finish_binary_number(n); }
-inline OP *finish_binary_value(IV i) { return finish_binary_integer(i); }
-
-// An arithmetic operator: the result of compute(left, right) in the target.
-template <int Method, operands_as As, class Compute>
-inline OP *arithmetic(Compute compute) {
-    if (OP *next = overloaded_first(Method, overload_result::into_target)) return next;
-    auto [l, r] = read_operands<As>();
-    return finish_binary_value(compute(l, r));
-}
-
-// A comparison: true or false on the stack.
-template <int Method, operands_as As, class Compare>
-inline OP *comparison(Compare compare) {
-    if (OP *next = overloaded_first(Method, overload_result::as_is)) return next;
-    auto [l, r] = read_operands<As>();
-    return finish_comparison(compare(l, r));
-}
 
 // Two's-complement arithmetic that wraps instead of overflowing.
 inline IV wrapping_add(IV a, IV b) { return static_cast<IV>(static_cast<UV>(a) + static_cast<UV>(b)); }

@@ -8,6 +8,8 @@
 // (`+=`, `<<=`, ...: OPF_EXTRA_OPERAND), into the left operand itself.
 #pragma once
 
+#include <utility>
+
 #include "magic/mg.h"
 #include "runtime/pp.h"
 #include "symbols/overload.h"
@@ -33,14 +35,15 @@ inline SV *binary_target(SV *left) { return op_assigns_left() ? left : op_target
 // and no taint mark may be due.
 constexpr U32 SLOW_STORE_FLAGS = SVf_FROZEN | SVf_REF | SVf_OFFSET | SVf_MAGIC_MASK;
 
-inline bool store_is_plain(const SV *sv) { return !(sv->flags & SLOW_STORE_FLAGS) && !(tainting && tainted); }
+inline bool store_is_plain(U32 flags) { return !(flags & SLOW_STORE_FLAGS) && !(tainting && tainted); }
 
 // Stores a float as the value's only valid form, then runs its set-magic.
 inline void set_number_result(SV *sv, NV n) {
-    U32 type = SvTYPE(sv);
-    if ((type == SVt_NUM || type == SVt_STRNUM) && store_is_plain(sv)) {
+    U32 f = sv->flags;  // read once: the store below may alias it for the compiler
+    U32 type = f & SVf_TYPE_MASK;
+    if ((type == SVt_NUM || type == SVt_STRNUM) && store_is_plain(f)) {
+        sv->flags = (f & ~SVf_OK_OFF_MASK) | SVf_NUM | SVf_NUM_PRIV;
         SvNVX(sv) = n;
-        sv->flags = (sv->flags & ~SVf_OK_OFF_MASK) | SVf_NUM | SVf_NUM_PRIV;
         return;
     }
     sv_setnv(sv, n);
@@ -49,10 +52,11 @@ inline void set_number_result(SV *sv, NV n) {
 
 // Stores an integer as the value's only valid form, then runs its set-magic.
 inline void set_integer_result(SV *sv, IV i) {
-    U32 type = SvTYPE(sv);
-    if ((type == SVt_INT || type == SVt_STRINT || type == SVt_STRNUM) && store_is_plain(sv)) {
+    U32 f = sv->flags;
+    U32 type = f & SVf_TYPE_MASK;
+    if ((type == SVt_INT || type == SVt_STRINT || type == SVt_STRNUM) && store_is_plain(f)) {
+        sv->flags = (f & ~SVf_OK_OFF_MASK) | SVf_INT | SVf_INT_PRIV;
         SvIVX(sv) = i;
-        sv->flags = (sv->flags & ~SVf_OK_OFF_MASK) | SVf_INT | SVf_INT_PRIV;
         return;
     }
     sv_setiv(sv, i);
@@ -122,4 +126,42 @@ inline OP *overloaded_first(int method, overload_result delivery) {
 // The same for a unary op.
 inline OP *overloaded_unary_first(int method, overload_result delivery) {
     return may_overload(stack_sp[0]) ? overloaded_unary(method, delivery) : nullptr;
+}
+
+// ---------------------------------------------------------------- the shapes of binary ops
+
+enum class operands_as { numbers, integers };
+
+// Both operands in the wanted form, the right one read first.
+template <operands_as As>
+inline auto read_operands() {
+    if constexpr (As == operands_as::numbers) {
+        NV r = number_of(stack_sp[0]);
+        NV l = number_of(stack_sp[-1]);
+        return std::pair{l, r};
+    } else {
+        IV r = integer_of(stack_sp[0]);
+        IV l = integer_of(stack_sp[-1]);
+        return std::pair{l, r};
+    }
+}
+
+// A float result is stored as a float, an integer one as an integer.
+inline OP *finish_binary_value(NV n) { return finish_binary_number(n); }
+inline OP *finish_binary_value(IV i) { return finish_binary_integer(i); }
+
+// An arithmetic operator: the result of compute(left, right) in the target.
+template <int Method, operands_as As, class Compute>
+inline OP *arithmetic(Compute compute) {
+    if (OP *next = overloaded_first(Method, overload_result::into_target)) return next;
+    auto [l, r] = read_operands<As>();
+    return finish_binary_value(compute(l, r));
+}
+
+// A comparison: true or false on the stack.
+template <int Method, operands_as As, class Compare>
+inline OP *comparison(Compare compare) {
+    if (OP *next = overloaded_first(Method, overload_result::as_is)) return next;
+    auto [l, r] = read_operands<As>();
+    return finish_comparison(compare(l, r));
 }

@@ -83,14 +83,39 @@ spec_fields parse_fields(const conversion &c) {
     return f;
 }
 
+// Writes the digits of v at d; returns the end.
+char *write_decimal(char *d, UV v) {
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    while (n) *d++ = digits[--n];
+    return d;
+}
+
+// Whether the C library defines the flag for the conversion letter: "#"
+// has a meaning only for o, x, X and the floating conversions, "0" not for
+// c.  The library ignores the others, so leaving them out changes nothing.
+bool flag_defined_for(char flag, char letter) {
+    if (flag == '#') return letter != 'd' && letter != 'u' && letter != 'c';
+    if (flag == '0') return letter != 'c';
+    return true;
+}
+
 // The conversion text the C library gets: the flags, width and precision
 // as written, then the length modifier that matches the argument passed.
 void c_format(char *out, const spec_fields &f, const char *modifier, char letter) {
     char *d = out;
     *d++ = '%';
-    for (const char *s = f.flags; *s; ++s) *d++ = *s;
-    if (f.width >= 0) d += std::sprintf(d, "%ld", f.width);
-    if (f.precision >= 0) d += std::sprintf(d, ".%ld", f.precision);
+    for (const char *s = f.flags; *s; ++s)
+        if (flag_defined_for(*s, letter)) *d++ = *s;
+    if (f.width >= 0) d = write_decimal(d, static_cast<UV>(f.width));
+    if (f.precision >= 0) {
+        *d++ = '.';
+        d = write_decimal(d, static_cast<UV>(f.precision));
+    }
     while (*modifier) *d++ = *modifier++;
     *d++ = letter;
     *d = '\0';
@@ -248,6 +273,16 @@ bool formatter::convert_char(const conversion &c, const spec_fields &f) {
 
 void formatter::convert_integer(const spec_fields &f, char letter, bool wide) {
     SV *arg = take();
+    if (!f.flags[0] && f.width < 0 && f.precision < 0) {
+        // No flags, width or precision: the digits need no C library.
+        const IV v = wide ? long_integer_of(arg) : static_cast<I32>(SvIV(arg));
+        char *const start = out_.reserve(21);
+        char *d = start;
+        if (v < 0) *d++ = '-';
+        d = write_decimal(d, v < 0 ? UV(0) - static_cast<UV>(v) : static_cast<UV>(v));
+        out_.commit(static_cast<STRLEN>(d - start));
+        return;
+    }
     char format[c_format_size];
     if (wide) {
         c_format(format, f, "ll", letter);

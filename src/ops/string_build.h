@@ -6,6 +6,7 @@
 
 #include "driver/diag.h"
 #include "values/sv.h"
+#include "values/sv_store.h"
 
 class string_builder {
 public:
@@ -14,35 +15,40 @@ public:
         sv_setpvn(sv, "", 0);
         buf_ = SvPVX(sv);
         cap_ = SvLEN(sv);
+        if (cap_ == 0) grow(0);
     }
     string_builder(const string_builder &) = delete;
     string_builder &operator=(const string_builder &) = delete;
 
     // Room for n more bytes (and the final NUL); returns where they go.
     char *reserve(STRLEN n) {
-        if (n >= cap_ - cur_ || cap_ == 0) grow(n);
+        if (n >= cap_ - cur_) grow(n);
         return buf_ + cur_;
     }
-    void commit(STRLEN n) { cur_ += n; }
+    // Takes in n bytes written at reserve(n).  The value is a complete
+    // string after every step, so a fatal error raised while the result is
+    // being built leaves nothing half-made.
+    void commit(STRLEN n) {
+        cur_ += n;
+        buf_[cur_] = '\0';
+        SvCUR(sv_) = cur_;
+    }
     void append(const char *s, STRLEN n) {
         if (!n) return;
         std::memcpy(reserve(n), s, n);
-        cur_ += n;
+        commit(n);
     }
     void append_byte(char c) {
         *reserve(1) = c;
-        ++cur_;
+        commit(1);
     }
     void pad(char c, STRLEN n) {
         if (!n) return;
         std::memset(reserve(n), c, n);
-        cur_ += n;
+        commit(n);
     }
-    // Writes the length and the terminating NUL into the value.
-    void finish() {
-        reserve(0)[0] = '\0';
-        SvCUR(sv_) = cur_;
-    }
+    // Marks the value tainted when tainted data went into it.
+    void finish() { sv_taint_store(sv_); }
 
 private:
     void grow(STRLEN n) {

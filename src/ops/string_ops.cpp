@@ -1,5 +1,5 @@
-// Run functions of the string operators: concatenation and repetition,
-// the string comparisons, length, substr (with its lvalue proxy), vec as a
+// Run functions of the string operators: concatenation, the string
+// comparisons, length, substr (with its lvalue proxy), vec as a
 // value, index and rindex, sprintf, ord and chr, crypt, the case
 // conversions and quotemeta.
 #include "ops/string_ops.h"
@@ -68,6 +68,7 @@ inline bool is_word_byte(char c) {
 // ---------------------------------------------------------------- proxy magic
 
 int proxy_release(SV *sv, MG *) {
+    if (SvTYPE(sv) != SVt_LVALUE) return 0;  // the magic alone, on a plain value
     xpvlv *lv = SvLV(sv);
     SV *target = lv->target;
     lv->target = nullptr;
@@ -102,10 +103,6 @@ OP *compare_strings(int method, Test test) {
     if (SV *result = overloaded_binary(left, right, method)) return set_top_and_next(result);
     return set_top_and_next(test(left, right) ? &sv_yes : &sv_no);
 }
-
-// ---------------------------------------------------------------- repetition
-
-
 
 // ---------------------------------------------------------------- index, rindex
 

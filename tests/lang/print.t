@@ -26,3 +26,23 @@ print 'after';
 # switches: -w -l
 # stderr: Filehandle main::NOWHERE never opened at print.t line 24.
 # expect: after
+
+#### the output field and record separators
+$, = '-';
+$\ = '!';
+print 'a', 'b';
+$, = '';
+$\ = '';
+print 'c';
+# expect-raw: a-b!c
+
+#### the numeric output format applies to non-zero numbers
+$# = '%.2f';
+print 3.14159, ' ', 0, ' ', 'text';
+# expect-raw: 3.14 0 text
+
+#### printing to an input handle fails and warns under -w
+print STDIN 'x' or print 'failed';
+# switches: -w -l
+# stderr: Filehandle main::STDIN opened only for input at print.t line 45.
+# expect: failed

@@ -84,6 +84,23 @@ TEST_F(Construct, LogicalOperatorsRunTheConditionThenBranchOnce) {
     op_destroy(o);
 }
 
+TEST_F(Construct, ThreadingALongOperatorChainVisitsEveryOpInPostfixOrder) {
+    const int terms = 20000;
+    OP *o = int_const(0);
+    for (int i = 1; i < terms; ++i) o = op_new_binary(OP_CONCAT, 0, o, int_const(i));
+    OP *op = op_thread(o);
+    int consts = 0, concats = 0;
+    for (int steps = 0; op && steps < 2 * terms; ++steps, op = op->o_next) {
+        if (op->o_type == OP_CONST) ++consts;
+        else if (op->o_type == OP_CONCAT) ++concats;
+        if (op == o) break;
+    }
+    EXPECT_EQ(op, o);
+    EXPECT_EQ(consts, terms);
+    EXPECT_EQ(concats, terms - 1);
+    op_destroy(o);
+}
+
 TEST_F(Construct, ConditionalRunsOneBranchThenJoins) {
     OP *o = op_new_cond(0, scalar_var("c"), int_const(1), int_const(2));
     ASSERT_EQ(kid(o, 0)->o_type, OP_COND_EXPR);

@@ -325,6 +325,7 @@ TEST_F(Lexer, PatternsSubstitutionsAndTransliterations) {
     expect_table(this, &Lexer::tokens, {
         {"/ab+c/i", "PATOP:match ( TERM:\"ab+c\" ) ;"},
         {"m{a\\d}", "PATOP:match ( TERM:\"a\\d\" ) ;"},
+        {"m#a/b#", "PATOP:match ( TERM:\"a/b\" ) ;"},
         {"/x$/", "PATOP:match ( TERM:\"x$\" ) ;"},
         {"/$x[$y]/", "PATOP:match ( $ BAREWORD:\"x\" [ $ BAREWORD:\"y\" ] ) ;"},
         {"/$x[abc]/", "PATOP:match ( $ BAREWORD:\"x\" ADDITIVE:concat TERM:\"[abc]\" ) ;"},

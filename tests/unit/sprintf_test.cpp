@@ -2,6 +2,7 @@
 // conversions kept as text, and fields of any length.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -93,10 +94,12 @@ TEST(Sprintf, Integers) {
         {"%D", {4294967296L}, "4294967296"},
         {"%ld", {9007199254740993L}, "9007199254740993"},
         {"%ld", {-3.9}, "-3"},
+        {"%ld|%d", {long(INT64_MIN), long(INT64_MIN)}, "-9223372036854775808|0"},
         {"%+d|% d|%-4d|%04d|%.3d|%6.3d", {5, 5, 5, 5, 5, 5}, "+5| 5|5   |0005|005|   005"},
         {"%0-4d|", {5}, "5   |"},
         {"%.0d|%.d", {0, 0}, "|"},
         {"%l5d", {7}, "    7"},
+        {"%#5d|%#u|%05c|%#c", {7, 7, 65, 66}, "    7|7|    A|B"},
     });
 }
 
@@ -169,6 +172,14 @@ TEST(Sprintf, StarAndNAreRefused) {
               "Use of * in printf format not supported.\n");
     EXPECT_EQ(fatal_message_of([] { format("ab%n", {1}); }),
               "Use of n in printf format not supported.\n");
+}
+
+TEST(Sprintf, AFatalErrorLeavesTheResultAWholeString) {
+    SV *result = sv_newmortal();
+    SV *items[3] = {sv_2mortal(newSVpv("ab%s%*d", 7)), sv_2mortal(newSVpv("cd", 2)), nullptr};
+    EXPECT_NE(fatal_message_of([&] { format_sprintf(result, 3, items); }), "");
+    EXPECT_EQ(text_of(result), "abcd");
+    EXPECT_EQ(SvPVX(result)[SvCUR(result)], '\0');
 }
 
 TEST(Sprintf, FieldsOfAnyLength) {
