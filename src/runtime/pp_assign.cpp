@@ -29,7 +29,7 @@ bool compiling() { return cur_statement == &compiling_statement; }
 // Copies a value that holds only an integer or only a float into a plain
 // target whose body has the slot; false when the general copy is needed.
 bool copy_plain_number(SV *dst, SV *src) {
-    if (!store_is_plain(dst)) return false;
+    if (!store_is_plain(dst->flags)) return false;
     const U32 held = src->flags & (SVf_OK_OFF_MASK | SVf_MAGIC_MASK);
     const U32 type = SvTYPE(dst);
     if (held == (SVf_NUM | SVf_NUM_PRIV)) {

@@ -43,3 +43,13 @@ my $str;
 $str .= "a";
 print "$str\n";  # expect: a
 
+
+#### arrays interpolate their elements
+my ($head, @tail) = (3, 4, 5);
+print "$head @tail\n";  # expect: 3 4 5
+
+#### assignment to a constant is refused
+my $r = \1;
+$$r = 2;
+# stderr: Modification of a read-only value attempted at assignment.t line 53.
+# exit: 255

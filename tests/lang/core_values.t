@@ -47,3 +47,35 @@ print defined($h{k}) ? 1 : 0, defined($h{none}) ? 1 : 0, "\n";  # expect: 00
 my $x = "text";
 undef $x;
 print defined($x) ? "defined\n" : "undefined\n";  # expect: undefined
+
+#### undef frees an array's storage
+my @d = (1);
+undef @d;
+print defined(@d) ? "yes" : "no", "\n";  # expect: no
+
+#### my variables start empty on each iteration
+for (1, 2) { my @x; push @x, $_; print scalar(@x); }
+print "\n";  # expect: 11
+
+#### exists and defined subs
+my %h = (k => undef);
+print exists $h{k} ? 1 : 0, exists $h{none} ? 1 : 0, "\n";  # expect: 10
+sub known {}
+print defined(&known) ? 1 : 0, defined(&unknown) ? 1 : 0, "\n";  # expect: 10
+
+#### local restores package variables and elements
+$z = 5;
+{ local $z = 7; print "$z\n"; }  # expect: 7
+print "$z\n";  # expect: 5
+my %e = (a => 1);
+{ local $e{a} = 2; print $e{a}; }
+print $e{a}, "\n";  # expect: 21
+@g = (1, 2);
+{ local @g = (3); print scalar(@g); }
+print scalar(@g), "\n";  # expect: 12
+
+#### an increment of a constant is refused
+my $r = \5;
+$$r++;
+# stderr: Modification of a read-only value attempted at core_values.t line 79.
+# exit: 255

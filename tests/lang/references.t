@@ -22,3 +22,18 @@ my @x = @$s;
 
 #### glob elements
 print *STDOUT{NAME}, " ", *STDOUT{PACKAGE}, "\n";  # expect: STDOUT main
+
+#### blessing into a class
+my $o = bless [], "Foo";
+print ref($o), "\n";  # expect: Foo
+my $p = bless {};
+print ref($p), "\n";  # expect: main
+
+#### a closure keeps the variable of its own run
+my @subs;
+foreach $n (1, 2) { my $i = $n; push @subs, sub { $i } }
+print &{$subs[0]}(), &{$subs[1]}(), "\n";  # expect: 12
+
+#### a reference to an op's result keeps that result
+my @refs = map { \($_ * 2) } 1, 2;
+print ${$refs[0]}, ${$refs[1]}, "\n";  # expect: 24
