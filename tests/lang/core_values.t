@@ -79,3 +79,15 @@ my $r = \5;
 $$r++;
 # stderr: Modification of a read-only value attempted at core_values.t line 79.
 # exit: 255
+
+#### a hash in scalar context tells its bucket use
+my %h;
+print scalar(%h), "\n";  # expect: 0
+$h{a} = 1;
+print scalar(%h), "\n";  # expect: 1/8
+print %h ? "true\n" : "false\n";  # expect: true
+
+#### glob elements name the glob and its package
+$Foo::bar = 1;
+print *Foo::bar{NAME}, " ", *Foo::bar{PACKAGE}, " ", ${*Foo::bar{SCALAR}}, "\n";  # expect: bar Foo 1
+print defined(*Foo::bar{ARRAY}) ? "array\n" : "no array\n";  # expect: no array
