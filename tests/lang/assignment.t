@@ -53,3 +53,8 @@ my $r = \1;
 $$r = 2;
 # stderr: Modification of a read-only value attempted at assignment.t line 53.
 # exit: 255
+
+#### a hash assignment in list context gives the assigned pairs
+my %h;
+my @r = (%h = (a => 1, b => 2));
+print scalar(@r), "\n";  # expect: 4

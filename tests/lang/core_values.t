@@ -91,3 +91,20 @@ print %h ? "true\n" : "false\n";  # expect: true
 $Foo::bar = 1;
 print *Foo::bar{NAME}, " ", *Foo::bar{PACKAGE}, " ", ${*Foo::bar{SCALAR}}, "\n";  # expect: bar Foo 1
 print defined(*Foo::bar{ARRAY}) ? "array\n" : "no array\n";  # expect: no array
+
+#### local on a glob gives fresh slots and then the old ones
+$lg = 1; @lg = (1, 2);
+sub lg { "sub" }
+{ local *lg; print defined($lg) ? 1 : 0, scalar(@lg), "\n"; }  # expect: 00
+print $lg, scalar(@lg), lg(), "\n";  # expect: 12sub
+
+#### $#array counts from the array base
+my @a = (5, 6, 7);
+$[ = 1;
+print $#a, "\n";  # expect: 3
+
+#### a negative subscript before the start cannot be stored
+my @a = (1);
+$a[-2] = 1;
+# stderr: Modification of non-creatable array value attempted, subscript -2 at core_values.t line 108.
+# exit: 255

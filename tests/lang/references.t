@@ -37,3 +37,8 @@ print &{$subs[0]}(), &{$subs[1]}(), "\n";  # expect: 12
 #### a reference to an op's result keeps that result
 my @refs = map { \($_ * 2) } 1, 2;
 print ${$refs[0]}, ${$refs[1]}, "\n";  # expect: 24
+
+#### nested arrays made by assignment
+my @m;
+$m[1][2] = "x";
+print scalar(@m), scalar(@{$m[1]}), $m[1][2], "\n";  # expect: 23x
