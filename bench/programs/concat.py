@@ -1,0 +1,4 @@
+s = ""
+for i in range(1000000):
+    s += "ab"
+print(len(s))
