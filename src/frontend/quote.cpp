@@ -726,7 +726,9 @@ char *lex_scan_literal(char *start) {
     bool range_pending = false;
     while (s < send || range_pending) {
         if (in_trans) {
-            if (range_pending) {
+            if (range_pending && n < 2) {
+                range_pending = false;
+            } else if (range_pending) {
                 room(256);
                 unsigned first = static_cast<unsigned char>(base[n - 2]);
                 unsigned last = static_cast<unsigned char>(base[n - 1]);
