@@ -14,6 +14,7 @@
 #include "compiler/pad.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
+#include "frontend/lexer.h"
 #include "runtime/save.h"
 #include "values/av.h"
 
@@ -25,16 +26,7 @@ SV *cur_package_name = nullptr;
 bool declaring_my = false;
 U8 *op_mask = nullptr;
 
-// Provided by the front end: syntax-error reports, the pattern builder and
-// the lexer's expectation.  Weak, so that the compiler links into a core
-// built without a front end.
-int yyerror(const char *message) VESK_LINK(yyerror) __attribute__((weak));
-OP *pattern_runtime(OP *pattern, OP *expr, OP *repl) VESK_LINK(pattern_runtime) __attribute__((weak));
-extern int lex_expectation VESK_LINK(lex_expectation) __attribute__((weak));
-
 namespace {
-
-constexpr int EXPECT_STATEMENT = 3;
 
 bool kind_has(unsigned type, U32 flag) { return (op_flags[type] & flag) != 0; }
 bool has_kids(const OP *o) { return (o->o_flags & OPF_CHILDREN) != 0; }
@@ -59,11 +51,6 @@ R *new_record(unsigned type, I32 flags) {
 }
 
 void retype(OP *o, unsigned type) { op_retype_masked(o, static_cast<I32>(type)); }
-
-void report_syntax_error(const char *message) {
-    if (yyerror) yyerror(message);
-    else ++syntax_errors;
-}
 
 OP *last_kid(OP *o) {
     OP *kid = first_kid(o);
@@ -193,8 +180,8 @@ bool assignment_overlaps(OP *aassign) {
             GV *gv = gvop(o)->o_gv;
             if (gv == underscore_glob || !seen.add(gv)) return true;
         } else if (is_pad_op(o->o_type)) {
-            // pad slots are named by index; offset them so they never equal a glob address
-            if (!seen.add(reinterpret_cast<const char *>(1) + o->o_target)) return true;
+            // a `my` variable is known by the value in its slot
+            if (!curpad || !seen.add(curpad[o->o_target])) return true;
         } else if ((o->o_type == OP_RV2SV || o->o_type == OP_RV2AV || o->o_type == OP_RV2HV ||
                     o->o_type == OP_RV2GV) &&
                    prev && prev->o_type == OP_GV) {
@@ -247,7 +234,7 @@ OP *finish_split_assignment(OP *aassign, OP *left, OP *right) {
 void syntax_error_desc(const char *pattern, const char *desc) {
     char buf[256];
     std::snprintf(buf, sizeof buf, pattern, desc);
-    report_syntax_error(buf);
+    yyerror(buf);
 }
 
 }  // namespace
@@ -275,7 +262,33 @@ static OP *finish_leaf(OP *o) {
     return op_check[type](o);
 }
 
-OP *op_new(I32 type, I32 flags) { return finish_leaf(new_record<op_base>(type, flags)); }
+// Ops whose records carry more than the base fields are freed and listed
+// by their type, so even a plain op of such a type gets the full record
+// (zero-filled: no label, no value).
+static OP *new_plain_record(I32 type, I32 flags) {
+    switch (type) {
+    case OP_CONST: case OP_ANONCODE:
+        return new_record<op_sv>(type, flags);
+    case OP_GV: case OP_GVSV:
+        return new_record<op_gv>(type, flags);
+    case OP_LAST: case OP_NEXT: case OP_REDO: case OP_DUMP: case OP_GOTO: case OP_TRANS:
+        return new_record<op_pv>(type, flags);
+    case OP_NEXTSTATE: case OP_DBSTATE:
+        return new_record<op_stmt>(type, flags);
+    case OP_MATCH: case OP_SUBST: case OP_PUSHRE:
+        return new_record<op_pattern>(type, flags);
+    case OP_ENTERLOOP: case OP_ENTERITER:
+        return new_record<op_loop>(type, flags);
+    case OP_AND: case OP_OR: case OP_ANDASSIGN: case OP_ORASSIGN: case OP_GREPWHILE: case OP_MAPWHILE:
+    case OP_SUBSTCONT: case OP_REGCOMP: case OP_ENTERTRY:
+        return new_record<op_logical>(type, flags);
+    case OP_COND_EXPR: case OP_RANGE:
+        return new_record<op_cond>(type, flags);
+    }
+    return new_record<op_base>(type, flags);
+}
+
+OP *op_new(I32 type, I32 flags) { return finish_leaf(new_plain_record(type, flags)); }
 
 OP *op_new_sv(I32 type, I32 flags, SV *sv) {
     op_sv *o = new_record<op_sv>(type, flags);
@@ -432,17 +445,80 @@ OP *list_wrap(OP *o) {
 
 // ---------------------------------------------------------------- threading
 
-OP *op_thread(OP *o) {
-    if (!o) return nullptr;
-    if (o->o_next) return o->o_next;
-    OP *first = first_kid(o);
-    if (!first) {
-        o->o_next = o;
-        return o;
+namespace {
+
+// One op being linked: the child whose start is wanted, and the child
+// before it (whose o_next receives that start).
+struct thread_frame {
+    OP *op, *kid, *prev;
+};
+
+class thread_stack {
+public:
+    ~thread_stack() {
+        if (frames_ != inline_) free_bytes(frames_);
     }
-    o->o_next = op_thread(first);
-    for (OP *kid = first; kid; kid = kid->o_sibling) kid->o_next = kid->o_sibling ? op_thread(kid->o_sibling) : o;
-    return o->o_next;
+    bool empty() const { return count_ == 0; }
+    thread_frame &top() { return frames_[count_ - 1]; }
+    void pop() { --count_; }
+    void push(const thread_frame &frame) {
+        if (count_ == capacity_) grow();
+        frames_[count_++] = frame;
+    }
+
+private:
+    void grow() {
+        thread_frame *bigger = alloc_array<thread_frame>(2 * capacity_);
+        for (size_t i = 0; i < count_; ++i) bigger[i] = frames_[i];
+        if (frames_ != inline_) free_bytes(frames_);
+        frames_ = bigger;
+        capacity_ *= 2;
+    }
+    thread_frame inline_[32];
+    thread_frame *frames_ = inline_;
+    size_t count_ = 0, capacity_ = 32;
+};
+
+}  // namespace
+
+// Links each op's children left to right, each child's subtree in postfix
+// order, then the op itself.  Kept iterative: expression trees may nest as
+// deep as a program's longest chain of operators.
+OP *op_thread(OP *root) {
+    if (!root) return nullptr;
+    if (root->o_next) return root->o_next;
+    thread_stack stack;
+    OP *target = root;  // the subtree whose start is wanted next
+    for (;;) {
+        OP *start;
+        if (target->o_next) {
+            start = target->o_next;
+        } else if (OP *first = first_kid(target)) {
+            stack.push({target, first, nullptr});
+            target = first;
+            continue;
+        } else {
+            target->o_next = target;
+            start = target;
+        }
+        // Hand the start to the op waiting for it, moving on to its next
+        // child or finishing it.
+        for (;;) {
+            if (stack.empty()) return start;
+            thread_frame &frame = stack.top();
+            if (frame.prev) frame.prev->o_next = start;
+            else frame.op->o_next = start;
+            frame.prev = frame.kid;
+            frame.kid = frame.kid->o_sibling;
+            if (frame.kid) {
+                target = frame.kid;
+                break;
+            }
+            frame.prev->o_next = frame.op;
+            start = frame.op->o_next;
+            stack.pop();
+        }
+    }
 }
 
 // ---------------------------------------------------------------- compound forms
@@ -647,7 +723,7 @@ bool assign_is_list(OP *o) {
         OP *on_true = unop(o)->o_first->o_sibling;
         bool t = assign_is_list(on_true), f = assign_is_list(on_true->o_sibling);
         if (t && f) return true;
-        if (t || f) report_syntax_error("Assignment to both a list and a scalar");
+        if (t || f) yyerror("Assignment to both a list and a scalar");
         return false;
     }
     switch (o->o_type) {
@@ -721,7 +797,7 @@ OP *op_new_anonhash(OP *list) {
 // Opens the visibility of the `my` variables declared in the statement
 // just finished.
 static void introduce_pending_my() {
-    if (!pending_my_first) return;
+    if (!pending_my_first || !compile_pad_names) return;
     SV **names = SvAV(compile_pad_names)->array;
     I32 fill = av_len(compile_pad_names);
     for (I32 i = pending_my_first; i <= pending_my_last && i <= fill; ++i) {
@@ -923,7 +999,6 @@ OP *oopsHV(OP *o) {
 
 OP *op_bind_pattern(I32 type, OP *target, OP *pattern) {
     if (pattern->o_type != OP_MATCH && pattern->o_type != OP_SUBST && pattern->o_type != OP_TRANS) {
-        if (!pattern_runtime) croak("panic: op_bind_pattern");
         pattern = pattern_runtime(op_new_pattern(OP_MATCH, 0), pattern, nullptr);
     }
     pattern->o_flags |= OPF_EXTRA_OPERAND;
@@ -964,6 +1039,6 @@ void op_set_package(OP *name) {
         sv_setpv(cur_package_name, "<none>");
         cur_package = nullptr;
     }
-    if (&lex_expectation) lex_expectation = EXPECT_STATEMENT;
+    lex.expect = EXPECT_STATEMENT;
     pending_line = LINE_UNSET;
 }

@@ -13,15 +13,12 @@
 #include "compiler/pad.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
+#include "frontend/lexer.h"
 #include "magic/mg.h"
 #include "runtime/save.h"
 #include "symbols/gv.h"
 #include "values/av.h"
 #include "values/sv.h"
-
-// Provided by the front end (weak: see construct.cpp).
-int yyerror(const char *message) VESK_LINK(yyerror) __attribute__((weak));
-extern char *lex_pos VESK_LINK(lex_pos) __attribute__((weak));
 
 namespace {
 
@@ -35,10 +32,6 @@ OP *last_kid(OP *o) {
 }
 bool inactive(const OP *o) { return !o || syntax_errors; }
 
-void syntax_error(const char *message) {
-    if (yyerror) yyerror(message);
-    else ++syntax_errors;
-}
 
 template <class F>
 void each_kid(OP *o, F f) {
@@ -478,7 +471,7 @@ OP *ctx_lvalue(OP *o, I32 type) {
     if (!modifiable && type != OP_GREPSTART && type != OP_ENTERSUB && !ref_taking) {
         char buf[256];
         std::snprintf(buf, sizeof buf, "Can't modify %s in %s", op_descs[o->o_type], type ? op_descs[type] : "local");
-        syntax_error(buf);
+        yyerror(buf);
         return o;
     }
     o->o_flags |= OPF_LVALUE;
@@ -503,7 +496,7 @@ OP *ctx_my(OP *o) {
     } else if (type != OP_PUSHMARK && type != OP_PADSV && type != OP_PADAV && type != OP_PADHV) {
         char buf[256];
         std::snprintf(buf, sizeof buf, "Can't declare %s in my", op_descs[type]);
-        syntax_error(buf);
+        yyerror(buf);
         return o;
     }
     o->o_flags |= OPF_LVALUE;
@@ -514,10 +507,11 @@ OP *ctx_my(OP *o) {
 // `my $x, $y;` / `local $x, $y = ...`: the declaration binds tighter than
 // the comma, which is rarely what was meant.
 static void warn_missing_parens(I32 is_my) {
-    if (!dowarn || !&lex_pos || !lex_pos || !line_buffer || SvTYPE(line_buffer) < SVt_STR) return;
+    const char *pos = lex.lex_pos;
+    if (!dowarn || !pos || !line_buffer || SvTYPE(line_buffer) < SVt_STR) return;
     const char *start = SvPVX(line_buffer);
-    if (!start || lex_pos <= start || lex_pos > start + SvCUR(line_buffer) || lex_pos[-1] != ',') return;
-    const char *s = lex_pos;
+    if (!start || pos <= start || pos > start + SvCUR(line_buffer) || pos[-1] != ',') return;
+    const char *s = pos;
     while (*s && (std::isalnum(static_cast<unsigned char>(*s)) || *s == '_' || std::strchr("@$%, ", *s))) ++s;
     if (*s == ';' || *s == '=') warn("Parens missing around \"%s\" list", is_my ? "my" : "local");
 }

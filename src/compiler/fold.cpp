@@ -1,15 +1,186 @@
-// What every operator needs from compile-time evaluation: scalar context
-// when its kind always yields a scalar, and a pad target when it needs one.
+// Compile-time evaluation.  An operator whose operands are all constants
+// is run once through the real run loop while compiling and replaced by a
+// constant holding its result; a constant range in list context becomes a
+// precomputed array.  op_fold also gives every operator the scalar context
+// and target its kind asks for, and picks integer variants.
 #include "compiler/fold.h"
 
+#include "compiler/check.h"
 #include "compiler/context.h"
-#include "compiler/optable.h"
 #include "compiler/pad.h"
+#include "driver/interp.h"
+#include "runtime/save.h"
+#include "runtime/stack.h"
+#include "symbols/gv.h"
 #include "values/sv.h"
+
+namespace {
+
+// Ops that only move constants along: a chain made of these (and the op
+// folded) depends on nothing but its constants.
+bool passes_constants(unsigned type) {
+    return type == OP_NULL || type == OP_SCALAR || type == OP_PUSHMARK || type == OP_CONST || type == OP_LIST;
+}
+
+// The start of o's subtree in execution order when every op on the way to o
+// only moves constants and every op involved runs real code; else null.
+OP *constant_chain_start(OP *o) {
+    if (!op_runs_real_code(o)) return nullptr;
+    OP *start = op_thread(o);
+    for (OP *k = start; k != o; k = k->o_next) {
+        if (!k || k->o_next == k || !passes_constants(k->o_type) || !op_runs_real_code(k)) return nullptr;
+    }
+    return start;
+}
+
+// Every op of the subtree runs real code.
+bool subtree_runs_real_code(OP *o) {
+    if (!op_runs_real_code(o)) return false;
+    for (OP *kid = op_first_kid(o); kid; kid = kid->o_sibling)
+        if (!subtree_runs_real_code(kid)) return false;
+    return true;
+}
+
+// Runs a detached chain at compile time and hands back the value it left on
+// top of the stack, owned by the caller.  `target` is the folded op's own
+// target slot (0 for none): a result living there is taken out of the pad.
+// `finish`, when given, runs after the chain with the stack as it left it.
+// A fatal error raised by the chain ends the compilation where it stands.
+SV *run_at_compile_time(OP *start, U32 target, bool with_mark, OP *(*finish)()) {
+    SV **base = stack_sp;
+    I32 *marks = markstack_ptr;
+    OP *saved_op = op;
+    I32 floor = save_index;
+    save_temps();
+    if (with_mark) push_mark();
+    op = start;
+    runops();
+    if (finish) {
+        op = start;
+        finish();
+    }
+    SV *result = stack_sp > base ? *stack_sp : &sv_undef;
+    stack_sp = base;
+    markstack_ptr = marks;
+
+    if (target && result == curpad[target]) {
+        pad_swipe(target);
+    } else if (SvTEMP(result)) {
+        // The temporaries freed below drop the count they hold.
+        sv_refcnt_inc(result);
+        result->flags &= ~SVf_MORTAL;
+    } else {
+        // Something else owns the value (an operand constant, an immortal).
+        result = newSVsv(result);
+    }
+    temps_free();
+    leave_scope(floor);
+    op = saved_op;
+    return result;
+}
+
+// A float that holds a whole number in range becomes an integer constant.
+SV *integral_constant(SV *result) {
+    const U32 float_only = SVf_NUM | SVf_NUM_PRIV;
+    if ((result->flags & SVf_ANY_VALUE) != float_only || SvMAGICAL(result)) return result;
+    NV n = SvNVX(result);
+    if (!(n >= -9223372036854775808.0 && n < 9223372036854775808.0)) return result;
+    IV i = static_cast<IV>(n);
+    if (static_cast<NV>(i) != n) return result;
+    sv_free(result);
+    return newSViv(i);
+}
+
+OP *fold_constant_op(OP *o, OP *start) {
+    unsigned type = o->o_type;
+    o->o_next = nullptr;
+    SV *result = run_at_compile_time(start, o->o_target, false, nullptr);
+    op_destroy(o);
+    if (type == OP_RV2GV) {
+        OP *glob = op_new_gv(OP_GV, 0, result);
+        sv_free(result);
+        return glob;
+    }
+    return op_new_sv(OP_CONST, 0, integral_constant(result));
+}
+
+// Operands that are integers for sure: integer constants (at most one of
+// them negative) and ops whose result is always an integer.  hex and oct
+// give floats above the integer range; a variable may hold anything.
+bool operands_are_integers(OP *o) {
+    bool negative_seen = false;
+    for (OP *kid = op_first_kid(o); kid; kid = kid->o_sibling) {
+        unsigned type = kid->o_type;
+        if (type == OP_CONST) {
+            SV *sv = svop(kid)->o_sv;
+            if (!sv || !SvIOK(sv)) return false;
+            if (SvIVX(sv) < 0) {
+                if (negative_seen) return false;
+                negative_seen = true;
+            }
+            continue;
+        }
+        if (op_has_kind(type, OPK_INTEGER) && type != OP_HEX && type != OP_OCT) continue;
+        return false;
+    }
+    return true;
+}
+
+// Outside `use integer`, an operator whose operands are integers for sure
+// computes the same with its integer variant.  Division is exact only as a
+// float.
+OP *select_integer_variant(OP *o) {
+    unsigned type = o->o_type;
+    if (!op_has_kind(type, OPK_INT_VARIANT) || (compile_hints & HINTS_USE_INTEGER) || type == OP_DIVIDE ||
+        !op_has_kids(o) || !operands_are_integers(o))
+        return o;
+    op_retype_checked(o, type + 1);
+    return o;
+}
+
+}  // namespace
 
 OP *op_fold(OP *o) {
     unsigned type = o->o_type;
     if (op_has_kind(type, OPK_SCALAR)) ctx_scalar(o);
+    // An op the check routine rebuilt through a constructor has its target.
     if (op_has_kind(type, OPK_TARGET) && !o->o_target) o->o_target = pad_alloc(type, SVf_PAD_TEMP);
-    return o;
+
+    if (op_has_kind(type, OPK_INT_VARIANT) && (compile_hints & HINTS_USE_INTEGER)) {
+        op_retype_checked(o, type + 1);
+        type = o->o_type;
+    }
+    if (!op_has_kind(type, OPK_FOLDABLE)) return select_integer_variant(o);
+    if (!syntax_errors) {
+        if (OP *start = constant_chain_start(o)) return fold_constant_op(o, start);
+    }
+    return select_integer_variant(o);
+}
+
+OP *op_fold_list(OP *o) {
+    ctx_list(o);
+    if (syntax_errors) return o;
+    OP *range = op_first_kid(o);
+    if (!range || !subtree_runs_real_code(o) || !op_run_is_built(OP_ANONLIST)) return o;
+    OP *start = op_thread(o);
+    o->o_next = nullptr;
+    // The range leaves its elements above a mark; the anonymous-list run
+    // function makes them one array.
+    SV *array_ref = run_at_compile_time(start, 0, true, op_run[OP_ANONLIST]);
+    if (SvTYPE(array_ref) == SVt_ARRAY) {
+        // The constant holds a reference, so the array itself stays writable.
+        SV *array = array_ref;
+        array_ref = newRV(array);
+        sv_free(array);
+    }
+
+    if (o->o_type != OP_NULL) op_nullify(o);
+    o->o_target = 0;
+    op_retype_checked(o, OP_RV2AV);
+    OP *elements = op_new_sv(OP_CONST, 0, array_ref);
+    unop(o)->o_first = elements;
+    range->o_sibling = nullptr;
+    op_destroy(range);
+    op_thread(o);
+    return ctx_list(o);
 }

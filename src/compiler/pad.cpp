@@ -20,6 +20,7 @@
 #include "compiler/optable.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
+#include "frontend/lexer.h"
 #include "runtime/save.h"
 #include "runtime/stack.h"
 #include "symbols/gv.h"
@@ -38,12 +39,7 @@ I32 pending_my_last = 0;
 I32 sub_start_line = 0;
 SV *cur_sub_name = nullptr;
 
-// The lexer's expectation (weak: see construct.cpp).
-extern int lex_expectation VESK_LINK(lex_expectation) __attribute__((weak));
-
 namespace {
-
-constexpr int EXPECT_STATEMENT = 3;
 
 SV **slots_of(AV *av) { return SvAV(av)->array; }
 bool is_real(const SV *sv) { return sv && sv != &sv_undef; }
@@ -117,19 +113,56 @@ void add_capture_to(CV *cv, SV *name, SV *value) {
     SvCV(cv)->cv_flags |= CVF_NEEDS_CLONE;
 }
 
-// Looks `name` up in `cv` and the code values around it.  At compile time
-// every enclosing sub between the one that declares the variable and the
-// one being compiled captures it too: each of them may be cloned, and a
-// closure made inside a clone must reach the clone's instance.
-SV *find_lexically(const char *name, U32 seq, CV *cv, bool compile_time, SV **name_out) {
-    if (!cv) return nullptr;
+bool is_string_eval(const CONTEXT *cx) {
+    return cx->eval.entry_op_type == OP_ENTEREVAL || cx->eval.entry_op_type == OP_ENTERTRY;
+}
+
+U32 entry_seq(I32 cx_index) {
+    const COP *cop = context_stack[cx_index].saved_statement;
+    return cop ? cop->st_seq : 0;
+}
+
+SV *find_outer_value(const char *name, U32 seq, CV *cv, I32 cx_index, bool compile_time, SV **name_out);
+
+// At the end of the lexical chain: code compiled by a string eval at run
+// time (the debugger's too) sees the `my` variables of the sub or program
+// running the eval.
+SV *find_through_contexts(const char *name, I32 cx_index, bool compile_time, SV **name_out) {
+    I32 seen_eval = -1;
+    for (I32 i = cx_index; i >= 0; --i) {
+        CONTEXT *cx = &context_stack[i];
+        if (cx->type == CXt_EVAL) {
+            if (!is_string_eval(cx)) return nullptr;
+            seen_eval = i;
+        } else if (cx->type == CXt_SUB) {
+            if (seen_eval < 0) return nullptr;
+            CV *sub = cx->sub.cv;
+            if (debugger_package && SvCV(sub)->cv_stash == debugger_package) {
+                seen_eval = i;
+                continue;
+            }
+            return find_outer_value(name, entry_seq(seen_eval), sub, i - 1, compile_time, name_out);
+        }
+        if (i == 0 && seen_eval >= 0 && main_cv)
+            return find_outer_value(name, entry_seq(seen_eval), main_cv, -1, compile_time, name_out);
+    }
+    return nullptr;
+}
+
+// Looks `name` up in `cv` and the code values around it, then through the
+// running contexts.  At compile time every enclosing sub between the one
+// that holds the variable and the one being compiled captures it too: each
+// of them may be cloned, and a closure made inside a clone must reach the
+// clone's instance.
+SV *find_outer_value(const char *name, U32 seq, CV *cv, I32 cx_index, bool compile_time, SV **name_out) {
+    if (!cv) return find_through_contexts(name, cx_index, compile_time, name_out);
     if (AV *names = padlist_entry(cv, 0)) {
         if (I32 off = find_name(names, name, seq)) {
             *name_out = slots_of(names)[off];
             return value_at_depth(cv, off);
         }
     }
-    SV *value = find_lexically(name, seq, SvCV(cv)->outside, compile_time, name_out);
+    SV *value = find_outer_value(name, seq, SvCV(cv)->outside, cx_index, compile_time, name_out);
     if (value && compile_time && still_compiling(cv)) add_capture_to(cv, *name_out, value);
     return value;
 }
@@ -149,14 +182,6 @@ I32 install_capture(SV *name, I32 newslot, SV *value) {
     return newslot;
 }
 
-bool is_string_eval(const CONTEXT *cx) {
-    return cx->eval.entry_op_type == OP_ENTEREVAL || cx->eval.entry_op_type == OP_ENTERTRY;
-}
-
-U32 entry_seq(I32 cx_index) {
-    const COP *cop = context_stack[cx_index].saved_statement;
-    return cop ? cop->st_seq : 0;
-}
 
 }  // namespace
 
@@ -252,39 +277,19 @@ I32 pad_add_lexical(const char *name) {
 
 I32 pad_lookup_lexical(const char *name) {
     U32 seq = stmt_seq_next;
+    if (!compile_pad_names) return 0;
     if (I32 off = find_name(compile_pad_names, name, seq)) return off;
     return pad_find_outer(name, 0, seq, compile_cv ? SvCV(compile_cv)->outside : nullptr, context_index);
 }
 
 I32 pad_find_outer(const char *name, I32 newslot, U32 seq, CV *cv, I32 cx_index) {
     SV *found_name = nullptr;
-    if (SV *value = find_lexically(name, seq, cv, newslot == 0, &found_name))
-        return install_capture(found_name, newslot, value);
-
-    // Code compiled by a string eval at run time (the debugger's too) sees
-    // the `my` variables of the sub or program running the eval.
-    I32 seen_eval = -1;
-    for (I32 i = cx_index; i >= 0; --i) {
-        CONTEXT *cx = &context_stack[i];
-        if (cx->type == CXt_EVAL) {
-            if (!is_string_eval(cx)) return 0;
-            seen_eval = i;
-        } else if (cx->type == CXt_SUB) {
-            if (seen_eval < 0) return 0;
-            CV *sub = cx->sub.cv;
-            if (debugger_package && SvCV(sub)->cv_stash == debugger_package) {
-                seen_eval = i;
-                continue;
-            }
-            return pad_find_outer(name, newslot, entry_seq(seen_eval), sub, i - 1);
-        }
-        if (i == 0 && seen_eval >= 0 && main_cv)
-            return pad_find_outer(name, newslot, entry_seq(seen_eval), main_cv, -1);
-    }
-    return 0;
+    SV *value = find_outer_value(name, seq, cv, cx_index, newslot == 0, &found_name);
+    return value ? install_capture(found_name, newslot, value) : 0;
 }
 
 void pad_close_scope(I32 fill) {
+    if (!compile_pad_names) return;
     SV **names = slots_of(compile_pad_names);
     if (pending_my_first && fill < pending_my_first) {
         for (I32 off = pending_my_last; off >= pending_my_first; --off)
@@ -587,7 +592,7 @@ void use_module(I32 is_use, I32 floor, OP *name_op, OP *args) {
                            import ? op_new_statement(0, nullptr, import) : nullptr);
     define_sub(floor, op_new_sv(OP_CONST, 0, newSVpv("BEGIN", 0)), nullptr, body);
     pending_line = LINE_UNSET;
-    if (&lex_expectation) lex_expectation = EXPECT_STATEMENT;
+    lex.expect = EXPECT_STATEMENT;
 }
 
 CV *newXS(const char *name, void (*function)(CV *), const char *file) {

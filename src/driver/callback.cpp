@@ -153,8 +153,8 @@ I32 call_through(SV *sv, I32 flags, U16 type, run_fn start, bool trap) {
     extend_stack(1);
     *++stack_sp = sv;
     bool own_context = trap && type == OP_ENTERSUB;
-    if (own_context) push_trap_context(pseudo, flags);
     I32 base_scope = scope_index;
+    if (own_context) push_trap_context(pseudo, flags);
     I32 count = 0;
     if (!trap) {
         run_started_call(pseudo, start);

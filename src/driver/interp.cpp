@@ -15,7 +15,11 @@
 #include "driver/switches.h"
 #include "compiler/pad.h"
 #include "frontend/source.h"
+#include "io/handles.h"
+#include "ops/string_ops.h"
+#include "ops/transliterate.h"
 #include "magic/mg.h"
+#include "magic/special_vars.h"
 #include "runtime/save.h"
 #include "runtime/stack.h"
 #include "symbols/gv.h"
@@ -178,6 +182,10 @@ void interp_construct(void *handle) {
     gv_init_symbols();
     sv_destructor_hook = call_destructor;
     overload_init();
+    special_vars_init();
+    io_init();
+    init_string_magic();
+    init_transliteration_magic();
     child_pids = newAV();
     reaped_statuses = newHV();
     init_stacks();

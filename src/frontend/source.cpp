@@ -143,6 +143,7 @@ SV *filter_add(filter_fn function, SV *data) {
     if (SvTYPE(data) < SVt_PVIO && !sv_upgrade(data, SVt_PVIO))
         die_op("Can't upgrade filter_add data to SVt_PVIO");
     SvIO(data)->dir_stream = reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(function));
+    SvIO(data)->handle_flags |= IOf_FILTER_RECORD;
     if (filter_trace)
         warn("filter_add func %lx (%s)", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(function)),
              SvPOK(data) ? SvPVX(data) : "");
@@ -159,8 +160,7 @@ void filter_del(filter_fn function) {
     SV **first = av_fetch(source_filters, 0, 0);
     if (first && *first != &sv_undef && filter_function(*first) == function) {
         SV *record = av_shift(source_filters);
-        if (record && record != &sv_undef)
-            sv_free(record);
+        if (record && record != &sv_undef) sv_free(record);
         return;
     }
     die_op("filter_del can only delete in reverse order (currently)");

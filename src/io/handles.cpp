@@ -40,7 +40,8 @@ static void release_handle(SV *sv) {
     } else if (in) {
         io_close(sv);
     }
-    if (x->dir_stream) closedir(static_cast<DIR *>(x->dir_stream));
+    // a source-filter record keeps its filter function in the directory slot
+    if (x->dir_stream && !(x->handle_flags & IOf_FILTER_RECORD)) closedir(static_cast<DIR *>(x->dir_stream));
     x->dir_stream = nullptr;
     free_bytes(x->top_format_name);
     free_bytes(x->format_name);

@@ -172,7 +172,7 @@ OP *pp_prtf() {
     GV *gv = output_handle(first);
     SV *result = &sv_undef;
     if (FILE *fp = output_stream_of(gv, "printf")) {
-        if (!format_sprintf) croak("printf is not available in this build");
+        if (!format_sprintf) croak("panic: no formatter for printf");
         SV *text = sv_newmortal();
         format_sprintf(text, static_cast<I32>(stack_sp - first + 1), first);
         if (do_print(text, fp) && finish_output(gv, fp)) result = &sv_yes;
@@ -459,8 +459,8 @@ OP *pp_getc() {
 OP *pp_select() {
     GV *chosen = op_arg_count() > 0 ? pop_value() : nullptr;
     GV *current = default_output;
-    GV *effective = GvEGV(current) ? GvEGV(current) : current;
-    HV *stash = GvSTASH(effective);
+    GV *effective = current && GvEGV(current) ? GvEGV(current) : current;
+    HV *stash = effective ? GvSTASH(effective) : nullptr;
     SV *result = &sv_undef;
     if (stash) {
         SV *target = op_target();

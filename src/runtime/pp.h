@@ -61,3 +61,40 @@ void vivify_reference(SV *sv, U8 private_bits) VESK_LINK(vivify_reference);
 inline void run_set_magic(SV *sv) {
     if (SvSMAGICAL(sv)) mg_set(sv);
 }
+
+// Fast stores into a value that is a plain number holder: writable, no
+// reference, no offset string, no magic, and no taint mark due.  Anything
+// else goes through the general primitives.
+constexpr U32 SVf_SLOW_STORE = SVf_FROZEN | SVf_REF | SVf_OFFSET | SVf_MAGIC_MASK;
+inline bool is_plain_store_target(const SV *sv) { return !(sv->flags & SVf_SLOW_STORE) && !tainting; }
+
+// Stores a float as the value's only form, then runs its set-magic.
+inline void set_number_value(SV *sv, NV n) {
+    const U32 type = SvTYPE(sv);
+    if ((type == SVt_NUM || type == SVt_STRNUM) && is_plain_store_target(sv)) {
+        SvNVX(sv) = n;
+        sv->flags = (sv->flags & ~SVf_OK_OFF_MASK) | SVf_NUM | SVf_NUM_PRIV;
+        return;
+    }
+    sv_setnv(sv, n);
+    run_set_magic(sv);
+}
+
+// Copies a value that holds only an integer or only a float into a plain
+// target whose body has the slot; false when the general copy is needed.
+inline bool copy_plain_number(SV *dst, SV *src) {
+    if (!is_plain_store_target(dst)) return false;
+    const U32 held = src->flags & (SVf_OK_OFF_MASK | SVf_MAGIC_MASK);
+    const U32 type = SvTYPE(dst);
+    if (held == (SVf_NUM | SVf_NUM_PRIV)) {
+        if (type != SVt_NUM && type != SVt_STRNUM) return false;
+        SvNVX(dst) = SvNVX(src);
+    } else if (held == (SVf_INT | SVf_INT_PRIV)) {
+        if (type != SVt_INT && type != SVt_STRINT && type != SVt_STRNUM) return false;
+        SvIVX(dst) = SvIVX(src);
+    } else {
+        return false;
+    }
+    dst->flags = (dst->flags & ~SVf_OK_OFF_MASK) | held;
+    return true;
+}

@@ -35,11 +35,16 @@ void decrement(SV *sv) {
     run_set_magic(sv);
 }
 
-// The value before the step, kept in the op's target.
+// The value before the step, kept in the op's target.  The copy must not
+// take over the buffer of an operand that is a temporary (a foreach alias
+// of one, say): the operand is stepped from its string afterwards.
 SV *remember_value(SV *sv) {
     if (SvREADONLY(sv)) croak_read_only();
     SV *target = op_target();
+    U32 mortal = sv->flags & SVf_MORTAL;
+    sv->flags &= ~SVf_MORTAL;
     sv_setsv(target, sv);
+    sv->flags |= mortal;
     return target;
 }
 

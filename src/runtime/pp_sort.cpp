@@ -162,8 +162,18 @@ OP *pp_sort() {
     for (SV **item = first; item <= stack_sp; ++item) {
         SV *value = *item;
         if (!value) continue;
-        if (value->flags & SVf_STR_PRIV) value->flags &= ~SVf_MORTAL;
-        else SvPV_nolen(value);
+        if (value->flags & SVf_STR_PRIV) {
+            value->flags &= ~SVf_MORTAL;
+        } else {
+            SvPV_nolen(value);
+            if (!(value->flags & SVf_STR_PRIV)) {
+                // a read-only value cannot keep its string form: sort a copy
+                SV *copy = sv_newmortal();
+                sv_setsv(copy, value);
+                SvPV_nolen(copy);
+                value = copy;
+            }
+        }
         *to++ = value;
     }
     size_t n = static_cast<size_t>(to - (mark + 1));

@@ -112,8 +112,7 @@ deref_result resolve_deref(SV *sv, const deref_kind &kind, bool undefined_is_fat
     if (!(sv->flags & SVf_REF)) {
         const U32 type = SvTYPE(sv);
         if (type == SVt_GLOB) return {sv, true};
-        // an aggregate stands for itself; a plain scalar is a name
-        if ((kind.sv_type == SVt_ARRAY || kind.sv_type == SVt_HASH) && type == kind.sv_type) return {sv, false};
+        if (type == kind.sv_type && (type == SVt_ARRAY || type == SVt_HASH)) return {sv, false};
         if (SvGMAGICAL(sv)) mg_get(sv);
         if (!(sv->flags & SVf_REF)) {
             if (!SvOK(sv)) {

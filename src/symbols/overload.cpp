@@ -110,8 +110,10 @@ SV *call_method(CV *cv, SV *left, SV *right, int lr, bool assign, const char *no
     if (nomethod_name) *++stack_sp = sv_2mortal(newSVpv(nomethod_name, 0));
     call_value(cv, 0);
     SV *result = *stack_sp--;
-    op = saved_op;
+    // leaving the scope undoes the call's own save of `op` (which holds
+    // scalar_op), so the caller's op is put back after it
     scope_leave();
+    op = saved_op;
     return result;
 }
 

@@ -210,6 +210,9 @@ enum : U8 {
     IOf_ARGV = 1,
     IOf_START = 2,
     IOf_FLUSH = 4,
+    IOf_TOP_PRINTED = 8,
+    // a source-filter record: its directory slot holds the filter function
+    IOf_FILTER_RECORD = 0x80,
 };
 
 // Integer-only and float-only bodies are single cells; the head's body

@@ -104,7 +104,11 @@ CV *sv_2cv(SV *sv, HV **stash, GV **gvp, bool create) {
     case SVt_GLOB:
         *gvp = sv;
         *stash = effective_package(sv);
-        return GvGP(sv) ? GvCV(sv) : nullptr;
+        if (!GvGP(sv)) return nullptr;
+        // a call through a glob with creation declares the missing sub, so
+        // the call reports it as undefined by name
+        if (!GvCV(sv) && create) declare_stub_sub(sv);
+        return GvCV(sv);
     default:
         break;
     }

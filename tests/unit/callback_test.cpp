@@ -61,6 +61,17 @@ TEST(CallValue, TrappedDieGivesUndefAndSetsTheError) {
     sv_free(cv);
 }
 
+TEST(CallValue, TrappedCallThatReturnsLeavesNoContextBehind) {
+    CV *cv = native_sub(returns_two);
+    I32 contexts = context_index, scopes = scope_index;
+    push_mark();
+    call_value(cv, CALL_EVAL | CALL_DISCARD);
+    EXPECT_EQ(context_index, contexts);
+    EXPECT_EQ(scope_index, scopes);
+    EXPECT_EQ(eval_mode, 0);
+    sv_free(cv);
+}
+
 TEST(CallValue, DiscardLeavesTheStackAsItWas) {
     CV *cv = native_sub(returns_two);
     SV **before = stack_sp;

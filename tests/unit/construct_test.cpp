@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,21 +16,13 @@
 #include "compiler/pad.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
+#include "frontend/lexer.h"
 #include "runtime/save.h"
 #include "compile_fixture.h"
 #include "support.h"
 #include "symbols/gv.h"
 #include "values/av.h"
 #include "values/sv.h"
-
-// Syntax errors are reported by the front end; without it in the build,
-// this stand-in prints them as the real one does outside an eval.
-int yyerror(const char *message) VESK_LINK(yyerror) __attribute__((weak));
-int yyerror(const char *message) {
-    std::fprintf(stderr, "%s\n", message);
-    ++syntax_errors;
-    return 0;
-}
 
 namespace {
 
@@ -88,6 +81,23 @@ TEST_F(Construct, LogicalOperatorsRunTheConditionThenBranchOnce) {
     OP *start = op_thread(o);
     EXPECT_EQ(chain(start, o), "gv rv2sv and null");
     EXPECT_EQ(chain(logop(logical)->o_other, o), "gv rv2sv null");
+    op_destroy(o);
+}
+
+TEST_F(Construct, ThreadingALongOperatorChainVisitsEveryOpInPostfixOrder) {
+    const int terms = 20000;
+    OP *o = int_const(0);
+    for (int i = 1; i < terms; ++i) o = op_new_binary(OP_CONCAT, 0, o, int_const(i));
+    OP *op = op_thread(o);
+    int consts = 0, concats = 0;
+    for (int steps = 0; op && steps < 2 * terms; ++steps, op = op->o_next) {
+        if (op->o_type == OP_CONST) ++consts;
+        else if (op->o_type == OP_CONCAT) ++concats;
+        if (op == o) break;
+    }
+    EXPECT_EQ(op, o);
+    EXPECT_EQ(consts, terms);
+    EXPECT_EQ(concats, terms - 1);
     op_destroy(o);
 }
 
@@ -184,6 +194,14 @@ TEST_F(Construct, ConstantFalseLoopsCompileToNothingOrTheBody) {
     OP *body = op_new_unary(OP_NULL, OPF_VARIANT, block_scope(op_new_statement(0, nullptr, scalar_var("b"))));
     EXPECT_EQ(op_new_modifier_loop(OPF_PARENTHESISED, 1, int_const(0), body), body);
     op_destroy(body);
+}
+
+TEST_F(Construct, DoBlockWhileRunsTheBodyBeforeTheFirstTest) {
+    OP *body = op_new_unary(OP_NULL, OPF_VARIANT, block_scope(op_new_statement(0, nullptr, scalar_var("b"))));
+    OP *loop = op_new_modifier_loop(OPF_PARENTHESISED, 1, scalar_var("c"), body);
+    ASSERT_EQ(loop->o_type, OP_LEAVE);
+    EXPECT_EQ(chain(op_thread(loop), nullptr, 9), "enter null gv rv2sv scope null unstack gv rv2sv");
+    op_destroy(loop);
 }
 
 TEST_F(Construct, ModifierLoopOnReadlineAssignsTheTopic) {
@@ -385,6 +403,28 @@ TEST_F(Construct, LocalAndMyMarkTheirVariables) {
     op_destroy(my);
 }
 
+TEST_F(Construct, DeclarationBeforeACommaWarnsOfMissingParens) {
+    dowarn = true;
+    char *saved = lex.lex_pos;
+    const struct {
+        const char *text;  // the lexer stands after the first comma
+        const char *warning;
+    } rows[] = {{"my $x, $y;", "Parens missing around \"my\" list"},
+                {"my $x, @y = f();", "Parens missing around \"my\" list"},
+                {"my $x, f($y);", nullptr}};
+    for (const auto &r : rows) {
+        sv_setpv(line_buffer, r.text);
+        lex.lex_pos = std::strchr(SvPVX(line_buffer), ',') + 1;
+        OP *o = nullptr;
+        std::string err = stderr_of([&] { o = op_declare(my_scalar("$x"), 1); });
+        if (r.warning) EXPECT_NE(err.find(r.warning), std::string::npos) << r.text;
+        else EXPECT_EQ(err, "") << r.text;
+        op_destroy(o);
+    }
+    lex.lex_pos = saved;
+    sv_setpv(line_buffer, "");
+}
+
 TEST_F(Construct, SlicesAndArraysMakeAssignmentsUnbounded) {
     OP *aslice = list_prepend(OP_ASLICE, op_new(OP_PUSHMARK, 0),
                               op_new_list(OP_ASLICE, 0, ctx_list(int_const(1)), ctx_ref(array_var("s"), OP_ASLICE)));
@@ -561,6 +601,35 @@ TEST_F(Construct, BlocksBecomeScopesOrRealScopes) {
     EXPECT_EQ(leave->o_type, OP_LEAVE);
     EXPECT_EQ(kid(leave, 0)->o_type, OP_ENTER);
     op_destroy(leave);
+}
+
+TEST_F(Construct, FinishingTheMainProgramOrAnEval) {
+    OP *saved_tree = main_tree, *saved_entry = main_entry;
+    CV *saved_cv = main_cv;
+    dowarn = true;
+    OP *seq = list_concat(OP_LINESEQ, op_new_statement(0, nullptr, scalar_var("a")),
+                          op_new_statement(0, nullptr, op_new_assign(OPF_EXTRA_OPERAND, scalar_var("b"), 0, int_const(1))));
+    CV *unit = compile_cv;
+    std::string err = stderr_of([&] { op_finish_main(seq); });
+    // every statement of the main program is in void context
+    EXPECT_NE(err.find("Useless use of a variable in void context"), std::string::npos) << err;
+    EXPECT_EQ(main_cv, unit);
+    EXPECT_EQ(compile_cv, nullptr);
+    EXPECT_EQ(main_tree->o_next, nullptr);
+    EXPECT_EQ(chain(main_entry, main_tree), "enter nextstate gv rv2sv nextstate const gv rv2sv sassign leave");
+    op_destroy(main_tree);
+    compile_cv = main_cv;
+    main_tree = saved_tree, main_entry = saved_entry, main_cv = saved_cv;
+
+    int saved_mode = eval_mode;
+    OP *saved_eval = eval_tree;
+    eval_mode = 1;
+    op_finish_main(op_new_statement(0, nullptr, scalar_var("e")));
+    EXPECT_EQ(eval_tree->o_type, OP_LEAVEEVAL);
+    EXPECT_EQ(chain(assign_rhs_pending), "nextstate gv rv2sv lineseq leaveeval");
+    op_destroy(eval_tree);
+    eval_tree = saved_eval;
+    eval_mode = saved_mode;
 }
 
 TEST_F(Construct, ForeachOverAnArrayIteratesInPlace) {

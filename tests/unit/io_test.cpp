@@ -29,6 +29,7 @@
 #include "support.h"
 #include "symbols/gv.h"
 #include "values/av.h"
+#include "values/hv.h"
 #include "values/sv.h"
 
 using ::testing::HasSubstr;
@@ -201,9 +202,22 @@ TEST_F(IoTest, PrintWithoutAHandleWritesToTheSelectedDefault) {
     EXPECT_EQ(print.run_one({sv_2mortal(newSVpv("via default", 0))}, true), &sv_yes);
     test_op back(OP_SELECT, OPF_CTX_KNOWN, 1);
     EXPECT_EQ(string_of(back.run_one({previous})), "main::OUT2");
-    sv_free(previous);
     do_close(out, true);
     EXPECT_EQ(file_text(path("out")), "via default");
+
+    // a default handle no longer reachable by its name is given as a reference
+    GV *anonymous = newGVgen("main");
+    sv_refcnt_inc(anonymous);
+    hv_delete(main_package, GvNAME(anonymous), static_cast<I32>(GvNAMELEN(anonymous)), HV_DISCARD);
+    test_op to_anonymous(OP_SELECT, OPF_CTX_KNOWN, 1);
+    to_anonymous.run_one({anonymous});
+    test_op restore(OP_SELECT, OPF_CTX_KNOWN, 1);
+    SV *named = restore.run_one({previous});
+    EXPECT_TRUE(SvROK(named));
+    EXPECT_EQ(SvRV(named), anonymous);
+    sv_setsv(named, &sv_undef);
+    sv_free(anonymous);
+    sv_free(previous);
 }
 
 TEST_F(IoTest, PrintFailuresReturnUndefWithTheirWarnings) {
@@ -230,6 +244,17 @@ TEST_F(IoTest, PrintFailuresReturnUndefWithTheirWarnings) {
         EXPECT_EQ(stderr_of([&] { print.run_one({c.gv, &sv_yes}, true); }), "");
     }
     do_close(input, true);
+}
+
+TEST_F(IoTest, PrintfToAClosedHandleWarnsWithItsOwnName) {
+    GV *closed = handle("PRINTF_SHUT");
+    gv_IOadd(closed);
+    test_op printf_op(OP_PRTF, OPF_CTX_KNOWN | OPF_EXTRA_OPERAND);
+    dowarn = true;
+    SV *result = nullptr;
+    std::string warned = stderr_of([&] { result = printf_op.run_one({closed, sv_2mortal(newSVpv("%d", 0))}, true); });
+    EXPECT_EQ(result, &sv_undef);
+    EXPECT_THAT(warned, HasSubstr("printf on closed filehandle main::PRINTF_SHUT"));
 }
 
 TEST_F(IoTest, NumericOutputFormatAppliesOnlyToNonZeroNumbersAndSafeFormats) {
@@ -524,6 +549,8 @@ TEST_F(IoTest, WritePipeFeedsTheCommand) {
     std::string name = path("fed");
     GV *f = handle("TOCMD");
     ASSERT_TRUE(open_mode(f, "| tr a-z A-Z >" + name));
+    // a later child must not hold the pipe open
+    EXPECT_EQ(fcntl(fileno(in_of(f)), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
     test_op print(OP_PRINT, OPF_CTX_KNOWN | OPF_EXTRA_OPERAND);
     print.run_one({f, sv_2mortal(newSVpv("shout\n", 0))}, true);
     EXPECT_TRUE(do_close(f, true));
@@ -594,18 +621,24 @@ TEST_F(IoTest, MoveDescriptorLandsOnTheWantedNumber) {
 }
 
 TEST_F(IoTest, ForkingOpenRunsTheProgramInTheChild) {
+    GV *log = handle("FORKLOG");
+    ASSERT_TRUE(open_mode(log, ">" + path("log")));
+    fputs("once\n", in_of(log));  // still buffered when the fork happens
     GV *f = handle("FORKED");
     bool opened = open_mode(f, "-|");
     if (fork_process == 0) {
-        // the child: its standard output is the pipe
+        // the child: its standard output is the pipe; leaving flushes
+        // whatever it inherited in its buffers
         fputs("from the child\n", stdout);
-        fflush(stdout);
+        fflush(nullptr);
         _exit(opened ? 1 : 0);
     }
     ASSERT_TRUE(opened);
     EXPECT_GT(fork_process, 1);
     EXPECT_EQ(read_all(f), (std::vector<std::string>{"from the child\n"}));
     EXPECT_TRUE(do_close(f, true));
+    do_close(log, true);
+    EXPECT_EQ(file_text(path("log")), "once\n");
 }
 
 // ---------------------------------------------------------------- reading records

@@ -176,6 +176,49 @@ TEST_F(Pads, NestedClosuresCaptureThroughTheMiddleSub) {
     sv_free(inner);
 }
 
+TEST_F(Pads, ClosuresInAStringEvalCaptureTheRunningProgramsVariables) {
+    I32 n = declare("$n");
+    CV *main = compile_cv;
+    main_cv = main;
+    // a string eval running a later statement of the main program
+    op_stmt running = {};
+    running.st_seq = stmt_seq_next + 1;
+    COP *saved_statement = cur_statement;
+    cur_statement = &running;
+    CONTEXT *cx = push_context(CXt_EVAL, stack_sp, G_SCALAR);
+    cx->eval = {};
+    cx->eval.entry_op_type = OP_ENTEREVAL;
+    cur_statement = saved_statement;
+    I32 unit_floor = save_index;
+    save_av_slot(&compile_pad);
+    save_av_slot(&compile_pad_names);
+    save_sv_slot(&compile_cv);
+    save_sv_slot(reinterpret_cast<SV **>(&curpad));
+    pad_new_compile_cv();
+    CV *eval_unit = compile_cv;
+
+    I32 outer_floor = begin_sub_compile();
+    CV *middle = compile_cv;
+    I32 inner_floor = begin_sub_compile();
+    I32 in_inner = pad_lookup_lexical("$n");
+    ASSERT_GT(in_inner, 0);
+    EXPECT_EQ(pad_value(compile_cv, in_inner), pad_value(main, n));
+    OP *inner_ref = define_anon_sub(inner_floor, nullptr, use_slot(in_inner));
+    // the sub around it will be cloned, so it holds the variable as well
+    I32 in_middle = pad_lookup_lexical("$n");
+    EXPECT_TRUE(pad_name(middle, in_middle)->flags & SVf_COPY);
+    EXPECT_TRUE(SvCV(middle)->cv_flags & CVF_NEEDS_CLONE);
+    OP *middle_ref = define_anon_sub(outer_floor, nullptr, op_new_statement(0, nullptr, inner_ref));
+    CV *inner = detach_anon_cv(inner_ref);
+    sv_free(take_anon_cv(middle_ref));
+    sv_free(inner);
+
+    leave_scope(unit_floor);
+    sv_free(eval_unit);
+    context_index--;
+    main_cv = nullptr;
+}
+
 // Runs `body` as if inside a call of `cv`.
 template <class F>
 void inside_call(CV *cv, F body) {

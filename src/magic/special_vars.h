@@ -1,0 +1,20 @@
+// The special variables: state that only they reach, and the start-up
+// that installs their magic callbacks.
+#pragma once
+
+#include "driver/link.h"
+
+// $^A: the body format accumulator (created on first assignment).
+extern SV *format_accumulator_value VESK_LINK(format_accumulator_value);
+// $^D: the debug flags.
+extern I32 special_debug_flags VESK_LINK(special_debug_flags);
+// Identity changes collected while a list assignment runs (bit 1 real
+// uid, 2 effective uid, 0x10 real gid, 0x20 effective gid); 0 otherwise.
+extern I32 delayed_identity_changes VESK_LINK(delayed_identity_changes);
+// The match saved while $^P turns the debugger flag off.
+extern OP *debugger_saved_match VESK_LINK(debugger_saved_match);
+// $: as formats read it.
+extern char *format_line_break_characters VESK_LINK(format_line_break_characters);
+
+// Installs the get, set and length callbacks of the '\0' magic.
+void special_vars_init() VESK_LINK(special_vars_init);

@@ -1,0 +1,76 @@
+// join: the values' strings with a separator between them, built in one
+// buffer sized before the first byte is appended.
+#include "ops/join.h"
+
+#include "magic/mg.h"
+#include "ops/string_build.h"
+#include "runtime/pp.h"
+
+namespace {
+
+// Room the joined string will need, from the items whose strings are at
+// hand (the others are converted only once, while appending).
+STRLEN estimated_length(SV **first, SV **last, STRLEN separator_length) {
+    const STRLEN items = static_cast<STRLEN>(last - first);
+    STRLEN total = items > 1 ? checked_size(items - 1, separator_length) : 0;
+    for (SV **p = first + 1; p <= last; ++p)
+        if (*p && ((*p)->flags & SVf_STR) && __builtin_add_overflow(total, SvCUR(*p), &total)) out_of_memory();
+    return total;
+}
+
+// Converting an item may run code (magic, overloading) that could change
+// the separator; its bytes are then read from a copy.
+bool items_may_run_code(SV *separator, SV **first, SV **last) {
+    if (SvREADONLY(separator)) return false;
+    for (SV **p = first + 1; p <= last; ++p)
+        if (*p && (*p == separator || ((*p)->flags & (SVf_GET_MAGIC | SVf_REF)))) return true;
+    return false;
+}
+
+bool is_among(SV *sv, SV *separator, SV **first, SV **last) {
+    if (sv == separator) return true;
+    for (SV **p = first + 1; p <= last; ++p)
+        if (*p == sv) return true;
+    return false;
+}
+
+void join_into(SV *result, SV *separator, SV **first, SV **last) {
+    STRLEN seplen = 0;
+    const char *sep = separator ? SvPV(separator, &seplen) : "";
+    if (separator && seplen && items_may_run_code(separator, first, last))
+        sep = SvPVX(sv_2mortal(newSVpv(sep, seplen)));
+    string_builder out(result);
+    out.reserve(estimated_length(first, last, seplen));
+    for (SV **p = first + 1; p <= last; ++p) {
+        if (p > first + 1) out.append(sep, seplen);
+        if (!*p) continue;
+        STRLEN n;
+        const char *s = SvPV(*p, &n);
+        out.append(s, n);
+    }
+    out.finish();
+}
+
+}  // namespace
+
+void join_values(SV *result, SV *separator, SV **first, SV **last) {
+    if (last < first) last = first;
+    if (is_among(result, separator, first, last)) {
+        SV *scratch = sv_newmortal();
+        join_into(scratch, separator, first, last);
+        sv_setsv(result, scratch);
+    } else {
+        join_into(result, separator, first, last);
+    }
+    if (SvSMAGICAL(result)) mg_set(result);
+}
+
+OP *pp_join() {
+    SV **mark = pop_mark_slot();
+    SV *target = op_target();
+    SV *separator = stack_sp > mark ? mark[1] : &sv_no;
+    join_values(target, separator, mark + 1, stack_sp);
+    stack_sp = mark;
+    push_with_room(target);
+    return op->o_next;
+}

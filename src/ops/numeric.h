@@ -1,0 +1,167 @@
+// What the numeric run functions share: reading operands, storing results
+// into the op's target without allocating, and handing an operator on an
+// overloaded object to the overloading code.
+//
+// A binary op finds its left operand below its right one on the stack and
+// leaves one value in their place; a unary op replaces its operand.  The
+// result goes into the op's pad target, or, for the assigning form
+// (`+=`, `<<=`, ...: OPF_EXTRA_OPERAND), into the left operand itself.
+#pragma once
+
+#include <utility>
+
+#include "magic/mg.h"
+#include "runtime/pp.h"
+#include "symbols/overload.h"
+#include "values/sv.h"
+
+// ---------------------------------------------------------------- operands
+
+// The number of a value: its float when valid, else the conversion.
+inline NV number_of(SV *sv) { return SvNV(sv); }
+// The integer of a value: its integer when valid, else the conversion.
+inline IV integer_of(SV *sv) { return SvIV(sv); }
+
+inline bool op_assigns_left() { return op->o_flags & OPF_EXTRA_OPERAND; }
+
+// Where a binary op's result goes: the left operand for `op=`, else the
+// op's target.
+inline SV *binary_target(SV *left) { return op_assigns_left() ? left : op_target(); }
+
+// ---------------------------------------------------------------- results
+
+// A store can skip the general primitive when the value already has the
+// slot, is writable, holds no reference, no offset string and no magic,
+// and no taint mark may be due.
+constexpr U32 SLOW_STORE_FLAGS = SVf_FROZEN | SVf_REF | SVf_OFFSET | SVf_MAGIC_MASK;
+
+inline bool store_is_plain(U32 flags) { return !(flags & SLOW_STORE_FLAGS) && !(tainting && tainted); }
+
+// Stores a float as the value's only valid form, then runs its set-magic.
+inline void set_number_result(SV *sv, NV n) {
+    U32 f = sv->flags;  // read once: the store below may alias it for the compiler
+    U32 type = f & SVf_TYPE_MASK;
+    if ((type == SVt_NUM || type == SVt_STRNUM) && store_is_plain(f)) {
+        sv->flags = (f & ~SVf_OK_OFF_MASK) | SVf_NUM | SVf_NUM_PRIV;
+        SvNVX(sv) = n;
+        return;
+    }
+    sv_setnv(sv, n);
+    run_set_magic(sv);
+}
+
+// Stores an integer as the value's only valid form, then runs its set-magic.
+inline void set_integer_result(SV *sv, IV i) {
+    U32 f = sv->flags;
+    U32 type = f & SVf_TYPE_MASK;
+    if ((type == SVt_INT || type == SVt_STRINT || type == SVt_STRNUM) && store_is_plain(f)) {
+        sv->flags = (f & ~SVf_OK_OFF_MASK) | SVf_INT | SVf_INT_PRIV;
+        SvIVX(sv) = i;
+        return;
+    }
+    sv_setiv(sv, i);
+    run_set_magic(sv);
+}
+
+// Replaces a binary op's two operands by `result`.
+inline OP *finish_binary(SV *result) {
+    *--stack_sp = result;
+    return op->o_next;
+}
+
+inline OP *finish_binary_number(NV n) {
+    SV *target = binary_target(stack_sp[-1]);
+    set_number_result(target, n);
+    return finish_binary(target);
+}
+
+inline OP *finish_binary_integer(IV i) {
+    SV *target = binary_target(stack_sp[-1]);
+    set_integer_result(target, i);
+    return finish_binary(target);
+}
+
+inline OP *finish_comparison(bool holds) { return finish_binary(holds ? &sv_yes : &sv_no); }
+
+// Replaces a unary op's operand by its target holding `n`.
+inline OP *finish_unary_number(NV n) {
+    SV *target = op_target();
+    set_number_result(target, n);
+    *stack_sp = target;
+    return op->o_next;
+}
+
+inline OP *finish_unary_integer(IV i) {
+    SV *target = op_target();
+    set_integer_result(target, i);
+    *stack_sp = target;
+    return op->o_next;
+}
+
+// ---------------------------------------------------------------- overloading
+// Overloading is consulted once some package overloads, the dispatcher is
+// installed, and an operand refers to an object of such a class.
+
+inline bool may_overload(const SV *sv) { return overload_applies(sv, nullptr) && sv_overload_hook; }
+inline bool may_overload(const SV *left, const SV *right) {
+    return overload_applies(left, right) && sv_overload_hook;
+}
+
+// How an overloaded result is delivered: copied into the target, or (for
+// comparisons and `!`) pushed as it is.
+enum class overload_result { into_target, as_is };
+
+// The overloaded form of the binary op on the stack top: the op's next op
+// once the result is in place, or null when the operator is not overloaded
+// for these operands (the ordinary operation is then done).
+OP *overloaded_binary(int method, overload_result delivery) VESK_LINK(overloaded_binary);
+// The same for a unary op.
+OP *overloaded_unary(int method, overload_result delivery) VESK_LINK(overloaded_unary);
+
+// A binary op's first step: its overloaded form when an operand asks for
+// one and the class provides it, else null.
+inline OP *overloaded_first(int method, overload_result delivery) {
+    return may_overload(stack_sp[-1], stack_sp[0]) ? overloaded_binary(method, delivery) : nullptr;
+}
+// The same for a unary op.
+inline OP *overloaded_unary_first(int method, overload_result delivery) {
+    return may_overload(stack_sp[0]) ? overloaded_unary(method, delivery) : nullptr;
+}
+
+// ---------------------------------------------------------------- the shapes of binary ops
+
+enum class operands_as { numbers, integers };
+
+// Both operands in the wanted form, the right one read first.
+template <operands_as As>
+inline auto read_operands() {
+    if constexpr (As == operands_as::numbers) {
+        NV r = number_of(stack_sp[0]);
+        NV l = number_of(stack_sp[-1]);
+        return std::pair{l, r};
+    } else {
+        IV r = integer_of(stack_sp[0]);
+        IV l = integer_of(stack_sp[-1]);
+        return std::pair{l, r};
+    }
+}
+
+// A float result is stored as a float, an integer one as an integer.
+inline OP *finish_binary_value(NV n) { return finish_binary_number(n); }
+inline OP *finish_binary_value(IV i) { return finish_binary_integer(i); }
+
+// An arithmetic operator: the result of compute(left, right) in the target.
+template <int Method, operands_as As, class Compute>
+inline OP *arithmetic(Compute compute) {
+    if (OP *next = overloaded_first(Method, overload_result::into_target)) return next;
+    auto [l, r] = read_operands<As>();
+    return finish_binary_value(compute(l, r));
+}
+
+// A comparison: true or false on the stack.
+template <int Method, operands_as As, class Compare>
+inline OP *comparison(Compare compare) {
+    if (OP *next = overloaded_first(Method, overload_result::as_is)) return next;
+    auto [l, r] = read_operands<As>();
+    return finish_comparison(compare(l, r));
+}

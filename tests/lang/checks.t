@@ -1,0 +1,65 @@
+# Operand checks, defaults, constant folding and the peephole pass, as a
+# program sees them.
+
+#### an array operand must be an array
+push $x, 1;
+# stderr: Type of arg 1 to push must be array (not scalar deref) at checks.t line 5, near "1;"
+# stderr: Execution of checks.t aborted due to compilation errors.
+# exit: 255
+
+#### a prototype asks for more arguments
+sub f($$);
+f(1);
+# stderr: Not enough arguments for main::f at checks.t line 12, near "1)"
+# stderr: Execution of checks.t aborted due to compilation errors.
+# exit: 255
+
+#### split takes at most three operands
+split /,/, $s, 3, 4;
+# stderr: Too many arguments for split at checks.t line 18, near "4;"
+# stderr: Execution of checks.t aborted due to compilation errors.
+# exit: 255
+
+#### a malformed prototype is fatal
+sub mp(q);
+mp(1);
+# stderr: Malformed prototype for main::mp: q at checks.t line 25.
+# exit: 255
+
+#### delete needs a hash element
+delete $x;
+# stderr: delete argument is not a HASH element at checks.t line 30.
+# exit: 255
+
+#### shift alone takes @ARGV in the main program and @_ in a sub
+$first = shift;
+sub second { my $y = shift; warn $y, "\n" }
+warn $first, "\n";
+second("in the sub");
+# argv: a b
+# stderr: a
+# stderr: in the sub
+
+#### a reference prototype passes the array itself
+sub count(\@) { warn scalar(@{$_[0]}), "\n" }
+@q = (1, 2, 3);
+count(@q);
+# stderr: 3
+
+#### a constant range is expanded once and its elements stay writable
+@x = (1..3);
+$x[0] = 9;
+warn @x, "\n";
+for (1..2) { warn $_, "\n" }
+# stderr: 923
+# stderr: 1
+# stderr: 2
+
+#### constant subscripts use the index base of their own statement
+@a = (5, 6, 7);
+$[ = 1;
+warn $a[1], "\n";
+$[ = 0;
+warn $a[1], "\n";
+# stderr: 5
+# stderr: 6

@@ -1,0 +1,19 @@
+# List and hash operators.
+@a = (1, 2, 3, 4, 5);
+@r = splice(@a, 1, 2); print "@r|@a\n";     # expect: 2 3|1 4 5
+print scalar(push(@a, 6, 7)), "\n";         # expect: 5
+unshift(@a, 0); print "@a\n";               # expect: 0 1 4 5 6 7
+print pop(@a), shift(@a), "\n";             # expect: 70
+print scalar(reverse("ab", "cd")), "\n";    # expect: dcba
+print join(",", reverse(1, 2, 3)), "\n";    # expect: 3,2,1
+print ((1, 2, 3)[1], "\n");                 # expect: 2
+%h = (a => 1, b => 2);
+print join(",", sort keys %h), "\n";        # expect: a,b
+print scalar(keys %h), "\n";                # expect: 2
+print exists $h{a} ? "y" : "n", "\n";       # expect: y
+delete $h{a}; print exists $h{a} ? "y" : "n", "\n";  # expect: n
+print join(",", sort { $a <=> $b } (3, 10, 2)), "\n";  # expect: 2,3,10
+print join(",", sort (10, 9, 100)), "\n";   # expect: 10,100,9
+print join(",", grep { $_ > 1 } (1, 2, 3)), "\n";  # expect: 2,3
+print join(",", map { ($_, $_) } (1, 2)), "\n";    # expect: 1,1,2,2
+$n = grep { $_ > 1 } (); print "[$n]\n";    # expect: []

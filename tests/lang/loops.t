@@ -1,0 +1,32 @@
+# Loops, labels and ranges.
+@a = (1, 2, 3);
+foreach $x (@a) { $x *= 2 }
+print "@a\n";                               # expect: 2 4 6
+
+$count = 0;
+foreach (1..3) { push @g, 4; $count++ }
+print "$count\n";                           # expect: 3
+
+$x = "outer"; $q = 0;
+foreach $x (1, 2) { }
+print "$x\n";                               # expect: outer
+
+$i = 0;
+while ($i < 5) { $i++; next if $i == 2; last if $i == 4; $seen .= $i }
+print "$seen\n";                            # expect: 13
+
+OUTER: for $p (1..3) { for $q (1..3) { next OUTER if $q == 2; $pairs .= "$p$q " } }
+print "$pairs\n";                           # expect: 11 21 31 
+
+@r = ("aa" .. "ad"); print "@r\n";          # expect: aa ab ac ad
+@r = ("01" .. "03"); print "@r\n";          # expect: 01 02 03
+@r = (5 .. 1); print scalar(@r), "\n";      # expect: 0
+
+$k = 0;
+{ $k++; last; $k++ }
+print "$k\n";                               # expect: 1
+
+#### last outside a loop
+last;
+# stderr: Can't "last" outside a block at loops.t line 30.
+# exit: 255
