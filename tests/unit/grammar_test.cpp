@@ -84,17 +84,27 @@ std::string shape(OP *o) {
     return out;
 }
 
-// Whether `tree` contains `part`, where "*" in `part` stands for one leaf
-// (a name still held as a constant, or its glob).
+// Whether `tree` contains `part` (or one of its alternatives, separated by
+// " | "), where "$*" stands for a package scalar in either of its forms (a
+// dereferenced name, or the fast form the optimiser makes of it) and "*"
+// for one leaf.
 bool tree_matches(const std::string &tree, const std::string &part) {
+    size_t bar = part.find(" | ");
+    if (bar != std::string::npos)
+        return tree_matches(tree, part.substr(0, bar)) || tree_matches(tree, part.substr(bar + 3));
     std::string pattern;
-    for (char c : part) {
-        if (c == '*')
+    for (size_t i = 0; i < part.size(); i++) {
+        char c = part[i];
+        if (c == '$' && i + 1 < part.size() && part[i + 1] == '*') {
+            pattern += "(rv2sv\\([^ ()]+\\)|null\\(gvsv[^ ()]*\\))";
+            i++;
+        } else if (c == '*') {
             pattern += "[^ ()]+";
-        else if (std::strchr("()[]{}.+?^$|\\", c))
+        } else if (std::strchr("()[]{}.+?^$|\\", c)) {
             pattern += std::string("\\") + c;
-        else
+        } else {
             pattern += c;
+        }
     }
     return std::regex_search(tree, std::regex(pattern));
 }
@@ -165,12 +175,12 @@ TEST_F(Grammar, RepresentativeStatementsBuildTheirTrees) {
         const char *tree_part;
     };
     const std::vector<program_case> cases = {
-        {"$x = $y = 1;", "sassign(sassign(const1 rv2sv(*)) rv2sv(*))"},
-        {"print $a or die;", "or(print(pushmark rv2sv(*)) die(pushmark))"},
-        {"print $a || die;", "print(pushmark null(or(rv2sv(*) die(pushmark))))"},
-        {"$z = -2 ** 2;", "negate(pow(const2 const2))"},
+        {"$x = $y = 1;", "sassign(sassign(const1 $*) $*)"},
+        {"print $a or die;", "or(print(pushmark $*) die(pushmark))"},
+        {"print $a || die;", "print(pushmark null(or($* die(pushmark))))"},
+        {"$z = -2 ** 2;", "negate(pow(const2 const2)) | sassign(const-4 "},
         // "!" binds tighter than "=~" in the precedence table
-        {"!$a =~ /x/;", "match(not(rv2sv(*)))"},
+        {"!$a =~ /x/;", "match(not($*))"},
         {"for (;;) {}", "leaveloop(enterloop lineseq(stub unstack))"},
         {"if ($x) { 1 } elsif ($y) { 2 }", "cond_expr"},
         {"@a = (1, 2)[1];", "lslice("},
@@ -178,7 +188,7 @@ TEST_F(Grammar, RepresentativeStatementsBuildTheirTrees) {
         {"sub f { 1 } f(2);", "entersub("},
         {"$s =~ s/a/b/;", "subst("},
         {"my ($p, $q) = @_;", "aassign("},
-        {"do { 1 } while ($x);", "and(rv2sv(*) lineseq(null(scope("},
+        {"do { 1 } while ($x);", "and($* lineseq(null(scope("},
     };
     for (const program_case &c : cases) {
         std::string errors = parse(c.program);
