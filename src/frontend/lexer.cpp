@@ -236,7 +236,7 @@ bool subscript_follows(char *s) { return lex.bracket_depth || lex_subscript_or_c
 
 int lex_dollar(char *s) {
     char *name = lex.word_buf + 1;
-    if (s[1] == '#' && (is_word_start(s[2]) || std::strchr("_{$:", s[2]))) {
+    if (s[1] == '#' && s[2] && (is_word_start(s[2]) || std::strchr("_{$:", s[2]))) {
         s = lex_scan_varname(s + 1, name, false);
         if (lex.expect == EXPECT_OPERATOR) {
             if (in_format_argument_line())

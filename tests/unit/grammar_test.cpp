@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "compile_fixture.h"
 #include "compiler/construct.h"
 #include "compiler/op.h"
 #include "compiler/optable.h"
@@ -109,19 +110,12 @@ bool tree_matches(const std::string &tree, const std::string &part) {
     return std::regex_search(tree, std::regex(pattern));
 }
 
-class Grammar : public ::testing::Test {
+class Grammar : public CompileFixture {
 public:
     void SetUp() override {
-        cur_package = main_package;
-        compiling_statement.st_stash = main_package;
-        floor_ = save_index;
+        CompileFixture::SetUp();
         scopes_ = scope_index;
-        pad_new_compile_cv();
-        syntax_errors = 0;
-        compile_hints = 0;
-        dowarn = false;
         declaring_my = false;
-        pending_line = LINE_UNSET;
         preamble_done = true;
         saved_eval_mode_ = eval_mode;
         eval_mode = 0;
@@ -129,21 +123,13 @@ public:
     void TearDown() override {
         while (scope_index > scopes_)
             scope_leave();
-        leave_scope(floor_);
         eval_mode = saved_eval_mode_;
-        syntax_errors = 0;
-        dowarn = false;
         declaring_my = false;
         if (main_tree) {
             op_destroy(main_tree);
             main_tree = nullptr;
         }
-        if (compile_cv) {
-            sv_free(compile_cv);
-            compile_cv = nullptr;
-        }
-        compile_pad = compile_pad_names = nullptr;
-        curpad = nullptr;
+        CompileFixture::TearDown();
     }
 
     // Parses `program` as a program file named "-"; returns what was
@@ -164,7 +150,6 @@ public:
     }
 
     int result_ = 0;
-    I32 floor_ = 0;
     I32 scopes_ = 0;
     int saved_eval_mode_ = 0;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "compile_fixture.h"
 #include "compiler/construct.h"
 #include "compiler/op.h"
 #include "compiler/optable.h"
@@ -105,36 +106,23 @@ std::string describe_token(int t, lex_value v) {
     return name;
 }
 
-class Lexer : public ::testing::Test {
+class Lexer : public CompileFixture {
 public:
     void SetUp() override {
-        cur_package = main_package;
-        compiling_statement.st_stash = main_package;
+        CompileFixture::SetUp();
         compiling_statement.st_line = 1;
-        floor_ = save_index;
-        pad_new_compile_cv();
-        syntax_errors = 0;
-        compile_hints = 0;
-        dowarn = false;
         declaring_my = false;
-        pending_line = LINE_UNSET;
         preamble_done = true;
         saved_eval_mode_ = eval_mode;
     }
     void TearDown() override {
-        leave_scope(floor_);
         eval_mode = saved_eval_mode_;
-        syntax_errors = 0;
-        dowarn = false;
         declaring_my = false;
         switch_n = switch_p = switch_l = switch_a = switch_F = false;
         split_pattern = nullptr;
         if (source_filters)
             av_clear(source_filters);
-        sv_free(compile_cv);
-        compile_cv = nullptr;
-        compile_pad = compile_pad_names = nullptr;
-        curpad = nullptr;
+        CompileFixture::TearDown();
     }
 
     // The tokens of `text` lexed as the text of a string eval.
@@ -193,7 +181,6 @@ public:
         return out;
     }
 
-    I32 floor_ = 0;
     int saved_eval_mode_ = 0;
 };
 
