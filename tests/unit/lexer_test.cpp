@@ -557,3 +557,21 @@ TEST_F(Lexer, SourceFiltersSeeEveryLine) {
 
 }  // namespace
 
+
+namespace {
+
+TEST_F(Lexer, FormatBodiesBecomeFormlineCalls) {
+    const char *program = "format STDOUT =\n@<<< @>>>\n$a, $b\ntext only\n.\n1;\n";
+    std::string out;
+    std::FILE *stream = fmemopen(const_cast<char *>(program), std::strlen(program), "r");
+    eval_mode = 0;
+    scope_enter();
+    lex_begin_stream(stream, "prog");
+    out = collect(60);
+    scope_leave();
+    EXPECT_EQ(out,
+              "FORMAT BAREWORD:\"STDOUT\" { ; LISTOP:formline TERM:\"@<<< @>>>\\n\" , $ BAREWORD:\"a\" , "
+              "$ BAREWORD:\"b\" ; LISTOP:formline TERM:\"text only\\n\" ; } TERM:i1 ; ;");
+}
+
+}  // namespace
