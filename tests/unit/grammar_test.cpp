@@ -258,4 +258,44 @@ TEST_F(Grammar, TheTenthErrorEndsTheCompilation) {
     EXPECT_EQ(message, "- has too many errors.\n");
 }
 
+OP *find_op(OP *o, U16 type) {
+    if (!o)
+        return nullptr;
+    if (o->o_type == type)
+        return o;
+    if (o->o_flags & OPF_CHILDREN)
+        for (OP *k = unop(o)->o_first; k; k = k->o_sibling)
+            if (OP *found = find_op(k, type))
+                return found;
+    return nullptr;
+}
+
+TEST_F(Grammar, TransliterationTables) {
+    struct table_case {
+        const char *program;
+        const char *checks;  // pairs: character, expected entry ('-' = -1, '!' = -2)
+    };
+    const std::vector<table_case> cases = {
+        {"$x =~ tr/a-c/A-C/;", "aAbBcCd-"},
+        {"$x =~ tr/a-z//d;", "a!m!z!A-0-"},
+        {"$x =~ tr/abc//;", "aabbccd-"},
+        {"$x =~ tr/abc/xy/;", "axbycyd-"},
+        {"$x =~ tr/abc/xy/d;", "axbyc!"},
+        {"$x =~ tr/a-y/_/c;", "a-y-z_A_"},
+        {"$x =~ tr/aa/xy/;", "ax"},
+    };
+    for (const table_case &c : cases) {
+        EXPECT_EQ(parse(c.program), "") << c.program;
+        OP *trans = find_op(main_tree, OP_TRANS);
+        ASSERT_NE(trans, nullptr) << c.program;
+        const I16 *table = reinterpret_cast<const I16 *>(pvop(trans)->o_pv);
+        for (const char *p = c.checks; p[0] && p[1]; p += 2) {
+            int expected = p[1] == '-' ? -1 : p[1] == '!' ? -2 : static_cast<unsigned char>(p[1]);
+            EXPECT_EQ(table[static_cast<unsigned char>(p[0])], expected) << c.program << " at " << p[0];
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
 }  // namespace
