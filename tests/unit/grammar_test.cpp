@@ -298,4 +298,39 @@ TEST_F(Grammar, TransliterationTables) {
     }
 }
 
+TEST_F(Grammar, PatternsAreCompiledNowOrAtRunTime) {
+    EXPECT_EQ(parse("$s =~ /ab+c/;"), "");
+    OP *match = find_op(main_tree, OP_MATCH);
+    ASSERT_NE(match, nullptr);
+    EXPECT_NE(pmop(match)->pm_regex, nullptr);
+    EXPECT_EQ(find_op(main_tree, OP_REGCOMP), nullptr);
+    TearDown();
+    SetUp();
+
+    EXPECT_EQ(parse("$s =~ /a$x/o;"), "");
+    OP *regcomp = find_op(main_tree, OP_REGCOMP);
+    ASSERT_NE(regcomp, nullptr);
+    EXPECT_EQ(logop(regcomp)->o_other, find_op(main_tree, OP_MATCH));
+    EXPECT_EQ(unop(regcomp)->o_first->o_type, OP_REGCMAYBE);
+    TearDown();
+    SetUp();
+
+    // a constant replacement is computed once; a match variable makes it
+    // run for every match
+    EXPECT_EQ(parse("$s =~ s/a/b/;"), "");
+    OP *subst = find_op(main_tree, OP_SUBST);
+    ASSERT_NE(subst, nullptr);
+    EXPECT_TRUE(pmop(subst)->pm_flags & PM_CONST_REPL);
+    EXPECT_EQ(pmop(subst)->pm_repl_root, nullptr);
+    TearDown();
+    SetUp();
+
+    EXPECT_EQ(parse("$s =~ s/(a)/<$1>/;"), "");
+    subst = find_op(main_tree, OP_SUBST);
+    ASSERT_NE(subst, nullptr);
+    EXPECT_FALSE(pmop(subst)->pm_flags & PM_CONST_REPL);
+    ASSERT_NE(pmop(subst)->pm_repl_root, nullptr);
+    EXPECT_EQ(find_op(pmop(subst)->pm_repl_root, OP_SUBSTCONT), pmop(subst)->pm_repl_root);
+}
+
 }  // namespace
