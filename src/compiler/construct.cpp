@@ -915,7 +915,7 @@ void op_finish_main(OP *seq) {
         eval_tree = op_new_unary(OP_LEAVEEVAL, 0, seq);
         assign_rhs_pending = op_thread(eval_tree);
         eval_tree->o_next = nullptr;
-        if (op_peephole) op_peephole(assign_rhs_pending);
+        op_peephole(assign_rhs_pending);
         return;
     }
     main_tree = block_scope(op_mark_parens(syntax_errors ? seq : ctx_void(seq)));
@@ -924,7 +924,7 @@ void op_finish_main(OP *seq) {
     if (main_tree) {
         main_entry = op_thread(main_tree);
         main_tree->o_next = nullptr;
-        if (op_peephole) op_peephole(main_entry);
+        op_peephole(main_entry);
     }
     main_cv = compile_cv;
     compile_cv = nullptr;

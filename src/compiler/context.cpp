@@ -171,7 +171,7 @@ OP *ctx_list(OP *o) {
         // A range with constant ends is expanded once at compile time.
         if (!o->o_next && first->o_type == OP_FLOP) {
             ctx_list(first);
-            if (op_fold_list) return op_fold_list(o);
+            return op_fold_list(o);
         }
         each_kid(o, ctx_list);
         break;

@@ -2,20 +2,15 @@
 #include "compiler/op.h"
 
 #include "compiler/optable.h"
+#include "compiler/pad.h"
 #include "driver/diag.h"
+#include "regex/regcomp.h"
 #include "values/sv.h"
-
-// The pad allocator and the pattern compiler release what an op holds of
-// theirs.  The references are weak so that the op records link into a core
-// built without those parts (a tree then holds neither pad slots nor
-// compiled patterns).
-void pad_free(U32 slot) VESK_LINK(pad_free) __attribute__((weak));
-void pattern_free(compiled_pattern *pattern) VESK_LINK(pattern_free) __attribute__((weak));
 
 namespace {
 
 void release_pad_slot(U32 slot) {
-    if (slot != 0 && pad_free) pad_free(slot);
+    if (slot != 0) pad_free(slot);
 }
 
 void drop_value(SV *sv) {
@@ -23,7 +18,7 @@ void drop_value(SV *sv) {
 }
 
 void release_pattern(op_pattern *pm) {
-    if (pm->pm_regex && pattern_free) pattern_free(pm->pm_regex);
+    if (pm->pm_regex) pattern_free(pm->pm_regex);
     pm->pm_regex = nullptr;
     drop_value(pm->pm_fixed);
     pm->pm_fixed = nullptr;
@@ -45,6 +40,7 @@ bool is_filetest_glob_op(const OP *o) {
 void release_owned(OP *o) {
     switch (o->o_type) {
     case OP_CONST:
+    case OP_ANONCODE:  // a clone holds its own count on the prototype
         drop_value(svop(o)->o_sv);
         break;
     case OP_GVSV:

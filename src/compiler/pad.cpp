@@ -305,6 +305,7 @@ void pad_close_scope(I32 fill) {
 }
 
 void pad_new_compile_cv() {
+    pad_init();
     compile_cv = new_sv(0);
     sv_upgrade(compile_cv, SVt_CODE);
     compile_pad = newAV();
@@ -396,7 +397,7 @@ void finish_body(CV *cv, I32 leave_type, OP *block) {
     SvCV(cv)->root = root;
     SvCV(cv)->start = op_thread(root);
     root->o_next = nullptr;
-    if (op_peephole) op_peephole(SvCV(cv)->start);
+    op_peephole(SvCV(cv)->start);
 }
 
 // Makes `to` the code value being compiled in place of compile_cv: the
@@ -596,6 +597,7 @@ void use_module(I32 is_use, I32 floor, OP *name_op, OP *args) {
 }
 
 CV *newXS(const char *name, void (*function)(CV *), const char *file) {
+    pad_init();
     GV *gv = gv_fetch_name(name ? name : "__ANON__", GVL_CREATE | GVL_MULTI, SVt_CODE);
     CV *cv = nullptr;
     if (name) {

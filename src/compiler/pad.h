@@ -84,6 +84,8 @@ CV *cv_prototype(CV *cv) VESK_LINK(cv_prototype);
 // prototype); the value-freeing code calls it for SVt_CODE and SVt_FORMAT.
 void cv_free_contents(CV *cv) VESK_LINK(cv_free_contents);
 // Installs cv_free_contents as the releaser of code and format bodies and
-// creates the compile-time name values (cur_sub_name, cur_package_name);
-// called once at interpreter construction.
+// creates the compile-time name values (cur_sub_name, cur_package_name).
+// Called at interpreter construction; starting a compilation unit and
+// registering a native sub make sure of it too, as code values exist from
+// then on.
 void pad_init() VESK_LINK(pad_init);

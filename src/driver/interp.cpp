@@ -186,6 +186,7 @@ void interp_construct(void *handle) {
     io_init();
     init_string_magic();
     init_transliteration_magic();
+    pad_init();
     child_pids = newAV();
     reaped_statuses = newHV();
     init_stacks();

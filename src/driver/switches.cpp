@@ -12,6 +12,8 @@
 #include "compiler/op.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
+#include "frontend/source.h"
+#include "io/process.h"
 #include "symbols/gv.h"
 #include "values/av.h"
 #include "values/sv.h"
@@ -367,6 +369,17 @@ void build_inc() {
     if (!tainting) inc_push(".", 1);
 }
 
+// Appends `word` quoted for /bin/sh, so a file name is never read as
+// shell syntax.
+void append_shell_word(SV *command, const char *word) {
+    sv_catpv(command, "'");
+    for (const char *p = word; *p; ++p) {
+        if (*p == '\'') sv_catpv(command, "'\\''");
+        else sv_catpvn(command, p, 1);
+    }
+    sv_catpv(command, "'");
+}
+
 // -S: the program file along PATH.
 const char *find_on_path(const char *name) {
     const char *path = getenv("PATH");
@@ -408,6 +421,32 @@ void check_setid_script() {
               "FIX YOUR KERNEL, PUT A C WRAPPER AROUND THIS SCRIPT, OR USE -u AND UNDUMP!\n");
 }
 
+// -P: the program goes through sed (keeping preprocessor lines, dropping
+// other comment lines) and the C preprocessor, read back through a pipe.
+void open_through_preprocessor(const char *name) {
+    sv_catpv(include_flags, "-I");
+    sv_catpv(include_flags, "/langs/vesk-5.002/lib");
+    SV *command = sv_2mortal(newSVpv("/bin/sed ", 0));
+    if (extract_script) {
+        sv_catpv(command, "-e '1,/^#/d\n'");
+        extract_script = false;
+    }
+    sv_catpv(command,
+             " -e '/^[^#]/b'  -e '/^#[ \t]*include[ \t]/b'  -e '/^#[ \t]*define[ \t]/b'  "
+             "-e '/^#[ \t]*if[ \t]/b'  -e '/^#[ \t]*ifdef[ \t]/b'  -e '/^#[ \t]*ifndef[ \t]/b'  "
+             "-e '/^#[ \t]*else/b'  -e '/^#[ \t]*elif[ \t]/b'  -e '/^#[ \t]*undef[ \t]/b'  "
+             "-e '/^#[ \t]*endif/b'  -e 's/^[ \t]*#.*//'  ");
+    append_shell_word(command, name);
+    // freestanding: the platform compiler would otherwise put its predefined
+    // header (with its comments) in front of the program
+    sv_catpv(command, " | cc -E -ffreestanding -C ");
+    sv_catsv(command, include_flags);
+    sv_catpv(command, " -");
+    program_stream = shell_popen(SvPVX(command), "r");
+    if (!program_stream) croak("Can't open vesk script \"%s\": %s\n", name, strerror(errno));
+    program_stream_close = shell_pclose;
+}
+
 void open_program(const char *name) {
     if (e_temp_stream) {
         FILE *stream = static_cast<FILE *>(e_temp_stream);
@@ -419,7 +458,10 @@ void open_program(const char *name) {
         return;
     }
     program_file_name = name;
-    if (use_preprocessor) croak("Can't run the C preprocessor for -P in this build");
+    if (use_preprocessor) {
+        open_through_preprocessor(name);
+        return;
+    }
     if (strcmp(name, "-") == 0 || !*name) {
         forbid_when_setid("program input from stdin");
         program_stream = stdin;

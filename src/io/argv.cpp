@@ -9,13 +9,12 @@
 #include "driver/diag.h"
 #include "driver/interp.h"
 #include "driver/switches.h"
+#include "io/argv.h"
 #include "io/handles.h"
 #include "magic/mg.h"
 #include "symbols/gv.h"
 #include "values/av.h"
 #include "values/sv.h"
-
-FILE *next_argv_file(GV *gv) VESK_LINK(next_argv_file);
 
 namespace {
 

@@ -3,6 +3,7 @@
 // the unbuffered and buffered block reads and writes, ioctl, and the
 // handle operations this system does not provide.
 #include "io/record_io.h"
+#include "io/argv.h"
 
 #include <cerrno>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "io/handle_access.h"
 #include "io/handles.h"
 #include "magic/mg.h"
+#include "ops/sprintf.h"
 #include "runtime/pp.h"
 #include "runtime/save.h"
 #include "symbols/gv.h"
@@ -23,12 +25,7 @@
 #include "values/sv.h"
 #include "values/sv_store.h"
 
-// Provided by the formatting engine and by ARGV processing; until those are
-// linked in, printf has no formatter and the ARGV handle has no next file.
-void format_sprintf(SV *result, I32 count, SV **items) VESK_LINK(format_sprintf) __attribute__((weak));
-FILE *next_argv_file(GV *gv) VESK_LINK(next_argv_file) __attribute__((weak));
-
-static FILE *open_next_argv(GV *gv) { return next_argv_file ? next_argv_file(gv) : nullptr; }
+static FILE *open_next_argv(GV *gv) { return next_argv_file(gv); }
 
 // ---------------------------------------------------------------- print
 
@@ -172,7 +169,6 @@ OP *pp_prtf() {
     GV *gv = output_handle(first);
     SV *result = &sv_undef;
     if (FILE *fp = output_stream_of(gv, "printf")) {
-        if (!format_sprintf) croak("panic: no formatter for printf");
         SV *text = sv_newmortal();
         format_sprintf(text, static_cast<I32>(stack_sp - first + 1), first);
         if (do_print(text, fp) && finish_output(gv, fp)) result = &sv_yes;

@@ -104,7 +104,7 @@ OP *pp_rand() {
     NV r = static_cast<NV>(std::rand()) * limit / 2147483648.0;
     extend_stack(1);
     SV *target = op_target();
-    set_number_result(target, r);
+    set_number_value(target, r);
     push_value(target);
     return op->o_next;
 }

@@ -30,39 +30,6 @@ inline SV *binary_target(SV *left) { return op_assigns_left() ? left : op_target
 
 // ---------------------------------------------------------------- results
 
-// A store can skip the general primitive when the value already has the
-// slot, is writable, holds no reference, no offset string and no magic,
-// and no taint mark may be due.
-constexpr U32 SLOW_STORE_FLAGS = SVf_FROZEN | SVf_REF | SVf_OFFSET | SVf_MAGIC_MASK;
-
-inline bool store_is_plain(U32 flags) { return !(flags & SLOW_STORE_FLAGS) && !(tainting && tainted); }
-
-// Stores a float as the value's only valid form, then runs its set-magic.
-inline void set_number_result(SV *sv, NV n) {
-    U32 f = sv->flags;  // read once: the store below may alias it for the compiler
-    U32 type = f & SVf_TYPE_MASK;
-    if ((type == SVt_NUM || type == SVt_STRNUM) && store_is_plain(f)) {
-        sv->flags = (f & ~SVf_OK_OFF_MASK) | SVf_NUM | SVf_NUM_PRIV;
-        SvNVX(sv) = n;
-        return;
-    }
-    sv_setnv(sv, n);
-    run_set_magic(sv);
-}
-
-// Stores an integer as the value's only valid form, then runs its set-magic.
-inline void set_integer_result(SV *sv, IV i) {
-    U32 f = sv->flags;
-    U32 type = f & SVf_TYPE_MASK;
-    if ((type == SVt_INT || type == SVt_STRINT || type == SVt_STRNUM) && store_is_plain(f)) {
-        sv->flags = (f & ~SVf_OK_OFF_MASK) | SVf_INT | SVf_INT_PRIV;
-        SvIVX(sv) = i;
-        return;
-    }
-    sv_setiv(sv, i);
-    run_set_magic(sv);
-}
-
 // Replaces a binary op's two operands by `result`.
 inline OP *finish_binary(SV *result) {
     *--stack_sp = result;
@@ -71,13 +38,13 @@ inline OP *finish_binary(SV *result) {
 
 inline OP *finish_binary_number(NV n) {
     SV *target = binary_target(stack_sp[-1]);
-    set_number_result(target, n);
+    set_number_value(target, n);
     return finish_binary(target);
 }
 
 inline OP *finish_binary_integer(IV i) {
     SV *target = binary_target(stack_sp[-1]);
-    set_integer_result(target, i);
+    set_integer_value(target, i);
     return finish_binary(target);
 }
 
@@ -86,14 +53,14 @@ inline OP *finish_comparison(bool holds) { return finish_binary(holds ? &sv_yes 
 // Replaces a unary op's operand by its target holding `n`.
 inline OP *finish_unary_number(NV n) {
     SV *target = op_target();
-    set_number_result(target, n);
+    set_number_value(target, n);
     *stack_sp = target;
     return op->o_next;
 }
 
 inline OP *finish_unary_integer(IV i) {
     SV *target = op_target();
-    set_integer_result(target, i);
+    set_integer_value(target, i);
     *stack_sp = target;
     return op->o_next;
 }

@@ -413,7 +413,8 @@ OP *goto_sub() {
         SvCV(old)->depth = cx->sub.saved_depth;
         if (cx->sub.saved_depth == 0) sv_free(old);
     }
-    I32 floor = scope_stack[scope_index];
+    // undo what the sub did since its own scope opened
+    I32 floor = scope_stack[scope_index - 1];
     if (save_index > floor) leave_scope(floor);
     save_temps();
     if (SvCV(cv)->xsub) {

@@ -80,6 +80,18 @@ inline void set_number_value(SV *sv, NV n) {
     run_set_magic(sv);
 }
 
+// Stores an integer as the value's only form, then runs its set-magic.
+inline void set_integer_value(SV *sv, IV i) {
+    const U32 type = SvTYPE(sv);
+    if ((type == SVt_INT || type == SVt_STRINT || type == SVt_STRNUM) && is_plain_store_target(sv)) {
+        SvIVX(sv) = i;
+        sv->flags = (sv->flags & ~SVf_OK_OFF_MASK) | SVf_INT | SVf_INT_PRIV;
+        return;
+    }
+    sv_setiv(sv, i);
+    run_set_magic(sv);
+}
+
 // Copies a value that holds only an integer or only a float into a plain
 // target whose body has the slot; false when the general copy is needed.
 inline bool copy_plain_number(SV *dst, SV *src) {

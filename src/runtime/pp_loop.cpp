@@ -311,10 +311,14 @@ static OP *goto_label(bool is_dump) {
         CONTEXT *cx = &context_stack[context_index];
         stack_sp = stack_base + cx->base_sp;
         markstack_ptr = mark_stack + cx->saved_mark_offset;
+        // undo down to the first scope opened after the context was pushed
+        bool inner_scope_opened = scope_index > cx->saved_scope_index;
         scope_index = cx->saved_scope_index;
         return_index = cx->saved_return_index;
-        I32 floor = scope_stack[scope_index];
-        if (save_index > floor) leave_scope(floor);
+        if (inner_scope_opened) {
+            I32 floor = scope_stack[scope_index];
+            if (save_index > floor) leave_scope(floor);
+        }
     }
     // enter the blocks being jumped into
     OP *saved = op;

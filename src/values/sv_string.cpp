@@ -164,7 +164,45 @@ void read_all(SV *sv, FILE *fp, STRLEN append) {
 
 // Reads up to and including the separator; true when the record ended at
 // end of file.
+bool ends_with(SV *sv, const char *sep, STRLEN seplen) {
+    STRLEN cur = SvCUR(sv);
+    return cur >= seplen && std::memcmp(SvPVX(sv) + cur - seplen, sep, seplen) == 0;
+}
+
+#if defined(__GLIBC__)
+// The stream's buffered bytes are searched in place with memchr and copied
+// in one piece per record instead of a byte at a time.
+bool read_separated_from_buffer(SV *sv, FILE *fp, STRLEN append, const char *sep, STRLEN seplen) {
+    const char last = sep[seplen - 1];
+    bool first = true;
+    for (;;) {
+        char *p = fp->_IO_read_ptr, *end = fp->_IO_read_end;
+        if (p < end) {
+            char *hit = static_cast<char *>(std::memchr(p, last, static_cast<size_t>(end - p)));
+            char *stop = hit ? hit + 1 : end;
+            store_chunk(sv, p, static_cast<STRLEN>(stop - p), first, append);
+            first = false;
+            fp->_IO_read_ptr = stop;
+            if (hit && (seplen == 1 || ends_with(sv, sep, seplen))) return false;
+            continue;
+        }
+        int c = getc_unlocked(fp);  // refills the buffer
+        if (c == EOF) {
+            if (first) store_chunk(sv, "", 0, true, append);
+            return true;
+        }
+        char byte = static_cast<char>(c);
+        store_chunk(sv, &byte, 1, first, append);
+        first = false;
+        if (byte == last && (seplen == 1 || ends_with(sv, sep, seplen))) return false;
+    }
+}
+#endif
+
 bool read_separated(SV *sv, FILE *fp, STRLEN append, const char *sep, STRLEN seplen) {
+#if defined(__GLIBC__)
+    return read_separated_from_buffer(sv, fp, append, sep, seplen);
+#endif
     char buf[read_chunk];
     int last = static_cast<unsigned char>(sep[seplen - 1]);
     bool first = true;

@@ -34,3 +34,9 @@ exit(Fcntl::constant("O_CREAT", 0));
 Fcntl::bootstrap("Fcntl", "1.01");
 # stderr: Fcntl object version 1.00 does not match Fcntl.vm $VERSION 1.01 at command_line.t line 34.
 # exit: 255
+
+#### -P runs the program through the C preprocessor
+#define GREETING "hi from the preprocessor\n"
+print GREETING;
+# switches: -P
+# expect: hi from the preprocessor

@@ -30,3 +30,15 @@ print "$k\n";                               # expect: 1
 last;
 # stderr: Can't "last" outside a block at loops.t line 30.
 # exit: 255
+
+#### goto a label later in the program and inside a loop body
+goto SKIP;
+print "not reached\n";
+SKIP: print "skipped\n";          # expect: skipped
+$n = 0;
+AGAIN: $n++;
+goto AGAIN if $n < 3;
+print "$n\n";                     # expect: 3
+goto NOWHERE;
+# stderr: Can't find label NOWHERE at loops.t line 42.
+# exit: 255

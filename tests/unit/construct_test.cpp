@@ -86,17 +86,17 @@ TEST_F(Construct, LogicalOperatorsRunTheConditionThenBranchOnce) {
 
 TEST_F(Construct, ThreadingALongOperatorChainVisitsEveryOpInPostfixOrder) {
     const int terms = 20000;
-    OP *o = int_const(0);
-    for (int i = 1; i < terms; ++i) o = op_new_binary(OP_CONCAT, 0, o, int_const(i));
+    OP *o = scalar_var("t");
+    for (int i = 1; i < terms; ++i) o = op_new_binary(OP_CONCAT, 0, o, scalar_var("t"));
     OP *op = op_thread(o);
-    int consts = 0, concats = 0;
-    for (int steps = 0; op && steps < 2 * terms; ++steps, op = op->o_next) {
-        if (op->o_type == OP_CONST) ++consts;
+    int variables = 0, concats = 0;
+    for (int steps = 0; op && steps < 4 * terms; ++steps, op = op->o_next) {
+        if (op->o_type == OP_RV2SV) ++variables;
         else if (op->o_type == OP_CONCAT) ++concats;
         if (op == o) break;
     }
     EXPECT_EQ(op, o);
-    EXPECT_EQ(consts, terms);
+    EXPECT_EQ(variables, terms);
     EXPECT_EQ(concats, terms - 1);
     op_destroy(o);
 }
@@ -616,7 +616,8 @@ TEST_F(Construct, FinishingTheMainProgramOrAnEval) {
     EXPECT_EQ(main_cv, unit);
     EXPECT_EQ(compile_cv, nullptr);
     EXPECT_EQ(main_tree->o_next, nullptr);
-    EXPECT_EQ(chain(main_entry, main_tree), "enter nextstate gv rv2sv nextstate const gv rv2sv sassign leave");
+    // (the optimiser has fused each package scalar into one op)
+    EXPECT_EQ(chain(main_entry, main_tree), "enter nextstate gvsv nextstate const gvsv sassign leave");
     op_destroy(main_tree);
     compile_cv = main_cv;
     main_tree = saved_tree, main_entry = saved_entry, main_cv = saved_cv;
@@ -626,7 +627,7 @@ TEST_F(Construct, FinishingTheMainProgramOrAnEval) {
     eval_mode = 1;
     op_finish_main(op_new_statement(0, nullptr, scalar_var("e")));
     EXPECT_EQ(eval_tree->o_type, OP_LEAVEEVAL);
-    EXPECT_EQ(chain(assign_rhs_pending), "nextstate gv rv2sv lineseq leaveeval");
+    EXPECT_EQ(chain(assign_rhs_pending), "nextstate gvsv leaveeval");
     op_destroy(eval_tree);
     eval_tree = saved_eval;
     eval_mode = saved_mode;

@@ -1,0 +1,24 @@
+# eval STRING, require and do FILE.
+$r = eval "1 + 2"; print "$r\n";                 # expect: 3
+$x = 5; print eval q{$x * 2}, "\n";              # expect: 10
+@l = eval "(1, 2, 3)"; print "@l\n";             # expect: 1 2 3
+$r = eval "1 +"; print defined($r) ? "def\n" : "undef\n";  # expect: undef
+print $@ ? "error\n" : "none\n";                 # expect: error
+$@ = "kept"; eval ""; print "$@\n";              # expect: kept
+eval "die qq{inner\\n}"; print "caught: $@";     # expect: caught: inner
+require 5.002; print "version ok\n";             # expect: version ok
+
+#### require loads a file once, do FILE just runs it
+open(F, ">Lib.vs"); print F "\$loads++;\nsub hello { 'hi' }\n1;\n"; close(F);
+require "Lib.vs"; require "Lib.vs";
+print hello(), " $loads $INC{'Lib.vs'}\n";       # expect: hi 1 Lib.vs
+open(F, ">Bad.vs"); print F "0;\n"; close(F);
+$r = do "Bad.vs"; print "[$r]\n";                # expect: [0]
+eval { require "Bad.vs" }; print $@;             # expect: Bad.vs did not return a true value at eval_string.t line 17.
+print exists $INC{"Bad.vs"} ? "in\n" : "out\n";  # expect: out
+eval { require "Missing.vs" }; print $@;         # expect: Can't locate Missing.vs in @INC at eval_string.t line 19.
+
+#### a newer version is refused
+require 5.003;
+# stderr: Vesk 5.003 required--this is only version 5.00201, stopped at eval_string.t line 22.
+# exit: 255
