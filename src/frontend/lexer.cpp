@@ -571,8 +571,13 @@ int lex_equals(char *s) {
 
 int lex_less(char *s) {
     if (lex.expect != EXPECT_OPERATOR) {
-        if (s[1] != '<' && !std::strchr(s, '>'))
-            lex_warn_unary_parens();
+        if (s[1] != '<') {
+            char *t = s + 1;
+            while (t < lex.lex_limit && *t != '>' && *t != '\n')
+                t++;
+            if (t >= lex.lex_limit || *t != '>')
+                lex_warn_unary_parens();
+        }
         s = s[1] == '<' ? lex_scan_here_doc(s) : lex_scan_angle(s);
         lex.lex_pos = s;
         int token = lex_interp_start();
