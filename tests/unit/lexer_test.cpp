@@ -271,6 +271,10 @@ TEST_F(Lexer, OverlongWordsAreRefused) {
     EXPECT_EQ(fatal_of(name.c_str()), "Identifier too long at (eval) line 1.\n");
     std::string number(300, '7');
     EXPECT_EQ(fatal_of(("1" + number).c_str()), "Number too long at (eval) line 1.\n");
+    std::string qualified = "Foo::" + std::string(200, 'b') + "::" + std::string(200, 'c');
+    EXPECT_EQ(fatal_of(qualified.c_str()), "Identifier too long at (eval) line 1.\n");
+    std::string terminator = "<<" + std::string(300, 'E') + ";\n";
+    EXPECT_EQ(fatal_of(terminator.c_str()), "Delimiter for here document is too long at (eval) line 1.\n");
     std::string angle = "<" + std::string(300, 'F') + ">";
     EXPECT_EQ(fatal_of(angle.c_str()), "Input symbol too long at (eval) line 1.\n");
 }
