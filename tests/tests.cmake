@@ -16,7 +16,7 @@ add_test(NAME lang_runner_selftest
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/lang/runner_selftest.py)
 add_test(NAME lang
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/lang/run_lang.py
-          --vesk $<TARGET_FILE:vesk> ${CMAKE_SOURCE_DIR}/tests/lang)
+          --vesk $<TARGET_FILE:vesk> --lib ${CMAKE_SOURCE_DIR}/lib ${CMAKE_SOURCE_DIR}/tests/lang)
 
 # Link names of the deliverables.
 add_test(NAME link_names

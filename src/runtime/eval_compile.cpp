@@ -48,7 +48,7 @@ OP *compile_failed(OP *saved_op, U8 want, bool is_require) {
     }
     CONTEXT *cx = pop_context();
     pop_return();
-    (void)cx;
+    if (is_require && cx->eval.required_name) forget_required_file(cx->eval.required_name);
     scope_leave();
     if (is_require) return die_op("%s", SvPV_nolen(error_value()));
     use_default_record_separator();
@@ -231,8 +231,7 @@ OP *require_or_do(bool is_require) {
         if (strstr(SvPVX(message), ".vh ")) sv_catpv(message, " (did you run h2vh?)");
         return die_op("%s", SvPVX(message));
     }
-    SV *recorded = new_sv(0);
-    sv_setsv(recorded, path);
+    SV *recorded = newSVsv(path);  // a plain copy: the temporary keeps its buffer
     hv_store(GvHV(gv_HVadd(inc_glob)), name, static_cast<I32>(len), recorded, 0);
     scope_enter();
     save_temps();

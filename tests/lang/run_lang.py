@@ -83,7 +83,7 @@ def parse_cases(path, text):
     return [c for c in cases if c.has_code()]
 
 
-def run_case(vesk, case, workdir):
+def run_case(vesk, case, workdir, env):
     """Runs one case; returns None when it passed, else a report.
 
     The program is written under the test file's own name into a directory
@@ -98,7 +98,7 @@ def run_case(vesk, case, workdir):
     try:
         result = subprocess.run(
             [vesk] + case.switches + [program] + case.argv,
-            input=case.stdin.encode(), capture_output=True, timeout=60, cwd=case_dir)
+            input=case.stdin.encode(), capture_output=True, timeout=60, cwd=case_dir, env=env)
     except subprocess.TimeoutExpired:
         return f"{case.label()}: timed out"
     stdout = result.stdout.decode("utf-8", "replace")
@@ -135,16 +135,20 @@ def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--vesk", required=True, help="the interpreter to test")
     parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--lib", help="the language's own library, searched first (VESK5LIB)")
     parser.add_argument("paths", nargs="+", help="test files or directories of them")
     args = parser.parse_args(argv)
     vesk = os.path.abspath(args.vesk)
+    env = dict(os.environ)
+    if args.lib:
+        env["VESK5LIB"] = os.path.abspath(args.lib)
     cases = []
     for path in collect(args.paths):
         with open(path, encoding="utf-8") as f:
             cases += parse_cases(path, f.read())
     with tempfile.TemporaryDirectory(prefix="vesk-lang-") as workdir:
         with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-            reports = list(pool.map(lambda c: run_case(vesk, c, workdir), cases))
+            reports = list(pool.map(lambda c: run_case(vesk, c, workdir, env), cases))
     failures = [r for r in reports if r]
     for report in failures:
         print(report)
