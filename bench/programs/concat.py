@@ -1,4 +1,0 @@
-s = ""
-for i in range(1000000):
-    s += "ab"
-print(len(s))
