@@ -329,10 +329,8 @@ OP *subst_in_place(SV *target, compiled_pattern *rx, const char *repl, STRLEN cl
         ++count;
         if (!pattern_exec_after(rx, s, end, orig, m == e ? 1 : 0, 1, before_s)) break;
     }
-    if (write != s) {
-        memmove(write, s, static_cast<size_t>(end - s));
-        write += end - s;
-    }
+    if (write != s) memmove(write, s, static_cast<size_t>(end - s));
+    write += end - s;
     *write = '\0';
     SvCUR(target) = static_cast<STRLEN>(write - orig);
     finish_string_store(target);

@@ -68,10 +68,29 @@ uintptr_t stack_floor;
 
 constexpr size_t STACK_MARGIN = 256 * 1024;
 constexpr size_t STACK_BUDGET_CAP = size_t(1) << 30;
+// A search that needs more stack than the interpreter's own thread has
+// left is run again on a thread with a stack this large (reserved, and
+// committed only as far as it is used).
+constexpr size_t SIDE_STACK_SIZE = size_t(1) << 30;
 
-[[noreturn]] void rx_fatal(const char *message) { croak("/%.127s/: %s", rx_source, message); }
+const char *const TOO_DEEP = "pattern too complex for this subject (backtracking too deep)";
 
-void measure_stack() {
+// Thrown when the recursion reaches stack_floor.
+struct stack_exhausted {};
+// Thrown on the side thread in place of a fatal error, which is raised
+// again on the interpreter's thread.
+struct side_failure {
+    const char *message;
+};
+bool on_side_stack = false;
+
+[[noreturn]] void rx_fatal(const char *message) {
+    if (on_side_stack) throw side_failure{message};
+    croak("/%.127s/: %s", rx_source, message);
+}
+
+// The lowest address this thread may recurse to, leaving a margin.
+uintptr_t measure_stack_floor() {
     char *top = static_cast<char *>(__builtin_frame_address(0));
     size_t size = 8u << 20;
     pthread_attr_t attr;
@@ -80,18 +99,17 @@ void measure_stack() {
         size_t stack_size = 0;
         if (pthread_attr_getstack(&attr, &low, &stack_size) == 0 && low) {
             char *high = static_cast<char *>(low) + stack_size;
-            // usable room from here down to the low end
             if (high > top) size = static_cast<size_t>(top - static_cast<char *>(low));
         }
         pthread_attr_destroy(&attr);
     }
     if (size > STACK_BUDGET_CAP) size = STACK_BUDGET_CAP;
-    size_t usable = size > 2 * STACK_MARGIN ? size - STACK_MARGIN : size / 2;
-    stack_floor = reinterpret_cast<uintptr_t>(top) - usable;
+    const size_t usable = size > 2 * STACK_MARGIN ? size - STACK_MARGIN : size / 2;
+    return reinterpret_cast<uintptr_t>(top) - usable;
 }
 
 inline void check_depth() {
-    if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < stack_floor) rx_fatal("pattern too complex for this subject (backtracking too deep)");
+    if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < stack_floor) throw stack_exhausted{};
 }
 
 inline U8 *next_node(U8 *node) {
@@ -571,6 +589,54 @@ bool search_positions(compiled_pattern *rx, char *text, char *text_end, char *s,
     return false;
 }
 
+struct side_search {
+    compiled_pattern *rx;
+    char *text, *text_end, *s;
+    I32 min_length;
+    bool found;
+    const char *failure;
+};
+
+void *run_side_search(void *argument) {
+    side_search *job = static_cast<side_search *>(argument);
+    stack_floor = measure_stack_floor();
+    on_side_stack = true;
+    try {
+        job->found = search_positions(job->rx, job->text, job->text_end, job->s, job->min_length);
+    } catch (const stack_exhausted &) {
+        job->failure = TOO_DEEP;
+    } catch (const side_failure &failure) {
+        job->failure = failure.message;
+    }
+    on_side_stack = false;
+    return nullptr;
+}
+
+// Runs the search on this thread's stack, and again on a large side stack
+// when that is not deep enough.  The interpreter's thread waits meanwhile,
+// so the matcher's state is never shared.
+bool search_with_enough_stack(compiled_pattern *rx, char *text, char *text_end, char *s, I32 min_length) {
+    try {
+        return search_positions(rx, text, text_end, s, min_length);
+    } catch (const stack_exhausted &) {
+    }
+    const uintptr_t own_floor = stack_floor;
+    side_search job{rx, text, text_end, s, min_length, false, nullptr};
+    pthread_attr_t attr;
+    pthread_t thread;
+    bool started = pthread_attr_init(&attr) == 0;
+    if (started) {
+        started = pthread_attr_setstacksize(&attr, SIDE_STACK_SIZE) == 0 &&
+                  pthread_create(&thread, &attr, run_side_search, &job) == 0;
+        pthread_attr_destroy(&attr);
+    }
+    if (!started) rx_fatal(TOO_DEEP);
+    pthread_join(thread, nullptr);
+    stack_floor = own_floor;
+    if (job.failure) rx_fatal(job.failure);
+    return job.found;
+}
+
 char prev_char_for(char previous) { return previous == '\n' && !multiline_mode ? '\0' : previous; }
 
 // Moves the successful attempt's groups from the scratch arrays into the
@@ -587,7 +653,7 @@ void publish_groups(compiled_pattern *rx, char *text, char *base) {
 int exec_common(compiled_pattern *rx, char *start, char *subject_end, char *subject_begin, I32 min_end,
                 SV *studied, int keep_in_place, char previous) {
     if (!rx || !start) croak("NULL regexp parameter");
-    if (!stack_floor) measure_stack();
+    if (!stack_floor) stack_floor = measure_stack_floor();
     rx_source = rx->source ? rx->source : "";
     rx_group_total = rx->group_count;
     if (rx->program[0] != RX_MAGIC) rx_fatal("corrupted regexp program");
@@ -636,7 +702,7 @@ int exec_common(compiled_pattern *rx, char *start, char *subject_end, char *subj
     rx_bol = text;
     rx_eol = text_end;
     rx_till = text + min_end;
-    if (!search_positions(rx, text, text_end, s, min_length)) return 0;
+    if (!search_with_enough_stack(rx, text, text_end, s, min_length)) return 0;
 
     rx->subject_begin = subject_begin;
     rx->subject_end = subject_end;
