@@ -339,8 +339,9 @@ OP *ck_deref(OP *o) {
     // a sub name is marked as seen more than once.
     I32 flags = (type == OP_RV2CV ? GVL_MULTI : 0) + ((kid->o_private & OPP_NAME_ENTERED) ? 0 : GVL_CREATE);
     const char *name = op_const_text(kid);
-    GV *gv;
-    while (!(gv = gv_fetch_name(name, flags, kind))) ++flags;
+    GV *gv = gv_fetch_name(name, flags, kind);
+    while (!gv && flags < (GVL_MULTI | GVL_CREATE)) gv = gv_fetch_name(name, ++flags, kind);
+    if (!gv) return o;  // no table takes the name: looked up at run time
     SV *name_sv = svop(kid)->o_sv;
     op_retype(kid, OP_GV);
     gvop(kid)->o_gv = sv_refcnt_inc(gv);

@@ -14,7 +14,8 @@
 // or the sub's full name, `child` the operand found instead.
 void report_bad_arg_type(int arg_number, const char *expected, const char *name, const OP *child)
     VESK_LINK(report_bad_arg_type);
-// "Too many arguments for %s" / "Not enough arguments for %s"; return `o`.
+// "Too many arguments for %s" / "Not enough arguments for %s"; they return `o`
+// (for subs `name` is the full name).
 OP *report_too_many(OP *o, const char *name) VESK_LINK(report_too_many);
 OP *report_too_few(OP *o, const char *name) VESK_LINK(report_too_few);
 // "Missing comma after first argument to %s function"; returns `o`.

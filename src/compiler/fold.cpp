@@ -47,8 +47,9 @@ bool subtree_runs_real_code(OP *o) {
 // `finish`, when given, runs after the chain with the stack as it left it.
 // A fatal error raised by the chain ends the compilation where it stands.
 SV *run_at_compile_time(OP *start, U32 target, bool with_mark, OP *(*finish)()) {
-    SV **base = stack_sp;
-    I32 *marks = markstack_ptr;
+    // Offsets, not pointers: the stacks may move as they grow.
+    const ptrdiff_t base = stack_sp - stack_base;
+    const ptrdiff_t marks = markstack_ptr - mark_stack;
     OP *saved_op = op;
     I32 floor = save_index;
     save_temps();
@@ -59,9 +60,9 @@ SV *run_at_compile_time(OP *start, U32 target, bool with_mark, OP *(*finish)()) 
         op = start;
         finish();
     }
-    SV *result = stack_sp > base ? *stack_sp : &sv_undef;
-    stack_sp = base;
-    markstack_ptr = marks;
+    SV *result = stack_sp > stack_base + base ? *stack_sp : &sv_undef;
+    stack_sp = stack_base + base;
+    markstack_ptr = mark_stack + marks;
 
     if (target && result == curpad[target]) {
         pad_swipe(target);
@@ -79,7 +80,8 @@ SV *run_at_compile_time(OP *start, U32 target, bool with_mark, OP *(*finish)()) 
     return result;
 }
 
-// A float that holds a whole number in range becomes an integer constant.
+// A float that holds a whole number in the integer range becomes an
+// integer constant.
 SV *integral_constant(SV *result) {
     const U32 float_only = SVf_NUM | SVf_NUM_PRIV;
     if ((result->flags & SVf_ANY_VALUE) != float_only || SvMAGICAL(result)) return result;
@@ -91,10 +93,25 @@ SV *integral_constant(SV *result) {
     return newSViv(i);
 }
 
+// Frees a tree that a fatal error leaves behind while it unwinds: the pad
+// may be another one by now, so no slots are released.
+void discard_tree(OP *o) {
+    SV **pad = curpad;
+    curpad = nullptr;
+    op_destroy(o);
+    curpad = pad;
+}
+
 OP *fold_constant_op(OP *o, OP *start) {
     unsigned type = o->o_type;
     o->o_next = nullptr;
-    SV *result = run_at_compile_time(start, o->o_target, false, nullptr);
+    SV *result;
+    try {
+        result = run_at_compile_time(start, o->o_target, false, nullptr);
+    } catch (const jump_signal &) {
+        discard_tree(o);  // nobody else holds the op yet
+        throw;
+    }
     op_destroy(o);
     if (type == OP_RV2GV) {
         OP *glob = op_new_gv(OP_GV, 0, result);

@@ -59,6 +59,8 @@ void release_owned(OP *o) {
     case OP_NEXTSTATE:
     case OP_DBSTATE:
         drop_value(stmtop(o)->st_file);
+        free_bytes(stmtop(o)->st_label);
+        stmtop(o)->st_label = nullptr;
         break;
     case OP_LAST:
     case OP_NEXT:

@@ -88,7 +88,7 @@ private:
             if (o->o_type == OP_NULL && op_is_statement_type(o->o_target)) enter_statement(stmtop(o), point);
             if (!does_nothing(o)) {
                 visit(o, point);
-            } else if (prev && o->o_next) {
+            } else if (prev && o->o_next && o->o_next != o) {
                 // Out of the chain.  The first op of a chain and the last one
                 // stay (others point at them).
                 prev->o_next = o->o_next;

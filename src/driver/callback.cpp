@@ -91,7 +91,7 @@ void push_trap_context(op_logical &pseudo, I32 flags) {
 // Runs the call once `op` is the pseudo op; `start` is entersub or entereval.
 void run_started_call(op_logical &pseudo, run_fn start) {
     if (op == &pseudo) op = start();
-    if (op) runops();
+    if (op) run_nested_loop(op);
 }
 
 enum class trap_outcome { returned, died, exited };

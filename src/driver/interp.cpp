@@ -166,6 +166,22 @@ void interp_exit(int status) {
     jump_to_top_env(2);
 }
 
+void run_nested_loop(OP *start) {
+    I32 base_context = context_index;
+    op = start;
+    with_catch_point([&](int code) {
+        if (code == 3) {
+            // resume here only when the eval that caught the die is ours
+            if (!restartop || context_index < base_context) throw jump_outward{3};
+            op = restartop;
+            restartop = nullptr;
+        } else if (code != 0) {
+            throw jump_outward{code};
+        }
+        if (op) runops();
+    });
+}
+
 // ---------------------------------------------------------------- lifecycle
 
 void *interp_alloc() {

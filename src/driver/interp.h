@@ -135,6 +135,10 @@ void interp_destruct(void *handle) VESK_LINK(interp_destruct);
 void interp_free(void *handle) VESK_LINK(interp_free);
 [[noreturn]] void interp_exit(int status) VESK_LINK(interp_exit);
 int runops() VESK_LINK(runops);
+// Runs a nested loop from `start` (a sort comparison, a callback) with a
+// catch point of its own: a die caught by an eval inside the nested code
+// resumes inside it; anything else travels outward.
+void run_nested_loop(OP *start) VESK_LINK(run_nested_loop);
 void run_block_list(AV *list) VESK_LINK(run_block_list);
 void init_program_symbols(int argc, char **argv, char **env) VESK_LINK(init_program_symbols);
 // Package main with its core globs; the standard handles, made by the I/O

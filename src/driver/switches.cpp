@@ -326,18 +326,31 @@ void add_e_line(const char *line) {
     fputc('\n', stream);
 }
 
+// Appends `word` quoted for /bin/sh, so a file name is never read as
+// shell syntax.
+void append_shell_word(SV *command, const char *word) {
+    sv_catpv(command, "'");
+    for (const char *p = word; *p; ++p) {
+        if (*p == '\'') sv_catpv(command, "'\\''");
+        else sv_catpvn(command, p, 1);
+    }
+    sv_catpv(command, "'");
+}
+
 // -I on the command line: also collected for the preprocessor.
 int include_switch(char *letters, int index, int argc, char **argv) {
     forbid_when_setid("-I");
-    sv_catpv(include_flags, "-");
-    sv_catpv(include_flags, letters);
+    // quoted: the preprocessor command line goes through the shell
+    SV *word = sv_2mortal(newSVpv("-", 1));
+    sv_catpv(word, letters);
+    append_shell_word(include_flags, SvPVX(word));
     sv_catpv(include_flags, " ");
     if (letters[1]) {
         inc_push(letters + 1, strlen(letters + 1));
         return index;
     }
     if (index + 1 < argc) {
-        sv_catpv(include_flags, argv[index + 1]);
+        append_shell_word(include_flags, argv[index + 1]);
         sv_catpv(include_flags, " ");
         inc_push(argv[index + 1], strlen(argv[index + 1]));
         return index + 1;
@@ -367,17 +380,6 @@ void build_inc() {
     }
     for (const char *dir : INSTALL_DIRECTORIES) inc_push(dir, strlen(dir));
     if (!tainting) inc_push(".", 1);
-}
-
-// Appends `word` quoted for /bin/sh, so a file name is never read as
-// shell syntax.
-void append_shell_word(SV *command, const char *word) {
-    sv_catpv(command, "'");
-    for (const char *p = word; *p; ++p) {
-        if (*p == '\'') sv_catpv(command, "'\\''");
-        else sv_catpvn(command, p, 1);
-    }
-    sv_catpv(command, "'");
 }
 
 // -S: the program file along PATH.

@@ -27,9 +27,19 @@ static const char *parser_message(const char *text) {
     return text;
 }
 #define YY_(text) parser_message(text)
-// The stacks start with room for 300 entries and grow as needed.
+// The stacks start with room for 300 entries and grow as needed; a growth
+// that cannot be had is reported by the parser, not by the allocator.
 #define YYINITDEPTH 300
 #define YYMAXDEPTH 10000000
+static void *parser_stack_alloc(size_t size) {
+    bool saved = allocation_may_fail;
+    allocation_may_fail = true;
+    void *block = alloc_bytes(size);
+    allocation_may_fail = saved;
+    return block;
+}
+#define YYMALLOC parser_stack_alloc
+#define YYFREE free_bytes
 }
 
 %code {

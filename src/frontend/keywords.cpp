@@ -972,13 +972,15 @@ int just_a_word(char *word_start, char *s, STRLEN len) {
     if (word_start != lex.prev_tok_start && word_start > SvPVX(line_buffer))
         last_char = word_start[-1];
     if (*s == '\'' || (s[0] == ':' && s[1] == ':')) {
+        char rest[LEX_WORD_MAX];
         STRLEN more;
-        s = lex_scan_name(s, name + len, true, &more);
-        if (len + more >= LEX_WORD_MAX - 1)
-            lex_word_too_long("Identifier");
-        len += more;
+        s = lex_scan_name(s, rest, true, &more);
         if (!more)
             croak("Bad name after %s::", name);
+        if (len + more >= LEX_WORD_MAX - 1)
+            lex_word_too_long("Identifier");
+        std::memcpy(name + len, rest, more + 1);
+        len += more;
     }
     if (lex.expect == EXPECT_STATEMENT) {
         char *t = s;

@@ -21,9 +21,13 @@ int parser_lookahead = -1;
 int parser_depth;
 bool parser_abort_pending;
 
-// Returned by the per-state functions when lexing must start over (the mode
-// changed or nothing was produced).
+// Returned by the per-state functions when lexing must go on: within the
+// same token when the mode is still code (a skipped line, comment or POD),
+// else from the dispatch on the mode.
 constexpr int LEX_RETRY = -1;
+// Returned when lexing starts over as a new token (a bracket invented by
+// interpolation was dropped).
+constexpr int LEX_RESTART = -3;
 
 // ---------------------------------------------------------------- queue
 
@@ -236,7 +240,7 @@ bool subscript_follows(char *s) { return lex.bracket_depth || lex_subscript_or_c
 
 int lex_dollar(char *s) {
     char *name = lex.word_buf + 1;
-    if (s[1] == '#' && (is_word_start(s[2]) || std::strchr("_{$:", s[2]))) {
+    if (s[1] == '#' && s[2] && (is_word_start(s[2]) || std::strchr("_{$:", s[2]))) {
         s = lex_scan_varname(s + 1, name, false);
         if (lex.expect == EXPECT_OPERATOR) {
             if (in_format_argument_line())
@@ -571,8 +575,13 @@ int lex_equals(char *s) {
 
 int lex_less(char *s) {
     if (lex.expect != EXPECT_OPERATOR) {
-        if (s[1] != '<' && !std::strchr(s, '>'))
-            lex_warn_unary_parens();
+        if (s[1] != '<') {
+            char *t = s + 1;
+            while (t < lex.lex_limit && *t != '>' && *t != '\n')
+                t++;
+            if (t >= lex.lex_limit || *t != '>')
+                lex_warn_unary_parens();
+        }
         s = s[1] == '<' ? lex_scan_here_doc(s) : lex_scan_angle(s);
         lex.lex_pos = s;
         int token = lex_interp_start();
@@ -695,7 +704,7 @@ int lex_line_end(char *s) {
     return LEX_RETRY;
 }
 
-int lex_code_char(char *s) {
+int lex_code_char_once(char *s) {
     for (;;) {
         int c = static_cast<unsigned char>(*s);
         switch (c) {
@@ -853,6 +862,21 @@ int lex_code_char(char *s) {
     }
 }
 
+// One token of code.  Skipped lines, comments and POD belong to the token
+// that follows them, as far as the error reports are concerned.
+int lex_code_char(char *s) {
+    for (;;) {
+        int token = lex_code_char_once(s);
+        if (token == LEX_RESTART)
+            return LEX_RETRY;
+        if (token != LEX_RETRY)
+            return token;
+        if (lex.mode != LM_CODE && lex.mode != LM_STR_CODE && lex.mode != LM_NORMAL_ALT)
+            return LEX_RETRY;
+        s = lex.lex_pos;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- braces
@@ -943,14 +967,14 @@ int lex_close_brace(char *brace) {
     if (lex.mode == LM_STR_CODE && lex.bracket_depth == 0) {
         if (lex.interp_bracket_floor) {
             lex.mode = LM_STR_ITEM_END;
-            return LEX_RETRY;
+            return LEX_RESTART;
         }
         if (*s != '[' && *s != '{' && !(s[0] == '-' && s[1] == '>'))
             lex.mode = LM_STR_ITEM_END;
     }
     if (lex.bracket_depth < lex.interp_bracket_floor) {
         lex.interp_bracket_floor = 0;
-        return LEX_RETRY;
+        return LEX_RESTART;
     }
     lex.next_value.ival = 0;
     lex_push_token('}');
@@ -961,32 +985,27 @@ int lex_close_brace(char *brace) {
 
 int yylex() {
     for (;;) {
+        int token;
         switch (lex.mode) {
         case LM_QUEUED:
             return deliver_queued();
-        case LM_FORMAT_LINES: {
-            int token = lex_scan_format();
-            if (token != LEX_RETRY)
-                return token;
-            continue;
-        }
+        case LM_FORMAT_LINES:
+            token = lex_scan_format();
+            break;
         case LM_STR_LITERAL:
         case LM_STR_AFTER_NAME:
         case LM_STR_ITEM_END:
         case LM_STR_ITEM_START:
-        case LM_STR_CASE: {
-            int token = lex_sub_lexer_token();
-            if (token != LEX_RETRY)
-                return token;
-            continue;
-        }
+        case LM_STR_CASE:
+            token = lex_sub_lexer_token();
+            break;
         default:
+            lex.prev_tok_start = lex.tok_start;
+            lex.tok_start = lex.lex_pos;
+            token = lex_code_char(lex.lex_pos);
             break;
         }
-        lex.prev_tok_start = lex.tok_start;
-        lex.tok_start = lex.lex_pos;
-        int token = lex_code_char(lex.lex_pos);
-        if (token != LEX_RETRY)
+        if (token >= 0)
             return token;
     }
 }

@@ -148,7 +148,9 @@ struct lexer_state {
     SV *quote_repl;
     OP *quote_op;
     I32 interp_kind;
-    OP *interp_pattern;
+    OP *interp_pattern;       // the pattern op being sub-lexed: a marker only,
+                              // the parser owns (and may free) the op
+    U16 interp_pattern_flags; // its modifier flags
     I32 interp_pieces;
     bool interp_joining;
     char *case_mod_stack;

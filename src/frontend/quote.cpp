@@ -510,6 +510,7 @@ int lex_interp_start() {
     lex_set_current_line(lex.quote_first_line);
     lex.interp_kind = kind;
     lex.interp_pattern = kind == OP_MATCH || kind == OP_SUBST ? lex.quote_op : nullptr;
+    lex.interp_pattern_flags = lex.interp_pattern ? pmop(lex.interp_pattern)->pm_flags : 0;
 
     lex.expect = EXPECT_TERM;
     lex.next_value.ival = 0;
@@ -702,7 +703,8 @@ char *lex_scan_literal(char *start) {
     static const char pattern_escapes[] = "\\.^$@AGZdDwWsSbB+*?|()-nrtfeaxc0123456789[{]} \t\n\r\f\v#";
     char *s = start;
     char *send = lex.lex_limit;
-    op_pattern *pm = lex.interp_pattern ? pmop(lex.interp_pattern) : nullptr;
+    bool pm = lex.interp_pattern != nullptr;
+    bool free_spacing = (lex.interp_pattern_flags & PM_FREE_SPACING) != 0;
     bool in_trans = lex.interp_kind == OP_TRANS;
     bool in_replacement = lex.interp_kind == OP_SUBST && !pm;
     SV *sv = new_sv(send - start + 1);
@@ -724,7 +726,9 @@ char *lex_scan_literal(char *start) {
     bool range_pending = false;
     while (s < send || range_pending) {
         if (in_trans) {
-            if (range_pending) {
+            if (range_pending && n < 2) {
+                range_pending = false;
+            } else if (range_pending) {
                 room(256);
                 unsigned first = static_cast<unsigned char>(base[n - 2]);
                 unsigned last = static_cast<unsigned char>(base[n - 1]);
@@ -741,7 +745,7 @@ char *lex_scan_literal(char *start) {
         } else if (pm && s[0] == '(' && s[1] == '?' && s[2] == '#') {
             while (s < send && *s != ')')
                 put(*s++);
-        } else if (pm && *s == '#' && (pm->pm_flags & PM_FREE_SPACING)) {
+        } else if (pm && *s == '#' && free_spacing) {
             while (s + 1 < send && *s != '\n')
                 put(*s++);
         } else if (*s == '@' && s[1] && (is_word_char(s[1]) || std::strchr(":'{$", s[1]))) {

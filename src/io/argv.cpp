@@ -1,15 +1,22 @@
-// The empty file handle: each file of @ARGV in turn, and in-place editing,
-// where every file read is moved aside and a new file of the same name
-// becomes the default output.
+// The empty file handle: each file of @ARGV in turn, and in-place editing.
+//
+// In-place editing writes the new content to a temporary file created
+// beside the original (opened by its literal name, with the original's
+// permissions from the start) and renames it over the original only after
+// it was closed successfully; the backup, when a suffix is given, is made
+// at that moment.  A failure keeps the original and is a fatal error.
+#include "io/argv.h"
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "driver/diag.h"
 #include "driver/interp.h"
 #include "driver/switches.h"
-#include "io/argv.h"
 #include "io/handles.h"
 #include "magic/mg.h"
 #include "symbols/gv.h"
@@ -19,8 +26,9 @@
 namespace {
 
 GV *argvout_glob = nullptr;
-mode_t edited_file_mode = 0;
-SV *edited_file_name = nullptr;
+SV *edited_file = nullptr;    // the original being edited, or null
+SV *temporary_file = nullptr; // where its new content is written
+mode_t edited_mode = 0;       // the original's permissions
 
 GV *stdout_glob() { return gv_fetch_name("STDOUT", GVL_MULTI, SVt_PVIO); }
 
@@ -29,51 +37,91 @@ FILE *input_stream_of(GV *gv) {
     return io ? static_cast<FILE *>(SvIO(io)->in_stream) : nullptr;
 }
 
-// Writing may clear set-id bits of the previous edited file: put them back.
-void restore_set_id_bits() {
-    if ((edited_file_mode & (S_ISUID | S_ISGID)) && edited_file_name) {
-        IO *io = GvIO(argvout_glob);
-        if (io && SvIO(io)->out_stream) fflush(static_cast<FILE *>(SvIO(io)->out_stream));
-        chmod(SvPVX(edited_file_name), edited_file_mode);
-    }
-    edited_file_mode = 0;
+// A name with a write or append mode is read literally: <> only reads.
+bool looks_like_output_mode(const char *name) {
+    while (*name == ' ' || *name == '\t') ++name;
+    return name[0] == '>' || (name[0] == '+' && name[1] == '>');
 }
 
-// Moves the file aside (backup suffix) or removes it; false when the file
-// is to be skipped.
-bool move_aside(const char *name) {
-    const char *suffix = inplace_extension;
-    if (*suffix) {
+bool open_for_reading(GV *gv, const char *name, STRLEN len) {
+    if (looks_like_output_mode(name)) return do_open(gv, name, len, true, O_RDONLY, 0, nullptr);
+    return do_open(gv, name, len, false, 0, 0, nullptr);
+}
+
+// The temporary file beside `name`, created exclusively with `mode`.
+int create_temporary_beside(const char *name, mode_t mode) {
+    if (!temporary_file) temporary_file = new_sv(0);
+    const char *slash = strrchr(name, '/');
+    sv_setpvn(temporary_file, name, slash ? static_cast<STRLEN>(slash - name + 1) : 0);
+    sv_catpv(temporary_file, ".vesk-edit-XXXXXX");
+    int fd = mkstemp(SvPVX(temporary_file));
+    if (fd >= 0) fchmod(fd, mode & 07777);
+    return fd;
+}
+
+[[noreturn]] void edit_failed(const char *name, int error) {
+    unlink(SvPVX(temporary_file));
+    croak("Can't do inplace edit on %s: %s", name, strerror(error));
+}
+
+// Closes the new content of the file being edited and puts it in place.
+void finish_edit() {
+    if (!edited_file) return;
+    const char *name = SvPVX(edited_file);
+    IO *io = GvIO(argvout_glob);
+    FILE *out = io ? static_cast<FILE *>(SvIO(io)->out_stream) : nullptr;
+    bool written = out && fflush(out) == 0 && !ferror(out);
+    int error = errno;
+    bool closed = do_close(argvout_glob, false);
+    if (!closed && written) error = errno;
+    set_default_output(stdout_glob());
+    SV *file = edited_file;
+    edited_file = nullptr;
+    sv_2mortal(file);
+    if (!written || !closed) edit_failed(name, error ? error : EIO);
+    if (*inplace_extension) {
         SV *backup = sv_2mortal(newSVpv(name, 0));
-        sv_catpv(backup, suffix);
+        sv_catpv(backup, inplace_extension);
         unlink(SvPVX(backup));
         if (link(name, SvPVX(backup)) != 0) {
-            warn("Can't rename %s to %s: %s, skipping file", name, SvPVX(backup), strerror(errno));
-            return false;
+            int link_error = errno;
+            unlink(SvPVX(temporary_file));
+            croak("Can't rename %s to %s: %s", name, SvPVX(backup), strerror(link_error));
         }
-        unlink(name);
-        return true;
     }
-    if (unlink(name) != 0) {
-        warn("Can't rename %s to %s: %s, skipping file", name, name, strerror(errno));
-        return false;
-    }
-    return true;
+    // writing may have cleared set-id bits: the original's mode goes on last
+    chmod(SvPVX(temporary_file), edited_mode & 07777);
+    if (rename(SvPVX(temporary_file), name) != 0) edit_failed(name, errno);
 }
 
-// Opens the new output file of an in-place edit as ARGVOUT.
-bool open_edit_output(const char *name, mode_t mode) {
-    SV *spec = sv_2mortal(newSVpv(">", 1));
-    sv_catpv(spec, name);
-    errno = 0;
-    if (!do_open(argvout_glob, SvPVX(spec), SvCUR(spec), false, 0, 0, nullptr)) {
+// Starts editing the file just opened on `gv`; false when it is skipped.
+bool start_edit(GV *gv, const char *name) {
+    FILE *in = input_stream_of(gv);
+    struct stat st;
+    if (!in || fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) {
+        warn("Can't do inplace edit: %s is not a regular file", name);
+        do_close(gv, false);
+        return false;
+    }
+    int fd = create_temporary_beside(name, st.st_mode);
+    if (fd < 0) {
         warn("Can't do inplace edit on %s: %s", name, strerror(errno));
+        do_close(gv, false);
+        return false;
+    }
+    char spec[32];
+    snprintf(spec, sizeof spec, ">&=%d", fd);
+    if (!do_open(argvout_glob, spec, strlen(spec), false, 0, 0, nullptr)) {
+        int error = errno;
+        close(fd);
+        unlink(SvPVX(temporary_file));
+        warn("Can't do inplace edit on %s: %s", name, strerror(error));
+        do_close(gv, false);
         return false;
     }
     set_default_output(argvout_glob);
-    IO *io = GvIO(argvout_glob);
-    FILE *out = io ? static_cast<FILE *>(SvIO(io)->out_stream) : nullptr;
-    if (out) fchmod(fileno(out), mode & 07777);
+    edited_file = newSVpv(name, 0);
+    edited_mode = st.st_mode;
     return true;
 }
 
@@ -81,7 +129,7 @@ bool open_edit_output(const char *name, mode_t mode) {
 
 FILE *next_argv_file(GV *gv) {
     if (!argvout_glob) argvout_glob = gv_fetch_name("ARGVOUT", GVL_MULTI, SVt_PVIO);
-    restore_set_id_bits();
+    finish_edit();
     AV *list = GvAV(gv_AVadd(gv));
     while (av_len(list) >= 0) {
         SV *element = sv_2mortal(av_shift(list));
@@ -90,35 +138,18 @@ FILE *next_argv_file(GV *gv) {
         if (SvSMAGICAL(current)) mg_set(current);
         STRLEN len;
         const char *name = SvPV(current, &len);
-        if (!do_open(gv, name, len, false, 0, 0, nullptr)) {
+        if (!open_for_reading(gv, name, len)) {
             fprintf(stderr, "Can't open %s: %s\n", name, strerror(errno));
             continue;
         }
-        FILE *in = input_stream_of(gv);
-        if (!inplace_extension) return in;
+        if (!inplace_extension) return input_stream_of(gv);
         if (tainting && tainted) croak("Insecure dependency in %s%s", "inplace open", "");
         if (strcmp(name, "-") == 0) {
             set_default_output(stdout_glob());
-            return in;
+            return input_stream_of(gv);
         }
-        struct stat st;
-        if (!in || fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) {
-            warn("Can't do inplace edit: %s is not a regular file", name);
-            do_close(gv, false);
-            continue;
-        }
-        if (!move_aside(name) || !open_edit_output(name, st.st_mode)) {
-            do_close(gv, false);
-            continue;
-        }
-        edited_file_mode = st.st_mode;
-        if (!edited_file_name) edited_file_name = new_sv(0);
-        sv_setpv(edited_file_name, name);
-        return in;
+        if (start_edit(gv, name)) return input_stream_of(gv);
     }
-    if (inplace_extension) {
-        do_close(argvout_glob, false);
-        set_default_output(stdout_glob());
-    }
+    if (inplace_extension) set_default_output(stdout_glob());
     return nullptr;
 }

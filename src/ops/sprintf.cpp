@@ -1,7 +1,9 @@
-// The formatter: literal text is copied, "%s" and "%c" and space-padded
-// strings are done here, numeric conversions go to the C library with a
-// conversion text rebuilt so that the library always gets an argument of
-// exactly the type it reads.
+// The formatter: literal text is copied; "%s", "%c", strings padded to a
+// width and plain integer fields are written here; the other numeric
+// conversions go to the C library with a conversion text rebuilt so that
+// the library always gets an argument of exactly the type it reads.  A
+// conversion no argument fits (an unknown letter, a wide string, a shape
+// the library does not define) stays in the result as written.
 #include "ops/sprintf.h"
 
 #include <climits>
@@ -22,6 +24,7 @@ inline bool is_spec_char(char c) {
     return is_digit(c) || c == '.' || c == '#' || c == '-' || c == '+' || c == ' ' || c == 'l';
 }
 
+// The flags (and the "l" that may stand among them).
 inline bool is_flag_char(char c) {
     return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0' || c == 'l';
 }

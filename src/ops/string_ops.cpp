@@ -168,8 +168,12 @@ IV vec_field(const U8 *s, STRLEN n, IV bitpos, I32 bits) {
 SV *case_subject() {
     SV *sv = stack_at(0);
     if ((sv->flags & (SVf_PAD_TEMP | SVf_FROZEN)) == SVf_PAD_TEMP) return sv;
+    // The copy is of the string form, read from the operand itself (so an
+    // undefined operand is reported as such).
     SV *target = op_target();
-    sv_setsv(target, sv);
+    STRLEN n;
+    const char *s = SvPV(sv, &n);
+    sv_setpvn(target, s, n);
     return target;
 }
 
@@ -206,7 +210,7 @@ void lvalue_proxy_bind(SV *proxy, int type, char kind, SV *target, STRLEN offset
     if (old) sv_free(old);
 }
 
-// ---------------------------------------------------------------- concatenation and repetition
+// ---------------------------------------------------------------- concatenation
 
 OP *pp_concat() {
     SV *right = stack_at(0);
@@ -240,7 +244,6 @@ OP *pp_concat() {
     --stack_sp;
     return set_top_and_next(target);
 }
-
 
 // ---------------------------------------------------------------- comparisons
 
@@ -333,7 +336,8 @@ OP *pp_vec() {
         // No field: a store through the proxy writes nothing.
         if (lvalue) lvalue_proxy_bind(target, 'v', 'v', nullptr, 0, 0);
     } else {
-        if (lvalue) lvalue_proxy_bind(target, 'v', 'v', src, static_cast<STRLEN>(bitpos), static_cast<STRLEN>(bits));
+        if (lvalue)
+            lvalue_proxy_bind(target, 'v', 'v', src, static_cast<STRLEN>(bitpos), static_cast<STRLEN>(bits));
         value = vec_field(s, n, bitpos, bits);
     }
     sv_setiv(target, value);
@@ -347,7 +351,8 @@ OP *pp_index() {
     STRLEN n;
     char *s = SvPV(in.big, &n);
     IV start = 0;
-    if (in.has_position) start = clamp(static_cast<__int128>(in.position) - statement_index_base(), 0, static_cast<IV>(n));
+    if (in.has_position)
+        start = clamp(static_cast<__int128>(in.position) - statement_index_base(), 0, static_cast<IV>(n));
     // A constant substring carries a skip table; bm_search uses it when there.
     return found_at(bm_search(s + start, s + n, in.little), s);
 }

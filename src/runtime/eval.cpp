@@ -56,6 +56,11 @@ bool empty_text(SV *sv) {
 
 }  // namespace
 
+void forget_required_file(SV *name) {
+    if (!inc_glob || !GvGP(inc_glob) || !GvHV(inc_glob)) return;
+    hv_delete(GvHV(inc_glob), SvPVX(name), static_cast<I32>(SvCUR(name)), HV_DISCARD);
+}
+
 OP *unwind_to_eval(const char *message, size_t len) {
     if (eval_mode != 0 && error_glob) {
         // The message may live in $@ itself (die with $@): keep a copy.
@@ -79,6 +84,8 @@ OP *unwind_to_eval(const char *message, size_t len) {
                 *++stack_sp = &sv_undef;
             }
             I32 entry = cx->eval.entry_op_type;
+            // a file whose require died is not loaded: a later require retries
+            if (entry == OP_REQUIRE && cx->eval.required_name) forget_required_file(cx->eval.required_name);
             scope_leave();
             if (entry == OP_REQUIRE) return die_op("%s", SvPV_nolen(error_value()));
             return pop_return();

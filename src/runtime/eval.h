@@ -16,3 +16,6 @@ extern I32 eval_sequence VESK_LINK(eval_sequence);
 // they are not temporaries already (list), or leaves one value (scalar).
 void copy_results_out(I32 base_sp, U8 call_want, U32 keep_flags, bool void_context)
     VESK_LINK(copy_results_out);
+
+// Removes a required file's %INC entry (its require failed).
+void forget_required_file(SV *name) VESK_LINK(forget_required_file);

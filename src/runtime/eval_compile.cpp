@@ -48,7 +48,7 @@ OP *compile_failed(OP *saved_op, U8 want, bool is_require) {
     }
     CONTEXT *cx = pop_context();
     pop_return();
-    (void)cx;
+    if (is_require && cx->eval.required_name) forget_required_file(cx->eval.required_name);
     scope_leave();
     if (is_require) return die_op("%s", SvPV_nolen(error_value()));
     use_default_record_separator();

@@ -3,14 +3,20 @@
 
 #include <utility>
 
-#include "runtime/assign.h"
+#include "ops/numeric.h"
+#include "magic/special_vars.h"
 #include "runtime/pp.h"
 #include "values/av.h"
 #include "values/hv.h"
 
-U32 delayed_magic = 0;
-
 namespace {
+
+// While a list assignment runs, the setters of $<, $>, $( and $) only record
+// which ids changed (bits 1, 2, 0x10, 0x20), so that `($<, $>) = ($>, $<)`
+// is carried out at once at its end; this bit says the assignment runs.
+constexpr I32 identity_changes_delayed = 0x100;
+constexpr I32 uid_changed = 0x01 | 0x02;
+constexpr I32 gid_changed = 0x10 | 0x20;
 
 bool carries_taint(SV *sv) {
     if (SvTYPE(sv) < SVt_MAGICAL || !SvMAGIC(sv)) return false;
@@ -19,6 +25,7 @@ bool carries_taint(SV *sv) {
 }
 
 bool compiling() { return cur_statement == &compiling_statement; }
+
 
 }  // namespace
 
@@ -70,15 +77,15 @@ void assign_hash(HV *hv, SV **right, SV **last_right) {
 // Carries out the id changes recorded during the assignment.  Only a change
 // that leaves the real and effective ids equal can be made here.
 OP *apply_delayed_ids() {
-    const U32 changes = delayed_magic;
-    delayed_magic = 0;
-    if (changes & (DELAYED_REAL_UID | DELAYED_EFFECTIVE_UID)) {
+    const I32 changes = delayed_identity_changes;
+    delayed_identity_changes = 0;
+    if (changes & uid_changed) {
         if (real_uid != effective_uid) return die_op("No setreuid available");
         [[maybe_unused]] int status = setuid(static_cast<uid_t>(real_uid));
         real_uid = static_cast<int>(getuid());
         effective_uid = static_cast<int>(geteuid());
     }
-    if (changes & (DELAYED_REAL_GID | DELAYED_EFFECTIVE_GID)) {
+    if (changes & gid_changed) {
         if (real_gid != effective_gid) return die_op("No setregid available");
         [[maybe_unused]] int status = setgid(static_cast<gid_t>(real_gid));
         real_gid = static_cast<int>(getgid());
@@ -97,7 +104,7 @@ OP *pp_aassign() {
     SV **last_right = first_left - 1;
     SV **first_right = stack_base + pop_mark() + 1;
 
-    delayed_magic = DELAYED_ACTIVE;
+    delayed_identity_changes = identity_changes_delayed;
     if (op->o_private & OPP_OVERLAP)
         for (SV **r = first_right; r <= last_right; ++r) *r = sv_temp_copy(*r);
 
@@ -122,7 +129,7 @@ OP *pp_aassign() {
             continue;
         }
         if (SvREADONLY(target) && !compiling()) {
-            delayed_magic = 0;
+            delayed_identity_changes = 0;
             return die_op("Modification of a read-only value attempted");
         }
         if (right <= last_right) {
@@ -134,10 +141,10 @@ OP *pp_aassign() {
         run_set_magic(target);
     }
 
-    if (delayed_magic & ~DELAYED_ACTIVE) {
+    if (delayed_identity_changes & ~identity_changes_delayed) {
         if (OP *died = apply_delayed_ids()) return died;
     }
-    delayed_magic = 0;
+    delayed_identity_changes = 0;
 
     if (op_in_list_context()) {
         // the assigned values, or one entry per target

@@ -55,6 +55,11 @@ void undefine(SV *sv) {
 }  // namespace
 
 OP *pp_defined() {
+    if (op_operand_count() == 0) {
+        // nothing was given to test: a missing value is not defined
+        push_with_room(&sv_no);
+        return op->o_next;
+    }
     *stack_sp = is_defined(*stack_sp) ? &sv_yes : &sv_no;
     return op->o_next;
 }

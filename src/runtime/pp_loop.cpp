@@ -320,7 +320,10 @@ static OP *goto_label(bool is_dump) {
             if (save_index > floor) leave_scope(floor);
         }
     }
-    // enter the blocks being jumped into
+    // enter the blocks being jumped into; a foreach cannot be entered
+    // without its list
+    for (size_t i = 1; i < entries.size(); ++i)
+        if (entries[i]->o_type == OP_ENTERITER) return die_op("Can't \"goto\" into the middle of a foreach loop");
     OP *saved = op;
     for (size_t i = 1; i < entries.size(); ++i) {
         op = entries[i];

@@ -54,8 +54,7 @@ IV run_comparison(SV *a, SV *b) {
     GvSV(sort_glob_a) = a;
     GvSV(sort_glob_b) = b;
     stack_sp = stack_base;
-    op = sort_start;
-    runops();
+    run_nested_loop(sort_start);
     if (stack_sp != stack_base + 1) croak("Sort subroutine didn't return single value");
     SV *result = *stack_sp;
     if (!(result->flags & (SVf_INT_PRIV | SVf_NUM_PRIV))) croak("Sort subroutine didn't return a numeric value");

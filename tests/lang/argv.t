@@ -6,3 +6,26 @@ print $last;
 # stderr: Can't open missing: No such file or directory
 # expect: # the last line
 # the last line
+#### in-place editing keeps a backup and writes the new content over the file
+open(F, ">f"); print F "a\nb\n"; close(F);
+$^I = ".bak"; @ARGV = ("f");
+while (<>) { print "x$_" }
+undef $^I;
+open(F, "f"); print <F>; close(F);
+# expect: xa
+# expect: xb
+open(F, "f.bak"); print <F>; close(F);
+# expect: a
+# expect: b
+
+#### without a suffix no backup is left, and output modes are read as names
+open(F, ">g"); print F "q\n"; close(F);
+$^I = ""; @ARGV = ("g");
+while (<>) { print "new:$_" }
+undef $^I;
+open(F, "g"); print <F>; close(F);               # expect: new:q
+print open(F, "g.bak") ? "backup\n" : "no backup\n";  # expect: no backup
+@ARGV = (">y");
+while (<>) { }
+# stderr: Can't open >y: No such file or directory
+print open(F, "y") ? "y was made\n" : "y untouched\n";  # expect: y untouched

@@ -63,3 +63,55 @@ $[ = 0;
 warn $a[1], "\n";
 # stderr: 5
 # stderr: 6
+
+#### constant expressions are computed once; whole results in range are integers
+print 2*3+1, " ", 10/4, " ", 6/3, " ", 2**0.5, " ", 2**53, " ", 2**64;
+# expect: 7 2.5 2 1.4142135623731 9007199254740992 1.84467440737096e+19
+# switches: -l
+
+#### a constant division by zero stops the compilation
+print 1/0;
+BEGIN { print "not reached\n" }
+# stderr: Illegal division by zero at checks.t line 73.
+# exit: 255
+
+#### comparisons and sums of variables keep their fractions and range
+$x = -0.5;
+print "negative" if $x < 0;
+print hex("8000000000000000") + 0;
+# expect: negative
+# expect: 9.22337203685478e+18
+# switches: -l
+
+#### operators alone work on $_; print HANDLE prints $_ to it
+$_ = "abc\n";
+chop;
+chop;
+print STDOUT;
+# expect-raw: ab
+
+#### sort, grep and map run their blocks per element
+print join(",", sort { $b <=> $a } 3, 1, 2);
+print join(",", grep { $_ > 1 } 1, 2, 3);
+print join(",", map { $_ * 2 } 1, 2);
+# expect: 3,2,1
+# expect: 2,3
+# expect: 2,4
+# switches: -l
+
+#### a bareword array operand is converted, with a warning under -w
+push FOO, 1, 2;
+print scalar(@FOO);
+# stderr: Array @FOO missing the @ in argument 1 of push() at checks.t line 103.
+# expect: 2
+# switches: -w -l
+
+#### use integer picks the integer operators, constant or not
+use integer;
+$x = 10;
+print 7/2, " ", $x / 3, " ", -7 % 3;
+no integer;
+print 7/2;
+# expect: 3 3 -1
+# expect: 3.5
+# switches: -l

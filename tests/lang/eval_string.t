@@ -22,3 +22,16 @@ eval { require "Missing.vs" }; print $@;         # expect: Can't locate Missing.
 require 5.003;
 # stderr: Vesk 5.003 required--this is only version 5.00201, stopped at eval_string.t line 22.
 # exit: 255
+
+#### a require that dies leaves no %INC entry, so it is tried again
+open(F, ">Dies.vs"); print F "\$tries++; die qq{broken\\n};\n1;\n"; close(F);
+eval { require "Dies.vs" }; print "1: $@";       # expect: 1: broken
+print exists $INC{"Dies.vs"} ? "in\n" : "out\n"; # expect: out
+eval { require "Dies.vs" }; print "2: $@";       # expect: 2: broken
+print "$tries\n";                                # expect: 2
+
+#### a die caught inside a sort block resumes inside the sort
+@s = sort { eval { die "x\n" }; $a <=> $b } (3, 1, 2);
+print "@s $@";                                   # expect: 1 2 3 x
+eval { @s = sort { die "out\n" } (3, 1, 2) };
+print "caught $@";                               # expect: caught out

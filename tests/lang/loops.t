@@ -42,3 +42,9 @@ print "$n\n";                     # expect: 3
 goto NOWHERE;
 # stderr: Can't find label NOWHERE at loops.t line 42.
 # exit: 255
+
+#### goto into a foreach body is refused
+goto INSIDE;
+foreach $x (1, 2) { INSIDE: print "in loop\n"; }
+# stderr: Can't "goto" into the middle of a foreach loop at loops.t line 47.
+# exit: 255

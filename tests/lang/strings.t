@@ -68,3 +68,65 @@ print join(":", "a", "b", "c"), " ", join(":", "a"), " [", join(":"), "]\n";
 crypt("secret", "ab");
 # stderr: The crypt() function is unimplemented due to excessive paranoia. at strings.t line 68.
 # exit: 255
+
+#### substr as a value
+print join("|", substr("abcdef", 2), substr("abcdef", -2), substr("abcdef", 1, -2),
+    substr("abc", 3), defined(substr("abc", 5)) ? "def" : "undef"), "\n";
+# expect: cdef|ef|bcd||undef
+
+#### substr outside the string warns under -w
+my $s = substr("abc", 5);
+# switches: -w
+# stderr: substr outside of string at strings.t line 78.
+
+#### substr as an lvalue
+my $x = "hello world";
+substr($x, 0, 5) = "HOWDY";
+substr($x, -5) = "there";
+substr($x, 5, 1) = ", ";
+print "$x\n";
+# expect: HOWDY, there
+
+#### substr as an lvalue outside the string
+my $y = "abc";
+substr($y, 5, 1) = "x";
+# stderr: substr outside of string at strings.t line 92.
+# stderr: Modification of a read-only value attempted at strings.t line 92.
+# exit: 255
+
+#### positions with the array base
+$[ = 1;
+print substr("abc", 1, 1), index("abc", "b"), index("abc", "z"), "\n";
+# expect: a20
+
+#### index and rindex from a position
+print join(",", index("hello", "l", 3), index("hello", "", 9), rindex("hello", "l", 2)), "\n";
+# expect: 3,5,2
+
+#### list repetition
+my @a = (1, 2) x 2;
+print scalar(@a), " @a\n";
+# expect: 4 1 2 1 2
+
+#### a substr kept by reference writes into its string later
+my $x = "hello";
+my $r = \substr($x, 1, 3);
+$$r = "ipp";
+print "$x\n";
+undef $x;
+$$r = "Z";
+print "[$x]\n";
+# expect: hippo
+# expect: [Z]
+
+#### case conversions of intermediate results
+my $w = "hELLO";
+print ucfirst(lc($w)), " ", lcfirst(uc($w)), " $w\n";
+# expect: Hello hELLO hELLO
+
+#### case conversion of an undefined value warns under -w
+my $u;
+print "[", lc($u), "]\n";
+# switches: -w
+# expect: []
+# stderr: Use of uninitialized value at strings.t line 129.

@@ -569,8 +569,7 @@ TEST_F(Construct, MixedConditionalAssignmentIsAnError) {
 TEST_F(Construct, StatementsRecordLineLabelPackageAndSequence) {
     compiling_statement.st_line = 7;
     U32 seq = stmt_seq_next;
-    static char label[] = "OUTER";
-    OP *s = op_new_statement(0, label, scalar_var("x"));
+    OP *s = op_new_statement(0, dup_string("OUTER"), scalar_var("x"));  // the statement owns its label
     op_stmt *cop = stmtop(kid(s, 0));
     EXPECT_EQ(cop->st_line, 7);
     EXPECT_EQ(cop->st_seq, seq);

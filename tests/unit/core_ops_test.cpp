@@ -556,6 +556,26 @@ TEST_F(ListAssign, OverlappingSidesAndReadOnlyTargets) {
               "Modification of a read-only value attempted.\n");
 }
 
+TEST_F(ListAssign, IdentityChangesWaitForTheEnd) {
+    GV *real = gv_fetch_name("<", GVL_CREATE, SVt_STR);
+    GV *effective = gv_fetch_name(">", GVL_CREATE, SVt_STR);
+    const int uid = real_uid, euid = effective_uid;
+    auto id_target = [&](GV *gv) {
+        OP *o = make(OP_GVSV, OPF_LVALUE);
+        gvop(o)->o_gv = gv;
+        return o;
+    };
+    // both ids set to what they are: carried out together, no failure
+    assign(numbers({uid, euid}), {id_target(real), id_target(effective)}, SCALAR);
+    EXPECT_EQ(real_uid, uid);
+    // ids left different cannot be set in this build
+    EXPECT_EQ(fatal(assignment(numbers({uid + 1}), {id_target(real)}, SCALAR)), "No setreuid available.\n");
+    real_uid = uid;
+    effective_uid = euid;
+    // a later assignment records nothing
+    EXPECT_EQ(fatal(assignment(numbers({uid}), {id_target(real)}, SCALAR)), "");
+}
+
 // ---------------------------------------------------------------- logic
 
 TEST_F(CoreOps, LogicBranches) {
@@ -649,7 +669,8 @@ TEST_F(CoreOps, Definedness) {
     SV *empty = new_sv(0);
     OP *array_op = pad_op(OP_PADAV, array, OPF_CONTAINER);
     OP *hash_op = pad_op(OP_PADHV, hash, OPF_CONTAINER);
-    auto defined = [&](OP *operand) { return run_scalar({operand, make(OP_DEFINED)}) == &sv_yes; };
+    auto defined = [&](OP *operand) { return run_scalar({operand, make(OP_DEFINED, 0, 1)}) == &sv_yes; };
+    EXPECT_EQ(run_scalar({make(OP_DEFINED)}), &sv_no);  // no operand at all
     EXPECT_TRUE(defined(array_op));
     av_clear(array);
     EXPECT_TRUE(defined(array_op));  // its storage stays

@@ -174,6 +174,18 @@ TEST_F(Fold, ConstantRangeInListContextIsExpandedOnce) {
     EXPECT_EQ(chain(o->o_next, o), "const rv2av");
     op_destroy(o);
 
+    // a range longer than the stack has room for: the stack grows (and
+    // moves) while the range is expanded
+    const IV count = 100000;
+    ptrdiff_t depth = stack_sp - stack_base;
+    o = ctx_list(op_new_range(0, int_const(1), int_const(count)));
+    ASSERT_EQ(shape(o), "rv2av(const=REF)");
+    elements = SvRV(svop(kid_at(o, 0))->o_sv);
+    ASSERT_EQ(av_len(elements), count - 1);
+    EXPECT_EQ(SvIV(*av_fetch(elements, static_cast<I32>(count - 1), 0)), count);
+    EXPECT_EQ(stack_sp - stack_base, depth);
+    op_destroy(o);
+
     o = ctx_list(op_new_range(0, scalar_var("a"), int_const(3)));
     EXPECT_EQ(o->o_type, OP_NULL);
     EXPECT_EQ(kid_at(o, 0)->o_type, OP_FLOP);

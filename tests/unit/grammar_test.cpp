@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "compile_fixture.h"
 #include "compiler/construct.h"
 #include "compiler/op.h"
 #include "compiler/optable.h"
@@ -84,34 +85,37 @@ std::string shape(OP *o) {
     return out;
 }
 
-// Whether `tree` contains `part`, where "*" in `part` stands for one leaf
-// (a name still held as a constant, or its glob).
+// Whether `tree` contains `part` (or one of its alternatives, separated by
+// " | "), where "$*" stands for a package scalar in either of its forms (a
+// dereferenced name, or the fast form the optimiser makes of it) and "*"
+// for one leaf.
 bool tree_matches(const std::string &tree, const std::string &part) {
+    size_t bar = part.find(" | ");
+    if (bar != std::string::npos)
+        return tree_matches(tree, part.substr(0, bar)) || tree_matches(tree, part.substr(bar + 3));
     std::string pattern;
-    for (char c : part) {
-        if (c == '*')
+    for (size_t i = 0; i < part.size(); i++) {
+        char c = part[i];
+        if (c == '$' && i + 1 < part.size() && part[i + 1] == '*') {
+            pattern += "(rv2sv\\([^ ()]+\\)|null\\(gvsv[^ ()]*\\))";
+            i++;
+        } else if (c == '*') {
             pattern += "[^ ()]+";
-        else if (std::strchr("()[]{}.+?^$|\\", c))
+        } else if (std::strchr("()[]{}.+?^$|\\", c)) {
             pattern += std::string("\\") + c;
-        else
+        } else {
             pattern += c;
+        }
     }
     return std::regex_search(tree, std::regex(pattern));
 }
 
-class Grammar : public ::testing::Test {
+class Grammar : public CompileFixture {
 public:
     void SetUp() override {
-        cur_package = main_package;
-        compiling_statement.st_stash = main_package;
-        floor_ = save_index;
+        CompileFixture::SetUp();
         scopes_ = scope_index;
-        pad_new_compile_cv();
-        syntax_errors = 0;
-        compile_hints = 0;
-        dowarn = false;
         declaring_my = false;
-        pending_line = LINE_UNSET;
         preamble_done = true;
         saved_eval_mode_ = eval_mode;
         eval_mode = 0;
@@ -119,21 +123,13 @@ public:
     void TearDown() override {
         while (scope_index > scopes_)
             scope_leave();
-        leave_scope(floor_);
         eval_mode = saved_eval_mode_;
-        syntax_errors = 0;
-        dowarn = false;
         declaring_my = false;
         if (main_tree) {
             op_destroy(main_tree);
             main_tree = nullptr;
         }
-        if (compile_cv) {
-            sv_free(compile_cv);
-            compile_cv = nullptr;
-        }
-        compile_pad = compile_pad_names = nullptr;
-        curpad = nullptr;
+        CompileFixture::TearDown();
     }
 
     // Parses `program` as a program file named "-"; returns what was
@@ -154,7 +150,6 @@ public:
     }
 
     int result_ = 0;
-    I32 floor_ = 0;
     I32 scopes_ = 0;
     int saved_eval_mode_ = 0;
 };
@@ -165,12 +160,12 @@ TEST_F(Grammar, RepresentativeStatementsBuildTheirTrees) {
         const char *tree_part;
     };
     const std::vector<program_case> cases = {
-        {"$x = $y = 1;", "sassign(sassign(const1 rv2sv(*)) rv2sv(*))"},
-        {"print $a or die;", "or(print(pushmark rv2sv(*)) die(pushmark))"},
-        {"print $a || die;", "print(pushmark null(or(rv2sv(*) die(pushmark))))"},
-        {"$z = -2 ** 2;", "negate(pow(const2 const2))"},
+        {"$x = $y = 1;", "sassign(sassign(const1 $*) $*)"},
+        {"print $a or die;", "or(print(pushmark $*) die(pushmark))"},
+        {"print $a || die;", "print(pushmark null(or($* die(pushmark))))"},
+        {"$z = -2 ** 2;", "negate(pow(const2 const2)) | sassign(const-4 "},
         // "!" binds tighter than "=~" in the precedence table
-        {"!$a =~ /x/;", "match(not(rv2sv(*)))"},
+        {"!$a =~ /x/;", "match(not($*))"},
         {"for (;;) {}", "leaveloop(enterloop lineseq(stub unstack))"},
         {"if ($x) { 1 } elsif ($y) { 2 }", "cond_expr"},
         {"@a = (1, 2)[1];", "lslice("},
@@ -178,7 +173,7 @@ TEST_F(Grammar, RepresentativeStatementsBuildTheirTrees) {
         {"sub f { 1 } f(2);", "entersub("},
         {"$s =~ s/a/b/;", "subst("},
         {"my ($p, $q) = @_;", "aassign("},
-        {"do { 1 } while ($x);", "and(rv2sv(*) lineseq(null(scope("},
+        {"do { 1 } while ($x);", "and($* lineseq(null(scope("},
     };
     for (const program_case &c : cases) {
         std::string errors = parse(c.program);
@@ -261,6 +256,81 @@ TEST_F(Grammar, TheTenthErrorEndsTheCompilation) {
         });
     });
     EXPECT_EQ(message, "- has too many errors.\n");
+}
+
+OP *find_op(OP *o, U16 type) {
+    if (!o)
+        return nullptr;
+    if (o->o_type == type)
+        return o;
+    if (o->o_flags & OPF_CHILDREN)
+        for (OP *k = unop(o)->o_first; k; k = k->o_sibling)
+            if (OP *found = find_op(k, type))
+                return found;
+    return nullptr;
+}
+
+TEST_F(Grammar, TransliterationTables) {
+    struct table_case {
+        const char *program;
+        const char *checks;  // pairs: character, expected entry ('-' = -1, '!' = -2)
+    };
+    const std::vector<table_case> cases = {
+        {"$x =~ tr/a-c/A-C/;", "aAbBcCd-"},
+        {"$x =~ tr/a-z//d;", "a!m!z!A-0-"},
+        {"$x =~ tr/abc//;", "aabbccd-"},
+        {"$x =~ tr/abc/xy/;", "axbycyd-"},
+        {"$x =~ tr/abc/xy/d;", "axbyc!"},
+        {"$x =~ tr/a-y/_/c;", "a-y-z_A_"},
+        {"$x =~ tr/aa/xy/;", "ax"},
+    };
+    for (const table_case &c : cases) {
+        EXPECT_EQ(parse(c.program), "") << c.program;
+        OP *trans = find_op(main_tree, OP_TRANS);
+        ASSERT_NE(trans, nullptr) << c.program;
+        const I16 *table = reinterpret_cast<const I16 *>(pvop(trans)->o_pv);
+        for (const char *p = c.checks; p[0] && p[1]; p += 2) {
+            int expected = p[1] == '-' ? -1 : p[1] == '!' ? -2 : static_cast<unsigned char>(p[1]);
+            EXPECT_EQ(table[static_cast<unsigned char>(p[0])], expected) << c.program << " at " << p[0];
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(Grammar, PatternsAreCompiledNowOrAtRunTime) {
+    EXPECT_EQ(parse("$s =~ /ab+c/;"), "");
+    OP *match = find_op(main_tree, OP_MATCH);
+    ASSERT_NE(match, nullptr);
+    EXPECT_NE(pmop(match)->pm_regex, nullptr);
+    EXPECT_EQ(find_op(main_tree, OP_REGCOMP), nullptr);
+    TearDown();
+    SetUp();
+
+    EXPECT_EQ(parse("$s =~ /a$x/o;"), "");
+    OP *regcomp = find_op(main_tree, OP_REGCOMP);
+    ASSERT_NE(regcomp, nullptr);
+    EXPECT_EQ(logop(regcomp)->o_other, find_op(main_tree, OP_MATCH));
+    EXPECT_EQ(unop(regcomp)->o_first->o_type, OP_REGCMAYBE);
+    TearDown();
+    SetUp();
+
+    // a constant replacement is computed once; a match variable makes it
+    // run for every match
+    EXPECT_EQ(parse("$s =~ s/a/b/;"), "");
+    OP *subst = find_op(main_tree, OP_SUBST);
+    ASSERT_NE(subst, nullptr);
+    EXPECT_TRUE(pmop(subst)->pm_flags & PM_CONST_REPL);
+    EXPECT_EQ(pmop(subst)->pm_repl_root, nullptr);
+    TearDown();
+    SetUp();
+
+    EXPECT_EQ(parse("$s =~ s/(a)/<$1>/;"), "");
+    subst = find_op(main_tree, OP_SUBST);
+    ASSERT_NE(subst, nullptr);
+    EXPECT_FALSE(pmop(subst)->pm_flags & PM_CONST_REPL);
+    ASSERT_NE(pmop(subst)->pm_repl_root, nullptr);
+    EXPECT_EQ(find_op(pmop(subst)->pm_repl_root, OP_SUBSTCONT), pmop(subst)->pm_repl_root);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "compile_fixture.h"
 #include "compiler/construct.h"
 #include "compiler/op.h"
 #include "compiler/optable.h"
@@ -105,36 +106,23 @@ std::string describe_token(int t, lex_value v) {
     return name;
 }
 
-class Lexer : public ::testing::Test {
+class Lexer : public CompileFixture {
 public:
     void SetUp() override {
-        cur_package = main_package;
-        compiling_statement.st_stash = main_package;
+        CompileFixture::SetUp();
         compiling_statement.st_line = 1;
-        floor_ = save_index;
-        pad_new_compile_cv();
-        syntax_errors = 0;
-        compile_hints = 0;
-        dowarn = false;
         declaring_my = false;
-        pending_line = LINE_UNSET;
         preamble_done = true;
         saved_eval_mode_ = eval_mode;
     }
     void TearDown() override {
-        leave_scope(floor_);
         eval_mode = saved_eval_mode_;
-        syntax_errors = 0;
-        dowarn = false;
         declaring_my = false;
         switch_n = switch_p = switch_l = switch_a = switch_F = false;
         split_pattern = nullptr;
         if (source_filters)
             av_clear(source_filters);
-        sv_free(compile_cv);
-        compile_cv = nullptr;
-        compile_pad = compile_pad_names = nullptr;
-        curpad = nullptr;
+        CompileFixture::TearDown();
     }
 
     // The tokens of `text` lexed as the text of a string eval.
@@ -193,7 +181,6 @@ public:
         return out;
     }
 
-    I32 floor_ = 0;
     int saved_eval_mode_ = 0;
 };
 
@@ -284,6 +271,10 @@ TEST_F(Lexer, OverlongWordsAreRefused) {
     EXPECT_EQ(fatal_of(name.c_str()), "Identifier too long at (eval) line 1.\n");
     std::string number(300, '7');
     EXPECT_EQ(fatal_of(("1" + number).c_str()), "Number too long at (eval) line 1.\n");
+    std::string qualified = "Foo::" + std::string(200, 'b') + "::" + std::string(200, 'c');
+    EXPECT_EQ(fatal_of(qualified.c_str()), "Identifier too long at (eval) line 1.\n");
+    std::string terminator = "<<" + std::string(300, 'E') + ";\n";
+    EXPECT_EQ(fatal_of(terminator.c_str()), "Delimiter for here document is too long at (eval) line 1.\n");
     std::string angle = "<" + std::string(300, 'F') + ">";
     EXPECT_EQ(fatal_of(angle.c_str()), "Input symbol too long at (eval) line 1.\n");
 }
@@ -570,3 +561,21 @@ TEST_F(Lexer, SourceFiltersSeeEveryLine) {
 
 }  // namespace
 
+
+namespace {
+
+TEST_F(Lexer, FormatBodiesBecomeFormlineCalls) {
+    const char *program = "format STDOUT =\n@<<< @>>>\n$a, $b\ntext only\n.\n1;\n";
+    std::string out;
+    std::FILE *stream = fmemopen(const_cast<char *>(program), std::strlen(program), "r");
+    eval_mode = 0;
+    scope_enter();
+    lex_begin_stream(stream, "prog");
+    out = collect(60);
+    scope_leave();
+    EXPECT_EQ(out,
+              "FORMAT BAREWORD:\"STDOUT\" { ; LISTOP:formline TERM:\"@<<< @>>>\\n\" , $ BAREWORD:\"a\" , "
+              "$ BAREWORD:\"b\" ; LISTOP:formline TERM:\"text only\\n\" ; } TERM:i1 ; ;");
+}
+
+}  // namespace

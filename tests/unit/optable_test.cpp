@@ -221,7 +221,7 @@ TEST(OpRecords, DestroyReleasesWhatTheTreeOwns) {
     op_binary *root = new_op<op_binary>(OP_LINESEQ);
     op_stmt *statement = new_op<op_stmt>(OP_NEXTSTATE);
     statement->st_file = file;
-    statement->st_label = const_cast<char *>("SHARED");  // not owned by the statement
+    statement->st_label = dup_string("OWNED");  // freed with the statement
     op_sv *constant = new_op<op_sv>(OP_CONST);
     constant->o_sv = value;
     op_pv *labelled_last = new_op<op_pv>(OP_LAST);

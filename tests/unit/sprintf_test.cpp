@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,43 @@ TEST(Sprintf, FieldsOfAnyLength) {
     EXPECT_EQ(wide.size(), 5000u);
     EXPECT_EQ(wide.substr(4990), "         1");
     EXPECT_EQ(format("%.3000f", {1.0}).size(), 3002u);
+}
+
+// Patterns built at random from conversion characters, with arguments of
+// every kind: each call ends normally or with its fatal message, and leaves
+// a whole string (run under the sanitizers, any undefined step fails).
+TEST(Sprintf, ArbitraryPatternsFormatOrFailCleanly) {
+    const std::string pieces[] = {"%", "%", "%", "-", "+", " ", "#", "0", "5", "12", ".", ".3", "l", "ll",
+                                  "d", "s", "c", "x", "X", "o", "O", "u", "D", "e", "E", "f", "g", "G",
+                                  "i", "p", "S", "n", "*", "q", "h", "z", "$", "a", std::string(1, '\0')};
+    const std::vector<arg> values = {"", "abc", std::string("a\0b", 3), 0, -1, 255, long(INT64_MIN),
+                                     1e300, -0.5, 2.5e-10, "12abc", std::string(3000, 'w')};
+    unsigned seed = 12345;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string pattern;
+        for (unsigned k = next(12); k > 0; --k) {
+            const std::string &piece = pieces[next(std::size(pieces))];
+            // widths stay short: digits never follow digits
+            bool digits = piece[0] >= '0' && piece[0] <= '9';
+            if (digits && !pattern.empty() && pattern.back() >= '0' && pattern.back() <= '9') continue;
+            pattern += piece;
+        }
+        std::vector<SV *> items{sv_2mortal(newSVpv(pattern.data(), pattern.size()))};
+        for (unsigned k = next(5); k > 0; --k) items.push_back(values[next(values.size())].value());
+        SV *result = sv_newmortal();
+        const I32 count = static_cast<I32>(items.size());
+        std::string message = fatal_message_of([&] { format_sprintf(result, count, items.data()); });
+        if (!message.empty()) {
+            EXPECT_NE(message.find("in printf format not supported"), std::string::npos) << pattern;
+        }
+        ASSERT_TRUE(SvPOK(result)) << pattern;
+        ASSERT_LT(SvCUR(result), SvLEN(result));
+        EXPECT_EQ(SvPVX(result)[SvCUR(result)], '\0');
+    }
 }
 
 TEST(Sprintf, WidthBeyondAnIntIsOutOfMemory) {

@@ -181,7 +181,8 @@ TEST_F(StringOps, ScalarRepetition) {
     };
     const row rows[] = {{"ab", 3, "ababab"}, {"ab", 1, "ab"}, {"ab", 0, ""}, {"ab", -1, ""},
                         {"", 5, ""},         {"x", 4, "xxxx"}};
-    for (const row &r : rows) EXPECT_EQ(run_text(OP_REPEAT, {str(r.s), num(r.count)}), r.expected) << r.s << " x " << r.count;
+    for (const row &r : rows)
+        EXPECT_EQ(run_text(OP_REPEAT, {str(r.s), num(r.count)}), r.expected) << r.s << " x " << r.count;
     // the count is truncated to 32 bits
     EXPECT_EQ(run_text(OP_REPEAT, {str("z"), num((IV(1) << 32) + 2)}), "zz");
     EXPECT_EQ(run_text(OP_REPEAT, {num(12), num(2)}), "1212");

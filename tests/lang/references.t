@@ -1,0 +1,44 @@
+# References, dereference, autovivification and classes.
+my @a = (4, 5);
+my $r = \@a;
+print $$r[0], $r->[1], scalar(@$r), "\n";  # expect: 452
+
+#### nested elements spring into existence
+my %h;
+$h{x}{y} = 4;
+$h{list}[2] = 1;
+print ref($h{x}), " ", ref($h{list}), " ", scalar(@{$h{list}}), "\n";  # expect: HASH ARRAY 3
+
+#### ref names the kind of the referent
+my $code = sub { 42 };
+print ref(\1), " ", ref([]), " ", ref({}), " ", ref($code), " ", ref(\\1), "\n";  # expect: SCALAR ARRAY HASH CODE REF
+print ref("plain") eq "" ? "empty\n" : "not\n";  # expect: empty
+
+#### dereferencing the wrong kind
+my $s = \1;
+my @x = @$s;
+# stderr: Not an ARRAY reference at references.t line 19.
+# exit: 255
+
+#### glob elements
+print *STDOUT{NAME}, " ", *STDOUT{PACKAGE}, "\n";  # expect: STDOUT main
+
+#### blessing into a class
+my $o = bless [], "Foo";
+print ref($o), "\n";  # expect: Foo
+my $p = bless {};
+print ref($p), "\n";  # expect: main
+
+#### a closure keeps the variable of its own run
+my @subs;
+foreach $n (1, 2) { my $i = $n; push @subs, sub { $i } }
+print &{$subs[0]}(), &{$subs[1]}(), "\n";  # expect: 12
+
+#### a reference to an op's result keeps that result
+my @refs = map { \($_ * 2) } 1, 2;
+print ${$refs[0]}, ${$refs[1]}, "\n";  # expect: 24
+
+#### nested arrays made by assignment
+my @m;
+$m[1][2] = "x";
+print scalar(@m), scalar(@{$m[1]}), $m[1][2], "\n";  # expect: 23x
