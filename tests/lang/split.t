@@ -1,0 +1,75 @@
+# split: white space, lines, patterns with groups, limits, trailing empty
+# fields, and storing straight into an array.
+
+#### table of splits: the fields joined with |, undefined shown as U
+@cases = (
+    '//',      'abc',        0,
+    '/,/',     'a,b,,,',     0,
+    '/,/',     'a,b,,,',     -1,
+    '/,/',     'a,b,c',      2,
+    '/,/',     ',a',         0,
+    '/,/',     '',           0,
+    '/\s+/',   '  a b',      0,
+    '/(,)|(;)/', 'a,b;c',    0,
+    '/(-)/',   'a-b',        0,
+    '/^/',     "a\nb\n",     0,
+    '/^/',     "a\nb",       0,
+    '/x*/',    'axxb',       0,
+    '/b/i',    'aBc',        0,
+    '/,/',     'a,b,c,d',    3,
+);
+while (($p, $s, $lim) = splice(@cases, 0, 3)) {
+    @f = eval "split $p, \$s, \$lim";
+    $out = join("|", map { defined $_ ? $_ : "U" } @f);
+    $out =~ s/\n/~/g;
+    print scalar(@f), " $out\n";
+}
+# expect: 3 a|b|c
+# expect: 2 a|b
+# expect: 5 a|b|||
+# expect: 2 a|b,c
+# expect: 2 |a
+# expect: 0 
+# expect: 3 |a|b
+# expect: 7 a|,|U|b|U|;|c
+# expect: 3 a|-|b
+# expect: 2 a~|b~
+# expect: 2 a~|b
+# expect: 2 a|b
+# expect: 2 a|c
+# expect: 3 a|b|c,d
+
+#### white space splitting skips leading space
+print join("|", split(' ', "  a b  \t c\n")), "\n";
+$_ = " x  y ";
+@w = split;
+print scalar(@w), " @w\n";
+# expect: a|b|c
+# expect: 2 x y
+
+#### scalar context stores the fields in @_
+$n = split /,/, "a,b";
+print "$n @_\n";
+# expect: 2 a b
+
+#### assignment straight into an array, also from one of its own elements
+@a = split /:/, "x:y:z";
+print scalar(@a), " @a\n";
+@a = split /:/, $a[1] . ":" . $a[0];
+print "@a\n";
+@b = ("p:q");
+@b = split /:/, $b[0];
+print "@b\n";
+# expect: 3 x y z
+# expect: y x
+# expect: p q
+
+#### a fixed number of scalars limits the fields
+($x, $y) = split /,/, "1,2,3,4";
+print "$x $y\n";
+# expect: 1 2
+
+#### word lists
+@w = qw(alpha beta  gamma);
+print scalar(@w), " $w[2]\n";
+# expect: 3 gamma
