@@ -139,6 +139,13 @@ reset;
 print once(), "\n";
 # expect: 100010
 
+#### once-only patterns of freed code leave reset's list
+$s = "x";
+for (1..3) { eval 'print $s =~ m?x? ? 1 : 0' }
+reset;
+print "\n";
+# expect: 111
+
 #### run-time patterns, recompiled when the text changes, kept with o
 for $p ("a", "b", "a") { print "xab" =~ /$p/ ? $& : "-" }
 print "\n";
