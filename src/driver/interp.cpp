@@ -19,6 +19,7 @@
 #include "ops/string_ops.h"
 #include "ops/transliterate.h"
 #include "magic/mg.h"
+#include "magic/signals_env.h"
 #include "magic/special_vars.h"
 #include "runtime/save.h"
 #include "runtime/stack.h"
@@ -199,6 +200,7 @@ void interp_construct(void *handle) {
     sv_destructor_hook = call_destructor;
     overload_init();
     special_vars_init();
+    signals_env_init();
     io_init();
     init_string_magic();
     init_transliteration_magic();

@@ -52,7 +52,9 @@ void assign_array(AV *av, SV **right, SV **last_right) {
     const bool magical = SvMAGICAL(av);
     if (right <= last_right) av_extend(av, static_cast<I32>(last_right - right));
     for (I32 index = 0; right <= last_right; ++right, ++index) {
-        SV *copy = newSVsv(*right);
+        // the copy may take over a temporary's buffer: it dies with the statement
+        SV *copy = new_sv(0);
+        sv_setsv(copy, *right);
         *right = copy;
         if (!av_store(av, index, copy)) sv_2mortal(copy);  // a tied array stores through the copy's magic
         if (magical) run_set_magic(copy);
@@ -105,8 +107,11 @@ OP *pp_aassign() {
     SV **first_right = stack_base + pop_mark() + 1;
 
     delayed_identity_changes = identity_changes_delayed;
+    // A temporary that only the stack holds cannot be one of the variables
+    // being assigned, so it needs no protective copy.
     if (op->o_private & OPP_OVERLAP)
-        for (SV **r = first_right; r <= last_right; ++r) *r = sv_temp_copy(*r);
+        for (SV **r = first_right; r <= last_right; ++r)
+            if (!(SvTEMP(*r) && (*r)->refcnt == 1)) *r = sv_temp_copy(*r);
 
     SV **right = first_right;
     bool took_aggregate = false;

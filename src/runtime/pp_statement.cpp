@@ -2,6 +2,7 @@
 #include "compiler/op.h"
 #include "compiler/optable.h"
 #include "driver/interp.h"
+#include "magic/signals_env.h"
 #include "runtime/save.h"
 #include "runtime/stack.h"
 
@@ -16,6 +17,8 @@ OP *pp_nextstate() {
     tainted = false;
     cut_stack_to_context_base();
     if (temps_top > temps_boundary) temps_free();
+    // signals that arrived are handled here, between statements
+    if (signals_pending) dispatch_pending_signals();
     return op->o_next;
 }
 
@@ -23,6 +26,7 @@ OP *pp_unstack() {
     tainted = false;
     cut_stack_to_context_base();
     temps_free();
+    if (signals_pending) dispatch_pending_signals();
     I32 floor = scope_stack[scope_index - 1];
     if (save_index > floor) leave_scope(floor);
     return op->o_next;

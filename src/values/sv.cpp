@@ -257,6 +257,31 @@ SV *new_sv(STRLEN len) {
 bool sv_upgrade(SV *sv, U32 type) {
     U32 old = SvTYPE(sv);
     if (old == type) return true;
+    if (old == SVt_EMPTY) {
+        // the common first upgrades of a new value carry nothing
+        switch (type) {
+        case SVt_STR: {
+            xpv *body = static_cast<xpv *>(new_str_body());
+            body->pv = nullptr;
+            body->cur = body->len = 0;
+            sv->body = body;
+            sv->flags = (sv->flags & ~SVf_TYPE_MASK) | SVt_STR;
+            return true;
+        }
+        case SVt_INT:
+            sv->body = new_int_body();
+            SvIVX(sv) = 0;
+            sv->flags = (sv->flags & ~SVf_TYPE_MASK) | SVt_INT;
+            return true;
+        case SVt_NUM:
+            sv->body = new_num_body();
+            SvNVX(sv) = 0;
+            sv->flags = (sv->flags & ~SVf_TYPE_MASK) | SVt_NUM;
+            return true;
+        default:
+            break;
+        }
+    }
     if (old >= SVt_SEARCHABLE) croak("Can't upgrade that kind of scalar");
     if (type == SVt_EMPTY && old >= SVt_REF) croak("Can't upgrade to undef");
     if (type <= SVt_STR && (sv->flags & SVf_OFFSET)) sv_undo_offset(sv);

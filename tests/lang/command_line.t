@@ -40,3 +40,8 @@ Fcntl::bootstrap("Fcntl", "1.01");
 print GREETING;
 # switches: -P
 # expect: hi from the preprocessor
+
+#### -V prints the configuration through the library's Config module
+1;
+# switches: -V:osname
+# expect: osname='linux';

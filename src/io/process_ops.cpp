@@ -1,0 +1,310 @@
+// system, exec, backticks, wait and waitpid; time, sleep, gmtime and
+// localtime; the user and group database; and the process, IPC and
+// network-database operations this build does not provide.
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "io/process.h"
+#include "runtime/pp.h"
+#include "values/av.h"
+#include "values/hv.h"
+
+namespace {
+
+SV *mortal_int(IV i) { return sv_2mortal(newSViv(i)); }
+SV *mortal_text(const char *text) {
+    SV *sv = sv_newmortal();
+    sv_setpv(sv, text ? text : "");
+    return sv;
+}
+
+// Leaves one value: the op's target set to an integer.
+OP *finish_with_integer(SV **mark, IV value) {
+    SV *target = op_target();
+    sv_setiv(target, value);
+    stack_sp = mark;
+    push_with_room(target);
+    return op->o_next;
+}
+
+pid_t fork_retrying() {
+    pid_t pid;
+    while ((pid = fork()) < 0 && errno == EAGAIN) sleep(5);
+    return pid;
+}
+
+// Waits for `pid` with SIGINT and SIGQUIT ignored, as a shell would.
+int wait_ignoring_interrupts(pid_t pid, int *status) {
+    struct sigaction ignore = {}, saved_int, saved_quit;
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &saved_int);
+    sigaction(SIGQUIT, &ignore, &saved_quit);
+    int result;
+    do {
+        result = wait_for_pid(pid, status, 0);
+    } while (result == -1 && errno == EINTR);
+    sigaction(SIGINT, &saved_int, nullptr);
+    sigaction(SIGQUIT, &saved_quit, nullptr);
+    return result;
+}
+
+// What the child of system or exec runs.
+void run_command(SV *program, SV **first, SV **last) {
+    if (program) exec_argument_list(program, first, last);
+    else if (first == last) exec_command(SvPV_nolen(*first));
+    else exec_argument_list(nullptr, first, last);
+}
+
+}  // namespace
+
+OP *pp_system() {
+    SV **mark = pop_mark_slot();
+    SV *program = nullptr;
+    SV **first = mark + 1;
+    if (op->o_flags & OPF_EXTRA_OPERAND) program = *first++;
+    fflush(nullptr);  // nothing buffered is written twice
+    pid_t pid = fork_retrying();
+    if (pid < 0) return finish_with_integer(mark, -1);
+    if (pid == 0) {
+        run_command(program, first, stack_sp);
+        _exit(-1);
+    }
+    int status = 0;
+    int result = wait_ignoring_interrupts(pid, &status);
+    exit_status = result < 0 ? -1 : (status & 0xFFFF);
+    exec_free();
+    return finish_with_integer(mark, result < 0 ? -1 : (status & 0xFFFF));
+}
+
+OP *pp_exec() {
+    SV **mark = pop_mark_slot();
+    SV *program = nullptr;
+    SV **first = mark + 1;
+    if (op->o_flags & OPF_EXTRA_OPERAND) program = *first++;
+    fflush(nullptr);
+    bool ran;
+    if (program || first < stack_sp) {
+        ran = exec_argument_list(program, first, stack_sp);
+    } else {
+        SV *copy = sv_2mortal(newSVsv(*first));
+        ran = exec_command(SvPV_nolen(copy));
+    }
+    return finish_with_integer(mark, ran ? 1 : 0);
+}
+
+OP *pp_backtick() {
+    const char *command = SvPV_nolen(*stack_sp);
+    FILE *fp = shell_popen(command, "r");
+    bool list = op_in_list_context();
+    --stack_sp;
+    if (!fp) {
+        exit_status = -1;
+        if (!list) push_with_room(&sv_undef);
+        return op->o_next;
+    }
+    if (list) {
+        for (;;) {
+            SV *record = sv_2mortal(new_sv(80));
+            if (!sv_gets(record, fp, 0)) break;
+            if (SvLEN(record) - SvCUR(record) > 20) {
+                SvPVX(record) = static_cast<char *>(realloc_bytes(SvPVX(record), SvCUR(record) + 1));
+                SvLEN(record) = SvCUR(record) + 1;
+            }
+            push_with_room(record);
+        }
+    } else {
+        SV *target = op_target();
+        sv_setpvn(target, "", 0);
+        while (sv_gets(target, fp, SvCUR(target))) {
+        }
+        push_with_room(target);
+    }
+    exit_status = shell_pclose(fp) & 0xFFFF;
+    return op->o_next;
+}
+
+OP *pp_wait() {
+    SV **mark = stack_sp;
+    int status = 0;
+    pid_t pid = wait_for_pid(-1, &status, 0);
+    if (pid > 0) exit_status = status & 0xFFFF;
+    return finish_with_integer(mark, pid);
+}
+
+OP *pp_waitpid() {
+    int flags = static_cast<int>(SvIV(pop_value()));
+    int pid = static_cast<int>(SvIV(pop_value()));
+    SV **mark = stack_sp;
+    int status = 0;
+    int result = wait_for_pid(pid, &status, flags);
+    if (result > 0) exit_status = status & 0xFFFF;
+    return finish_with_integer(mark, result);
+}
+
+// ---------------------------------------------------------------- time
+
+OP *pp_time() { return finish_with_integer(stack_sp, static_cast<IV>(::time(nullptr))); }
+
+OP *pp_sleep() {
+    bool has_operand = op->o_flags & OPF_CHILDREN;
+    time_t start = ::time(nullptr);
+    if (has_operand) sleep(static_cast<unsigned>(SvIV(pop_value())));
+    else pause();
+    return finish_with_integer(stack_sp, static_cast<IV>(::time(nullptr) - start));
+}
+
+static OP *broken_down_time(bool universal) {
+    time_t when = (op->o_flags & OPF_CHILDREN) ? static_cast<time_t>(static_cast<int32_t>(SvIV(pop_value())))
+                                              : ::time(nullptr);
+    struct tm parts;
+    bool ok = universal ? gmtime_r(&when, &parts) != nullptr : localtime_r(&when, &parts) != nullptr;
+    bool list = op_in_list_context();
+    if (!ok) {
+        if (!list) push_with_room(&sv_undef);
+        return op->o_next;
+    }
+    if (!list) {
+        static const char *const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+        static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        char text[64];
+        snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %d", days[parts.tm_wday], months[parts.tm_mon],
+                 parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, parts.tm_year + 1900);
+        SV *target = op_target();
+        sv_setpv(target, text);
+        push_with_room(target);
+        return op->o_next;
+    }
+    const int fields[] = {parts.tm_sec,  parts.tm_min,  parts.tm_hour, parts.tm_mday, parts.tm_mon,
+                          parts.tm_year, parts.tm_wday, parts.tm_yday, parts.tm_isdst};
+    extend_stack(9);
+    for (int field : fields) push_value(mortal_int(field));
+    return op->o_next;
+}
+
+OP *pp_gmtime() { return broken_down_time(true); }
+OP *pp_localtime() { return broken_down_time(false); }
+
+// ---------------------------------------------------------------- user and group database
+
+namespace {
+
+OP *push_user(const passwd *pw, bool by_name) {
+    if (!op_in_list_context()) {
+        if (!pw) push_with_room(&sv_undef);
+        else if (by_name) push_with_room(mortal_int(pw->pw_uid));
+        else push_with_room(mortal_text(pw->pw_name));
+        return op->o_next;
+    }
+    if (!pw) return op->o_next;
+    extend_stack(9);
+    push_value(mortal_text(pw->pw_name));
+    push_value(mortal_text(pw->pw_passwd));
+    push_value(mortal_int(pw->pw_uid));
+    push_value(mortal_int(pw->pw_gid));
+    push_value(mortal_text(""));
+    push_value(mortal_text(""));
+    push_value(mortal_text(pw->pw_gecos));
+    push_value(mortal_text(pw->pw_dir));
+    push_value(mortal_text(pw->pw_shell));
+    return op->o_next;
+}
+
+OP *push_group(const group *gr, bool by_name) {
+    if (!op_in_list_context()) {
+        if (!gr) push_with_room(&sv_undef);
+        else if (by_name) push_with_room(mortal_int(gr->gr_gid));
+        else push_with_room(mortal_text(gr->gr_name));
+        return op->o_next;
+    }
+    if (!gr) return op->o_next;
+    SV *members = mortal_text("");
+    for (char **m = gr->gr_mem; m && *m; ++m) {
+        if (m != gr->gr_mem) sv_catpv(members, " ");
+        sv_catpv(members, *m);
+    }
+    extend_stack(4);
+    push_value(mortal_text(gr->gr_name));
+    push_value(mortal_text(gr->gr_passwd));
+    push_value(mortal_int(gr->gr_gid));
+    push_value(members);
+    return op->o_next;
+}
+
+}  // namespace
+
+OP *pp_gpwnam() { return push_user(getpwnam(SvPV_nolen(pop_value())), true); }
+OP *pp_gpwuid() { return push_user(getpwuid(static_cast<uid_t>(SvIV(pop_value()))), false); }
+OP *pp_gpwent() { return push_user(getpwent(), false); }
+OP *pp_spwent() {
+    setpwent();
+    push_with_room(&sv_yes);
+    return op->o_next;
+}
+OP *pp_epwent() {
+    endpwent();
+    push_with_room(&sv_yes);
+    return op->o_next;
+}
+OP *pp_ggrnam() { return push_group(getgrnam(SvPV_nolen(pop_value())), true); }
+OP *pp_ggrgid() { return push_group(getgrgid(static_cast<gid_t>(SvIV(pop_value()))), false); }
+OP *pp_ggrent() { return push_group(getgrent(), false); }
+OP *pp_sgrent() {
+    setgrent();
+    push_with_room(&sv_yes);
+    return op->o_next;
+}
+OP *pp_egrent() {
+    endgrent();
+    push_with_room(&sv_yes);
+    return op->o_next;
+}
+
+// ---------------------------------------------------------------- not provided by this build
+
+#define VESK_UNIMPLEMENTED(name, what) \
+    OP *pp_##name() { return die_op("The %s function is unimplemented", what); }
+VESK_UNIMPLEMENTED(fork, "Unsupported function fork")
+VESK_UNIMPLEMENTED(alarm, "Unsupported function alarm")
+VESK_UNIMPLEMENTED(getppid, "getppid")
+VESK_UNIMPLEMENTED(getpgrp, "getpgrp()")
+VESK_UNIMPLEMENTED(setpgrp, "setpgrp()")
+VESK_UNIMPLEMENTED(getpriority, "getpriority()")
+VESK_UNIMPLEMENTED(setpriority, "setpriority()")
+VESK_UNIMPLEMENTED(getlogin, "getlogin")
+VESK_UNIMPLEMENTED(syscall, "syscall")
+#undef VESK_UNIMPLEMENTED
+
+OP *pp_tms() { return die_op("times not implemented"); }
+
+#define VESK_NO_IPC(name) \
+    OP *pp_##name() { return die_op("System V IPC is not implemented on this machine"); }
+VESK_NO_IPC(semop) VESK_NO_IPC(semctl) VESK_NO_IPC(semget) VESK_NO_IPC(msgrcv) VESK_NO_IPC(msgsnd)
+VESK_NO_IPC(msgctl) VESK_NO_IPC(msgget) VESK_NO_IPC(shmwrite) VESK_NO_IPC(shmread) VESK_NO_IPC(shmctl)
+VESK_NO_IPC(shmget)
+#undef VESK_NO_IPC
+
+#define VESK_NO_SOCKETS(name, function) \
+    OP *pp_##name() { return die_op("Unsupported socket function \"%s\" called", function); }
+VESK_NO_SOCKETS(ghbyname, "gethostbyname") VESK_NO_SOCKETS(ghbyaddr, "gethostbyaddr")
+VESK_NO_SOCKETS(ghostent, "gethostent") VESK_NO_SOCKETS(gnbyname, "getnetbyname")
+VESK_NO_SOCKETS(gnbyaddr, "getnetbyaddr") VESK_NO_SOCKETS(gnetent, "getnetent")
+VESK_NO_SOCKETS(gpbyname, "getprotobyname") VESK_NO_SOCKETS(gpbynumber, "getprotobynumber")
+VESK_NO_SOCKETS(gprotoent, "getprotoent") VESK_NO_SOCKETS(gsbyname, "getservbyname")
+VESK_NO_SOCKETS(gsbyport, "getservbyport") VESK_NO_SOCKETS(gservent, "getservent")
+VESK_NO_SOCKETS(shostent, "sethostent") VESK_NO_SOCKETS(snetent, "setnetent")
+VESK_NO_SOCKETS(sprotoent, "setprotoent") VESK_NO_SOCKETS(sservent, "setservent")
+VESK_NO_SOCKETS(ehostent, "endhostent") VESK_NO_SOCKETS(enetent, "endnetent")
+VESK_NO_SOCKETS(eprotoent, "endprotoent") VESK_NO_SOCKETS(eservent, "endservent")
+VESK_NO_SOCKETS(socket, "socket") VESK_NO_SOCKETS(sockpair, "socketpair") VESK_NO_SOCKETS(bind, "bind")
+VESK_NO_SOCKETS(connect, "connect") VESK_NO_SOCKETS(listen, "listen") VESK_NO_SOCKETS(accept, "accept")
+VESK_NO_SOCKETS(shutdown, "shutdown") VESK_NO_SOCKETS(gsockopt, "getsockopt")
+VESK_NO_SOCKETS(ssockopt, "setsockopt") VESK_NO_SOCKETS(getsockname, "getsockname")
+VESK_NO_SOCKETS(getpeername, "getpeername")
+#undef VESK_NO_SOCKETS
