@@ -528,15 +528,41 @@ void ensure_scratch(U32 groups) {
     rx_group_end = scratch_groups + scratch_capacity;
 }
 
-// Marks in `first` every byte a match starting at `node` can begin with;
+// A set of bytes, one bit each.
+struct byte_set {
+    U8 bits[32];
+    void add(U8 c) { bits[c >> 3] |= static_cast<U8>(1u << (c & 7)); }
+    bool has(U8 c) const { return bits[c >> 3] & (1u << (c & 7)); }
+};
+
+// The bytes a class-like node accepts (the kinds with a fixed set).
+const byte_set &kind_bytes(U8 kind) {
+    static byte_set tables[RX_LAST_KIND + 1];
+    static bool built = false;
+    if (!built) {
+        const U8 kinds[] = {RX_WORD_CHAR, RX_NONWORD_CHAR, RX_SPACE_CHAR, RX_NONSPACE_CHAR, RX_DIGIT_CHAR,
+                            RX_NONDIGIT_CHAR};
+        for (U8 k : kinds) {
+            U8 node[40] = {};
+            node[0] = k;
+            for (unsigned c = 0; c < 256; ++c)
+                if (single_accepts(node, static_cast<U8>(c))) tables[k].add(static_cast<U8>(c));
+        }
+        built = true;
+    }
+    return tables[kind];
+}
+
+// Adds to `first` every byte a match starting at `node` can begin with;
 // false when that cannot be told (a match may begin with any byte, or be
 // empty).
-bool collect_first_bytes(U8 *node, bool *first, int depth) {
+bool collect_first_bytes(U8 *node, byte_set &first, int depth) {
     if (depth > 8) return false;
     for (;;) {
         if (!node) return false;
         node = skip_pad(node);
-        switch (rx_kind_of(node)) {
+        const U8 kind = rx_kind_of(node);
+        switch (kind) {
         case RX_ALT: {
             U8 *next = next_node(node);
             if (!next || rx_kind_of(skip_pad(next)) != RX_ALT) {
@@ -564,20 +590,26 @@ bool collect_first_bytes(U8 *node, bool *first, int depth) {
             continue;
         case RX_LITERAL: {
             const U8 c = static_cast<U8>(rx_literal_text(node)[0]);
-            first[c] = true;
-            if (rx_fold && c >= 'a' && c <= 'z') first[c - ('a' - 'A')] = true;
+            first.add(c);
+            if (rx_fold && c >= 'a' && c <= 'z') first.add(static_cast<U8>(c - ('a' - 'A')));
             return true;
         }
         case RX_CHAR_CLASS:
+            for (int i = 0; i < 32; ++i) first.bits[i] |= static_cast<U8>(~node[3 + i]);
+            if (rx_fold)
+                for (U8 c = 'a'; c <= 'z'; ++c)
+                    if (!rx_class_rejects(node, c)) first.add(static_cast<U8>(c - ('a' - 'A')));
+            return true;
         case RX_WORD_CHAR:
         case RX_NONWORD_CHAR:
         case RX_SPACE_CHAR:
         case RX_NONSPACE_CHAR:
         case RX_DIGIT_CHAR:
-        case RX_NONDIGIT_CHAR:
-            for (unsigned c = 0; c < 256; ++c)
-                if (single_accepts(node, static_cast<U8>(c))) first[c] = true;
+        case RX_NONDIGIT_CHAR: {
+            const byte_set &set = kind_bytes(kind);
+            for (int i = 0; i < 32; ++i) first.bits[i] |= set.bits[i];
             return true;
+        }
         default:
             return false;
         }
@@ -650,11 +682,11 @@ bool search_positions(compiled_pattern *rx, char *text, char *text_end, char *s,
         }
         return false;
     }
-    bool first[256] = {};
+    byte_set first{};
     if (collect_first_bytes(rx->program + 1, first, 0)) {
         // every match consumes a byte, and must begin with one of these
         for (; s < last_start; ++s)
-            if (first[static_cast<U8>(*s)] && rx_try(s)) return true;
+            if (first.has(static_cast<U8>(*s)) && rx_try(s)) return true;
         return false;
     }
     for (; s <= last_start; ++s)
