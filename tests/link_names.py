@@ -64,12 +64,34 @@ def check_run_unit(path):
     return problems
 
 
+UNIVERSAL_DEFINES = {"Vesk_sv_derived_from", "Vesk_boot_core_UNIVERSAL"}
+
+
+def check_universal_unit(path):
+    problems = []
+    syms = symbols(path)
+    defined = {name for name, kind, _ in syms if kind not in ("U", "w", "v")}
+    undefined = {name for name, kind, _ in syms if kind == "U"}
+    for name in sorted(UNIVERSAL_DEFINES - defined):
+        problems.append(f"universal unit does not define {name}")
+    for name in sorted(defined - UNIVERSAL_DEFINES):
+        if not name.startswith("_Z"):  # inline helpers the compiler emitted
+            problems.append(f"universal unit defines an unexpected name {name}")
+    for name in sorted(undefined):
+        if not name.startswith("Vesk_") and (name.startswith("_Z") or "Unwind" in name):
+            problems.append(f"universal unit refers to a non-interpreter, non-C name {name}")
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--vesk", required=True)
     parser.add_argument("--run", required=True)
+    parser.add_argument("--universal")
     args = parser.parse_args()
     problems = check_program(args.vesk) + check_run_unit(args.run)
+    if args.universal:
+        problems += check_universal_unit(args.universal)
     for p in problems:
         print(p)
     return 1 if problems else 0

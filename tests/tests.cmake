@@ -8,6 +8,9 @@ foreach(test_source ${VESK_UNIT_TESTS})
   get_filename_component(test_name ${test_source} NAME_WE)
   add_executable(${test_name} ${test_source} ${CMAKE_SOURCE_DIR}/tests/unit/support.cpp)
   target_link_libraries(${test_name} PRIVATE vesk_core GTest::gtest GTest::gtest_main)
+  if(test_name STREQUAL "universal_test")
+    target_sources(${test_name} PRIVATE $<TARGET_OBJECTS:universal>)
+  endif()
   gtest_discover_tests(${test_name} DISCOVERY_TIMEOUT 60)
 endforeach()
 
@@ -21,4 +24,4 @@ add_test(NAME lang
 # Link names of the deliverables.
 add_test(NAME link_names
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/link_names.py
-          --vesk $<TARGET_FILE:vesk> --run ${CMAKE_BINARY_DIR}/run.o)
+          --vesk $<TARGET_FILE:vesk> --run ${CMAKE_BINARY_DIR}/run.o --universal ${CMAKE_BINARY_DIR}/universal.o)

@@ -79,7 +79,9 @@ GV *gv_find_method(HV *stash, const char *name, STRLEN len, I32 level) {
     return nullptr;
 }
 
-SV *gv_resolve_method(HV *stash, const char *name) {
+SV *gv_resolve_method(HV *stash, const char *name) { return gv_fetchmethod_autoload(stash, name, 1); }
+
+SV *gv_fetchmethod_autoload(HV *stash, const char *name, int autoload) {
     const char *method = name;
     for (const char *p = name; *p; ++p) {
         if (*p == '\'') method = p + 1;
@@ -114,10 +116,10 @@ SV *gv_resolve_method(HV *stash, const char *name) {
         }
     }
     if (strcmp(method, "import") == 0 || strcmp(method, "unimport") == 0) return &sv_yes;
-    if (strcmp(method, "AUTOLOAD") == 0) return nullptr;
-    GV *autoload = gv_find_method(stash, "AUTOLOAD", 8, 0);
-    if (!autoload || !GvCV(autoload)) return nullptr;
-    GV *named = SvCV(GvCV(autoload))->cv_gv;
+    if (strcmp(method, "AUTOLOAD") == 0 || !autoload) return nullptr;
+    GV *autoload_glob = gv_find_method(stash, "AUTOLOAD", 8, 0);
+    if (!autoload_glob || !GvCV(autoload_glob)) return nullptr;
+    GV *named = SvCV(GvCV(autoload_glob))->cv_gv;
     if (named) {
         SV *target = GvSV(named);
         sv_setpv(target, stash_name(stash));
@@ -125,7 +127,7 @@ SV *gv_resolve_method(HV *stash, const char *name) {
         sv_catpv(target, method);
         if (tainting) sv_unmagic(target, 't');
     }
-    return autoload;
+    return autoload_glob;
 }
 
 // ---------------------------------------------------------------- code values

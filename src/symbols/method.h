@@ -9,6 +9,8 @@ GV *gv_find_method(HV *stash, const char *name, STRLEN len, I32 level) VESK_LINK
 // Resolves a possibly qualified method name for a call (SUPER::, the
 // silent import/unimport, AUTOLOAD); returns a glob, sv_yes or null.
 SV *gv_resolve_method(HV *stash, const char *name) VESK_LINK(gv_resolve_method);
+// The same, falling back to AUTOLOAD only when `autoload` is non-zero.
+SV *gv_fetchmethod_autoload(HV *stash, const char *name, int autoload) VESK_LINK(gv_fetchmethod_autoload);
 // The class destructor call installed as the values' destructor hook.
 void call_destructor(SV *object) VESK_LINK(call_destructor);
 
