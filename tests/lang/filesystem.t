@@ -1,0 +1,105 @@
+# mkdir and rmdir: results, errno, and the mode less the umask.
+umask(022);
+print mkdir("d", 0777), "\n";                               # expect: 1
+printf "%o\n", (stat("d"))[2] & 07777;                      # expect: 755
+chmod 0700, "d";
+print mkdir("d", 0777), " $!\n";                            # expect: 0 File exists
+printf "%o\n", (stat("d"))[2] & 07777;                      # expect: 700
+print mkdir("no/such", 0777), " $!\n";                      # expect: 0 No such file or directory
+print mkdir("d/e", 0750), " ", -d "d/e" ? "made" : "not", "\n";   # expect: 1 made
+printf "%o\n", (stat("d/e"))[2] & 07777;                    # expect: 750
+print rmdir("d"), " $!\n";                                  # expect: 0 Directory not empty
+print rmdir("d/e"), rmdir("d"), (-e "d" ? " there" : " gone"), "\n";   # expect: 11 gone
+print rmdir("d"), " $!\n";                                  # expect: 0 No such file or directory
+mkdir "t", 0755; $_ = "t"; print rmdir, "\n";               # expect: 1
+
+#### names reach the system as they are, never through a shell
+@names = ("a b", "semi;colon", "\$(touch x)", "quote'\"", "star*", "-dash");
+for (@names) { mkdir($_, 0755) || print "mkdir $_: $!\n" }
+opendir(D, ".") || die; @got = sort grep { !/^\./ && $_ ne "filesystem.t" } readdir(D); closedir D;
+print join("|", @got), "\n";   # expect: $(touch x)|-dash|a b|quote'"|semi;colon|star*
+for (@names) { rmdir($_) || print "rmdir $_: $!\n" }
+print -e "x" ? "ran\n" : "nothing ran\n";   # expect: nothing ran
+
+#### chdir to a directory, to HOME, to LOGDIR
+mkdir "sub", 0755; mkdir "home", 0755; mkdir "logdir", 0755;
+open(F, ">sub/mark"); close F;
+print chdir("sub"), -e "mark" ? " in sub" : " lost", "\n";   # expect: 1 in sub
+print chdir(".."), "\n";                                     # expect: 1
+print chdir("missing"), " $!\n";                             # expect: 0 No such file or directory
+$ENV{HOME} = "home"; print chdir(), "\n";                    # expect: 1
+chdir ".."; $ENV{HOME} = ""; $ENV{LOGDIR} = "logdir"; print chdir(""), "\n";   # expect: 1
+opendir(D, "."); print grep($_ eq "logdir", readdir(D)) ? "wrong\n" : "right\n";   # expect: right
+chdir ".."; delete $ENV{HOME}; delete $ENV{LOGDIR}; print chdir(), "\n";   # expect: 0
+
+#### rename replaces the target, and a name onto itself is kept
+open(F, ">a"); print F "A"; close F;
+open(F, ">b"); print F "B"; close F;
+print rename("a", "b"), "\n";                   # expect: 1
+open(F, "b"); print <F>, (-e "a" ? " a" : " no a"), "\n"; close F;   # expect: A no a
+print rename("b", "./b"), " ", -s "b", "\n";    # expect: 1 1
+print rename("missing", "c"), " $!\n";          # expect: 0 No such file or directory
+mkdir "dir", 0755; open(F, ">dir/in"); close F;
+print rename("dir", "moved"), -e "moved/in" ? " moved\n" : " not\n";   # expect: 1 moved
+open(F, ">c"); close F;
+print rename("c", "moved"), " ", -f "c" ? "kept" : "lost", "\n";   # expect: 0 kept
+
+#### directory handles
+mkdir "d", 0755;
+for (qw(one two three)) { open(F, ">d/$_"); close F }
+print opendir(D, "d") ? "open\n" : "failed\n";   # expect: open
+@all = sort readdir(D); print "@all\n";          # expect: . .. one three two
+print defined(readdir(D)) ? "more\n" : "end\n";  # expect: end
+@rest = readdir(D); print scalar(@rest), "\n";   # expect: 0
+opendir(D, "d");
+$n = 0; while (defined($e = readdir(D))) { $n++ } print "$n\n";   # expect: 5
+print closedir(D) ? "closed\n" : "not\n";        # expect: closed
+$! = 0;
+print defined(closedir(D)) ? "def" : "undef", " $!\n";   # expect: undef Bad file descriptor
+print defined(readdir(D)) ? "def\n" : "undef\n";         # expect: undef
+print defined(opendir(E, "none")) ? "def" : "undef", " $!\n";   # expect: undef No such file or directory
+opendir(E, "d"); opendir(E, "."); print grep($_ eq "d", readdir(E)) ? "reopened\n" : "old\n";   # expect: reopened
+
+#### the unsupported directory functions
+opendir(D, ".");
+for $f ("telldir(D)", "seekdir(D, 0)", "rewinddir(D)") { eval $f; print $@ }
+# expect: Unsupported directory function "telldir" called at (eval 1) line 1.
+# expect: Unsupported directory function "seekdir" called at (eval 2) line 1.
+# expect: Unsupported directory function "rewinddir" called at (eval 3) line 1.
+
+#### chmod, utime and unlink count the files acted on
+for (qw(a b c)) { open(F, ">$_"); close F }
+print chmod(0600, "a", "b", "none"), "\n";                    # expect: 2
+printf "%o %o\n", (stat "a")[2] & 0777, (stat "c")[2] & 0777;   # expect: 600 644
+print chmod(0600), "\n";                                      # expect: 0
+print utime(100, 200, "a", "none"), "\n";                     # expect: 1
+@s = stat("a"); print "$s[8] $s[9]\n";                        # expect: 100 200
+print utime(100, "a"), "\n";                                  # expect: 0
+mkdir "dir", 0755;
+print unlink("a", "b", "none", "dir"), "\n";                  # expect: 2
+print -e "a" || -e "b" ? "left\n" : "removed\n";              # expect: removed
+print -d "dir" ? "dir kept\n" : "dir lost\n";                 # expect: dir kept
+$_ = "c"; print unlink, "\n";                                 # expect: 1
+
+#### kill by number and by name
+print kill(0, $$), " ", kill(0, $$, $$), "\n";   # expect: 1 2
+print kill(0, 2 ** 30), " ", ($! ? "errno set" : "no errno"), "\n";   # expect: 0 errno set
+$SIG{USR1} = sub { print "got $_[0]\n" };
+print kill("SIGUSR1", $$), "\n";
+print kill("USR1", $$), "\n";
+# expect: 1
+# expect: got USR1
+# expect: 1
+# expect: got USR1
+eval { kill "FOO", $$ }; print $@;
+# expect: Unrecognized signal name "FOO" at filesystem.t line 94.
+eval { kill "SIGBAR", $$ }; print $@;
+# expect: Unrecognized signal name "BAR" at filesystem.t line 96.
+
+#### the functions this build lacks
+print defined(readlink("x")) ? "def\n" : "undef\n";   # expect: undef
+for $f ('chown 0, 0, "x"', 'link "a", "b"', 'symlink "a", "b"', 'chroot "x"') { eval $f; print $@ }
+# expect: The Unsupported function chown function is unimplemented at (eval 1) line 1.
+# expect: The Unsupported function link function is unimplemented at (eval 2) line 1.
+# expect: The symlink function is unimplemented at (eval 3) line 1.
+# expect: The chroot function is unimplemented at (eval 4) line 1.
