@@ -28,7 +28,9 @@ SV *new_string(const char *s, STRLEN len) {
 
 SV *pattern_target() {
     if (op->o_flags & OPF_EXTRA_OPERAND) return pop_value();
-    return GvSV(underscore_glob);
+    SV *&topic = GvSV(underscore_glob);
+    if (!topic) topic = new_sv(0);
+    return topic;
 }
 
 MG *position_record(SV *sv) { return SvTYPE(sv) >= SVt_MAGICAL ? mg_find(sv, 'g') : nullptr; }
