@@ -579,7 +579,10 @@ OP *pp_split() {
         if (!GvAV(underscore_glob)) GvAV(underscore_glob) = newAV();
         array = GvAV(underscore_glob);
     }
-    const bool into_array = array && (!list || (pm->pm_flags & PM_ONE_SHOT));
+    // a split assigned straight to an array always fills it (the flag that
+    // says so is not among the pattern's source flags, which a run-time
+    // pattern's recompilation restores)
+    const bool into_array = array && (!list || (pm->pm_flags & PM_ONE_SHOT) || pm->pm_repl_root);
     if (into_array) {
         // the subject may be one of the array's own elements
         char *copy = static_cast<char *>(alloc_bytes(len + 1));
