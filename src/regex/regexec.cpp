@@ -354,7 +354,7 @@ bool rx_match(U8 *node) {
         case RX_MLINE_START:
             if (rx_input == rx_bol) {
                 if (rx_prev_char != '\n') return false;
-            } else if (at_end() || rx_input[-1] != '\n' || (kind == RX_LINE_START && !multiline_mode)) {
+            } else if (at_end() || rx_input[-1] != '\n') {
                 return false;
             }
             break;
