@@ -89,7 +89,7 @@ char *fixed_shortcut(op_pattern *pm, compiled_pattern *rx, SV *target, char *sea
         }
         if (rx->must_offset >= 0) {
             ++SvBM(fixed)->search_gain;
-            start = p - rx->must_offset > search ? p - rx->must_offset : search;
+            start = p - search > rx->must_offset ? p - rx->must_offset : search;
         }
     } else if (!multiline_mode) {
         const STRLEN len = static_cast<STRLEN>(pm->pm_fixed_len);

@@ -791,7 +791,7 @@ int exec_common(compiled_pattern *rx, char *start, char *subject_end, char *subj
         }
         const I32 len = static_cast<I32>(SvCUR(must));
         if (rx->must_offset >= 0) {
-            s = p - rx->must_offset > text ? p - rx->must_offset : text;
+            s = p - text > rx->must_offset ? p - rx->must_offset : text;
             min_length = rx->must_offset + len;
         } else if (!rx->expensive && --SvBM(must)->search_gain < 0) {
             sv_free(must);
