@@ -475,7 +475,7 @@ bool rx_match(U8 *node) {
             return simple_repeat(node, rx_repeat_body(node), rx_repeat_min(node), rx_repeat_max(node), minimal);
         case RX_REPEAT_GROUP: {
             U8 *next = next_node(node);
-            if (!next) rx_fatal("corrupted regexp pointers");
+            if (!next || rx_kind_of(next - 4) != RX_REPEAT_TAIL) rx_fatal("corrupted regexp pointers");
             repeat_frame frame{rx_last, -1, rx_repeat_min(node), rx_repeat_max(node), minimal,
                                rx_repeat_body(node), next, nullptr, rx_repeat_frame};
             rx_repeat_frame = &frame;
