@@ -190,3 +190,13 @@ print(("a" x 25) =~ /^(a*)*b/ ? "y\n" : "n\n");
 # expect: stops after 32767
 # expect: no groups
 # expect: n
+
+#### studied subjects
+$s = "the quick brown fox" x 3;
+study $s;
+$word = $s =~ /(q\w+)/ ? $1 : "-";
+print $s =~ /brown/ ? 1 : 0, $s =~ /zebra/ ? 1 : 0, $word, $s =~ /FOX/i ? 1 : 0, "\n";
+$s .= "zebra";
+print $s =~ /zebra/ ? 1 : 0, "\n";
+# expect: 10quick1
+# expect: 1
