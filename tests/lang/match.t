@@ -168,8 +168,19 @@ $s = "abcdef";
 @l = ($s =~ /(b)(c)/g);
 $s = "";
 print "$1$2 $&\n";
+$t = "xaxbxc";
+while ($t =~ /x(.)/g) {
+    print "$1 $& [$']|";
+    if ($1 eq "a") { substr($t, 3, 1) = "Q"; pos($t) = 2; }
+}
+print "\n";
+$t = "ab" x 1000; $n = 0;
+while ($t =~ /b/g) { $n += length($`) }
+print "$n\n";
 # expect: world world [hello ] []
 # expect: bc bc
+# expect: a xa [xbxc]|Q xQ [xc]|c xc []|
+# expect: 1000000
 
 #### match variables are scoped to the enclosing block
 "outer" =~ /(out)/;
