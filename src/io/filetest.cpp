@@ -183,6 +183,8 @@ OP *classify_named_file(SV *name, bool want_text) {
     // no controlling terminal is acquired by opening a terminal device.
     int fd = path ? open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
     if (fd < 0) {
+        // `_` must not go on describing the file stat-ed before
+        stat_cache_result = -1;
         warn_newline_name("open");
         return push_and_next(&sv_undef);
     }
