@@ -5,6 +5,7 @@
 #include "compiler/pad.h"
 #include "driver/diag.h"
 #include "regex/regcomp.h"
+#include "regex/regexec.h"
 #include "values/sv.h"
 
 namespace {
@@ -48,12 +49,14 @@ void release_owned(OP *o) {
         drop_value(gvop(o)->o_gv);
         break;
     case OP_SUBST:
+        pattern_op_released(o);
         op_destroy(pmop(o)->pm_repl_root);
         pmop(o)->pm_repl_root = nullptr;
         release_pattern(pmop(o));
         break;
     case OP_MATCH:
     case OP_PUSHRE:
+        pattern_op_released(o);
         release_pattern(pmop(o));
         break;
     case OP_NEXTSTATE:

@@ -146,7 +146,15 @@ I32 call_through(SV *sv, I32 flags, U16 type, run_fn start, bool trap) {
         scope_enter();
         save_temps();
     }
-    save_sv_slot(reinterpret_cast<SV **>(&op));
+    // The pseudo op lives in this frame: `op` is put back as soon as the
+    // call returns or is unwound.  (Deferring that to the end of the
+    // caller's scope would make a block's exit resume at an op that already
+    // ran.)
+    OP *caller_op = op;
+    struct restore_op {
+        OP *saved;
+        ~restore_op() { op = saved; }
+    } restore{caller_op};
     op_logical pseudo;
     prepare_pseudo_op(pseudo, flags, type);
     op = &pseudo;

@@ -30,6 +30,8 @@
 #include "values/hv.h"
 #include "values/sv.h"
 
+void tie_init() VESK_LINK(tie_init);
+
 // ---------------------------------------------------------------- state
 
 catch_point *top_env = nullptr;
@@ -201,6 +203,7 @@ void interp_construct(void *handle) {
     overload_init();
     special_vars_init();
     signals_env_init();
+    tie_init();
     io_init();
     init_string_magic();
     init_transliteration_magic();

@@ -8,6 +8,8 @@
 #include "compiler/pad.h"
 #include "driver/callback.h"
 #include "driver/diag.h"
+#include "io/handles.h"
+#include "symbols/gv.h"
 #include "runtime/stack.h"
 #include "values/sv.h"
 
@@ -100,6 +102,138 @@ void boot_fcntl(CV *) {
     args.return_one(&sv_yes);
 }
 
+// ---------------------------------------------------------------- FileHandle
+
+IO *handle_argument(SV *sv) { return sv_2io(sv); }
+
+FILE *input_of(IO *io) { return io ? static_cast<FILE *>(SvIO(io)->in_stream) : nullptr; }
+FILE *output_of(IO *io) { return io ? static_cast<FILE *>(SvIO(io)->out_stream) : nullptr; }
+
+// 0 becomes "0 but true", -1 the undefined value, anything else the number.
+SV *status_result(int result) {
+    if (result == -1) return &sv_undef;
+    if (result == 0) return sv_2mortal(newSVpv("0 but true", 0));
+    return sv_2mortal(newSViv(result));
+}
+
+void filehandle_constant(CV *) {
+    native_args args;
+    if (args.count != 1) croak("Usage: FileHandle::constant(name)");
+    const char *name = SvPV_nolen(args[0]);
+    SV *result = &sv_undef;
+    if (strcmp(name, "_IOFBF") == 0) result = sv_2mortal(newSViv(0));
+    else if (strcmp(name, "_IOLBF") == 0) result = sv_2mortal(newSViv(1));
+    else if (strcmp(name, "_IONBF") == 0) result = sv_2mortal(newSViv(2));
+    args.return_one(result);
+}
+
+void filehandle_getpos(CV *) {
+    native_args args;
+    if (args.count != 1) croak("Usage: FileHandle::getpos(handle)");
+    croak("FileHandle::%s not implemented on this architecture", "fgetpos");
+}
+
+void filehandle_setpos(CV *) {
+    native_args args;
+    if (args.count != 2) croak("Usage: FileHandle::setpos(handle, pos)");
+    croak("FileHandle::%s not implemented on this architecture", "fsetpos");
+}
+
+void filehandle_ungetc(CV *) {
+    native_args args;
+    if (args.count != 2) croak("Usage: FileHandle::ungetc(handle, c)");
+    FILE *in = input_of(handle_argument(args[0]));
+    int result;
+    if (in) {
+        result = ungetc(static_cast<int>(SvIV(args[1])), in);
+    } else {
+        errno = EINVAL;
+        result = -1;
+    }
+    args.return_one(sv_2mortal(newSViv(result)));
+}
+
+void filehandle_error(CV *) {
+    native_args args;
+    if (args.count != 1) croak("Usage: FileHandle::error(handle)");
+    FILE *in = input_of(handle_argument(args[0]));
+    int result;
+    if (in) {
+        result = ferror(in);
+    } else {
+        errno = EINVAL;
+        result = -1;
+    }
+    args.return_one(sv_2mortal(newSViv(result)));
+}
+
+void filehandle_flush(CV *) {
+    native_args args;
+    if (args.count != 1) croak("Usage: FileHandle::flush(handle)");
+    FILE *out = output_of(handle_argument(args[0]));
+    if (!out) {
+        errno = EINVAL;
+        args.return_one(&sv_undef);
+        return;
+    }
+    args.return_one(status_result(fflush(out)));
+}
+
+void filehandle_setbuf(CV *) {
+    native_args args;
+    if (args.count != 2) croak("Usage: FileHandle::setbuf(handle, buf)");
+    // A buffer the stream would keep pointing into after the value moved
+    // is unsafe: only the unbuffered form (an undefined buffer) is honoured.
+    FILE *out = output_of(handle_argument(args[0]));
+    if (out && !SvOK(args[1])) setvbuf(out, nullptr, _IONBF, 0);
+    args.return_nothing();
+}
+
+void filehandle_setvbuf(CV *) {
+    native_args args;
+    if (args.count != 4) croak("Usage: FileHandle::setvbuf(handle, buf, type, size)");
+    FILE *out = output_of(handle_argument(args[0]));
+    if (!out) {
+        errno = EINVAL;
+        args.return_one(&sv_undef);
+        return;
+    }
+    // the stream allocates its own buffer of the size asked for
+    int result = setvbuf(out, nullptr, static_cast<int>(SvIV(args[2])), static_cast<size_t>(SvIV(args[3])));
+    args.return_one(status_result(result));
+}
+
+void filehandle_new_tmpfile(CV *) {
+    native_args args;
+    if (args.count > 1) croak("Usage: FileHandle::new_tmpfile(packname = \"FileHandle\")");
+    FILE *fp = tmpfile();
+    SV *result = &sv_undef;
+    if (fp) {
+        GV *gv = newGVgen("FileHandle");
+        char spec[32];
+        snprintf(spec, sizeof spec, "+>&%d", fileno(fp));
+        if (do_open(gv, spec, strlen(spec), false, 0, 0, nullptr))
+            result = sv_2mortal(sv_bless(newRV(gv), gv_stashpv("FileHandle", true)));
+        fclose(fp);  // the handle has its own duplicate of the descriptor
+    }
+    args.return_one(result);
+}
+
+void boot_filehandle(CV *) {
+    native_args args;
+    check_version(args);
+    newXS("FileHandle::constant", filehandle_constant, "FileHandle");
+    newXS("FileHandle::getpos", filehandle_getpos, "FileHandle");
+    newXS("FileHandle::setpos", filehandle_setpos, "FileHandle");
+    newXS("FileHandle::ungetc", filehandle_ungetc, "FileHandle");
+    newXS("FileHandle::new_tmpfile", filehandle_new_tmpfile, "FileHandle");
+    newXS("FileHandle::error", filehandle_error, "FileHandle");
+    newXS("FileHandle::flush", filehandle_flush, "FileHandle");
+    newXS("FileHandle::setbuf", filehandle_setbuf, "FileHandle");
+    newXS("FileHandle::setvbuf", filehandle_setvbuf, "FileHandle");
+    args.return_one(&sv_yes);
+}
+
 // The packages whose functions are registered by their own subsystems:
 // their bootstrap checks the version.
 void boot_with_version_check(CV *) {
@@ -113,7 +247,7 @@ void boot_with_version_check(CV *) {
 void register_static_extensions() {
     newXS("DynaLoader::boot_DynaLoader", boot_dynaloader, "veskmain");
     newXS("Fcntl::bootstrap", boot_fcntl, "veskmain");
-    newXS("FileHandle::bootstrap", boot_with_version_check, "veskmain");
+    newXS("FileHandle::bootstrap", boot_filehandle, "veskmain");
     newXS("POSIX::bootstrap", boot_with_version_check, "veskmain");
     newXS("Safe::bootstrap", boot_with_version_check, "veskmain");
 }

@@ -107,13 +107,27 @@ char *fixed_shortcut(op_pattern *pm, compiled_pattern *rx, SV *target, char *sea
 }
 
 // A once-only pattern that has matched is re-armed by `reset` in its
-// package: it joins the package's list the first time it is spent.
+// package: it joins the package's list the first time it is spent.  The
+// packages of the listed ops are remembered so that an op freed later
+// (code compiled by an eval string) can leave its list.
+struct listed_pattern {
+    OP *o;
+    HV *stash;
+};
+listed_pattern *listed_patterns;
+size_t listed_count, listed_capacity;
+
 void note_spent(op_pattern *pm) {
     pm->pm_flags |= PM_SPENT;
     HV *stash = cur_statement ? cur_statement->st_stash : nullptr;
     if (!stash) return;
     for (OP *o = SvHV(stash)->pattern_ops; o; o = pmop(o)->pm_chain)
         if (o == pm) return;
+    if (listed_count == listed_capacity) {
+        listed_capacity = listed_capacity ? 2 * listed_capacity : 16;
+        listed_patterns = realloc_array(listed_patterns, listed_capacity);
+    }
+    listed_patterns[listed_count++] = {pm, stash};
     pm->pm_chain = SvHV(stash)->pattern_ops;
     SvHV(stash)->pattern_ops = pm;
 }
@@ -643,4 +657,19 @@ OP *pp_split() {
     sv_setiv(result, count);
     push_with_room(result);
     return op->o_next;
+}
+
+void pattern_op_released(OP *o) {
+    if (cur_match == o) cur_match = nullptr;
+    for (size_t i = 0; i < listed_count; ++i) {
+        if (listed_patterns[i].o != o) continue;
+        for (OP **link = &SvHV(listed_patterns[i].stash)->pattern_ops; *link; link = &pmop(*link)->pm_chain) {
+            if (*link == o) {
+                *link = pmop(o)->pm_chain;
+                break;
+            }
+        }
+        listed_patterns[i] = listed_patterns[--listed_count];
+        return;
+    }
 }

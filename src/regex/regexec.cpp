@@ -10,9 +10,11 @@
 // first match measures the stack, and an attempt that would go deeper than
 // what remains (less a safety margin) fails with an error instead of
 // crashing.  All working storage (group scratch arrays, the saved group
-// states of greedy group repeats, the lowered copy of a case-blind subject)
-// lives in buffers that persist across calls, so an attempt allocates
-// nothing.
+// states of greedy group repeats) lives in buffers that persist across
+// calls, so an attempt allocates nothing.  A case-blind pattern holds its
+// literals and classes in lower case and is run against the subject
+// itself, lowering each subject byte as it is compared: no copy of the
+// subject is made, so repeated searches over a long string stay linear.
 #include "regex/regexec.h"
 
 #include <pthread.h>
@@ -41,6 +43,7 @@ U32 rx_last;          // highest group closed during this attempt
 I32 rx_max_open;      // highest group opened during this attempt
 const char *rx_source;
 U32 rx_group_total;
+bool rx_fold;         // case-blind: the program's literals are lower case
 
 // One active group repeat.
 struct repeat_frame {
@@ -58,8 +61,6 @@ repeat_frame *rx_repeat_frame;
 // Persistent buffers.
 char **scratch_groups;        // start array, then end array
 size_t scratch_capacity;      // entries per array
-char *fold_copy;
-size_t fold_capacity;
 uintptr_t *saved_groups;      // stack of saved group states
 size_t saved_used, saved_capacity;
 
@@ -124,14 +125,36 @@ inline U8 *skip_pad(U8 *node) {
 
 inline U8 char_at(const char *p) { return p < rx_eol ? static_cast<U8>(*p) : 0; }
 
+inline U8 lower(U8 c) { return (c >= 'A' && c <= 'Z') ? static_cast<U8>(c + ('a' - 'A')) : c; }
+// The subject byte as the program's literals see it.
+inline U8 seen(U8 c) { return rx_fold ? lower(c) : c; }
+
+inline bool same_bytes(const char *a, const char *b, size_t len) {
+    return rx_fold ? bytes_differ_fold(a, b, len) == 0 : memcmp(a, b, len) == 0;
+}
+
+// Leftmost occurrence of [little, little + len) in [s, end), ignoring ASCII
+// case when the search is case-blind (little is then lower case).
+char *find_literal(char *s, char *end, const char *little, size_t len) {
+    if (!rx_fold) return substr_search(s, end, little, little + len);
+    if (len == 0) return s;
+    const U8 lo = static_cast<U8>(little[0]);
+    const U8 up = (lo >= 'a' && lo <= 'z') ? static_cast<U8>(lo - ('a' - 'A')) : lo;
+    for (; static_cast<size_t>(end - s) >= len; ++s) {
+        const U8 c = static_cast<U8>(*s);
+        if ((c == lo || c == up) && bytes_differ_fold(s + 1, little + 1, len - 1) == 0) return s;
+    }
+    return nullptr;
+}
+
 // True when the single-character node accepts byte c at a position that is
 // not the end of the subject.
 inline bool single_accepts(const U8 *node, U8 c) {
     switch (rx_kind_of(node)) {
     case RX_ANY_BUT_NL: return c != '\n';
     case RX_ANY_CHAR: return true;
-    case RX_CHAR_CLASS: return !rx_class_rejects(node, c);
-    case RX_LITERAL: return c == static_cast<U8>(rx_literal_text(node)[0]);
+    case RX_CHAR_CLASS: return !rx_class_rejects(node, seen(c));
+    case RX_LITERAL: return seen(c) == static_cast<U8>(rx_literal_text(node)[0]);
     case RX_WORD_CHAR: return rx_is_word(c);
     case RX_NONWORD_CHAR: return !rx_is_word(c);
     case RX_SPACE_CHAR: return rx_is_space(c);
@@ -155,8 +178,12 @@ I32 rx_repeat(const U8 *node, I32 max) {
         break;
     }
     case RX_LITERAL: {
-        const char c = rx_literal_text(node)[0];
-        while (scan < limit && *scan == c) ++scan;
+        const U8 c = static_cast<U8>(rx_literal_text(node)[0]);
+        if (rx_fold) {
+            while (scan < limit && lower(static_cast<U8>(*scan)) == c) ++scan;
+        } else {
+            while (scan < limit && static_cast<U8>(*scan) == c) ++scan;
+        }
         break;
     }
     default:
@@ -281,7 +308,7 @@ bool simple_repeat(U8 *node, U8 *body, I32 min, I32 max, bool minimal) {
         I32 count = min;
         for (;;) {
             if (max != RX_UNLIMITED && count > max) return false;
-            if (!next_literal || char_at(rx_input) == c1) {
+            if (!next_literal || seen(char_at(rx_input)) == c1) {
                 char *here = rx_input;
                 if (rx_match(next)) return true;
                 rx_input = here;
@@ -297,7 +324,7 @@ bool simple_repeat(U8 *node, U8 *body, I32 min, I32 max, bool minimal) {
         min = n;
     for (; n >= min; --n) {
         char *p = from + n;
-        if (next_literal && char_at(p) != c1) continue;
+        if (next_literal && seen(char_at(p)) != c1) continue;
         rx_input = p;
         if (rx_match(next)) return true;
     }
@@ -377,8 +404,8 @@ bool rx_match(U8 *node) {
         case RX_LITERAL: {
             const char *text = rx_literal_text(node);
             const I32 len = rx_literal_length(node);
-            if (at_end() || c != static_cast<U8>(text[0]) || rx_eol - rx_input < len) return false;
-            if (len > 1 && memcmp(rx_input, text, static_cast<size_t>(len)) != 0) return false;
+            if (at_end() || seen(c) != static_cast<U8>(text[0]) || rx_eol - rx_input < len) return false;
+            if (len > 1 && !same_bytes(rx_input + 1, text + 1, static_cast<size_t>(len - 1))) return false;
             rx_input += len;
             break;
         }
@@ -389,8 +416,8 @@ bool rx_match(U8 *node) {
             if (!s || !e) return false;
             if (s != e) {
                 const ptrdiff_t len = e - s;
-                if (at_end() || c != static_cast<U8>(*s) || rx_eol - rx_input < len) return false;
-                if (len > 1 && memcmp(rx_input, s, static_cast<size_t>(len)) != 0) return false;
+                if (at_end() || seen(c) != seen(static_cast<U8>(*s)) || rx_eol - rx_input < len) return false;
+                if (len > 1 && !same_bytes(rx_input + 1, s + 1, static_cast<size_t>(len - 1))) return false;
                 rx_input += len;
             }
             break;
@@ -501,21 +528,92 @@ void ensure_scratch(U32 groups) {
     rx_group_end = scratch_groups + scratch_capacity;
 }
 
-char *fold_subject(const char *start, const char *end) {
-    const size_t len = static_cast<size_t>(end - start);
-    if (len + 1 > fold_capacity) {
-        size_t capacity = fold_capacity ? fold_capacity : 256;
-        while (capacity < len + 1) capacity *= 2;
-        free_bytes(fold_copy);
-        fold_copy = static_cast<char *>(alloc_bytes(capacity));
-        fold_capacity = capacity;
+// A set of bytes, one bit each.
+struct byte_set {
+    U8 bits[32];
+    void add(U8 c) { bits[c >> 3] |= static_cast<U8>(1u << (c & 7)); }
+    bool has(U8 c) const { return bits[c >> 3] & (1u << (c & 7)); }
+};
+
+// The bytes a class-like node accepts (the kinds with a fixed set).
+const byte_set &kind_bytes(U8 kind) {
+    static byte_set tables[RX_LAST_KIND + 1];
+    static bool built = false;
+    if (!built) {
+        const U8 kinds[] = {RX_WORD_CHAR, RX_NONWORD_CHAR, RX_SPACE_CHAR, RX_NONSPACE_CHAR, RX_DIGIT_CHAR,
+                            RX_NONDIGIT_CHAR};
+        for (U8 k : kinds) {
+            U8 node[40] = {};
+            node[0] = k;
+            for (unsigned c = 0; c < 256; ++c)
+                if (single_accepts(node, static_cast<U8>(c))) tables[k].add(static_cast<U8>(c));
+        }
+        built = true;
     }
-    for (size_t i = 0; i < len; ++i) {
-        const char c = start[i];
-        fold_copy[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+    return tables[kind];
+}
+
+// Adds to `first` every byte a match starting at `node` can begin with;
+// false when that cannot be told (a match may begin with any byte, or be
+// empty).
+bool collect_first_bytes(U8 *node, byte_set &first, int depth) {
+    if (depth > 8) return false;
+    for (;;) {
+        if (!node) return false;
+        node = skip_pad(node);
+        const U8 kind = rx_kind_of(node);
+        switch (kind) {
+        case RX_ALT: {
+            U8 *next = next_node(node);
+            if (!next || rx_kind_of(skip_pad(next)) != RX_ALT) {
+                node = rx_operand(node);
+                continue;
+            }
+            for (U8 *alt = node; alt && rx_kind_of(alt) == RX_ALT;) {
+                if (!collect_first_bytes(rx_operand(alt), first, depth + 1)) return false;
+                alt = next_node(alt);
+                if (alt) alt = skip_pad(alt);
+            }
+            return true;
+        }
+        case RX_GROUP_OPEN:
+        case RX_NOTHING:
+            node = next_node(node);
+            continue;
+        case RX_PLUS_SIMPLE:
+            node = rx_operand(node);
+            continue;
+        case RX_REPEAT_SIMPLE:
+        case RX_REPEAT_GROUP:
+            if (rx_repeat_min(node) == 0) return false;
+            node = rx_repeat_body(node);
+            continue;
+        case RX_LITERAL: {
+            const U8 c = static_cast<U8>(rx_literal_text(node)[0]);
+            first.add(c);
+            if (rx_fold && c >= 'a' && c <= 'z') first.add(static_cast<U8>(c - ('a' - 'A')));
+            return true;
+        }
+        case RX_CHAR_CLASS:
+            for (int i = 0; i < 32; ++i) first.bits[i] |= static_cast<U8>(~node[3 + i]);
+            if (rx_fold)
+                for (U8 c = 'a'; c <= 'z'; ++c)
+                    if (!rx_class_rejects(node, c)) first.add(static_cast<U8>(c - ('a' - 'A')));
+            return true;
+        case RX_WORD_CHAR:
+        case RX_NONWORD_CHAR:
+        case RX_SPACE_CHAR:
+        case RX_NONSPACE_CHAR:
+        case RX_DIGIT_CHAR:
+        case RX_NONDIGIT_CHAR: {
+            const byte_set &set = kind_bytes(kind);
+            for (int i = 0; i < 32; ++i) first.bits[i] |= set.bits[i];
+            return true;
+        }
+        default:
+            return false;
+        }
     }
-    fold_copy[len] = '\0';
-    return fold_copy;
 }
 
 // Tries the start positions the pattern's hints allow, from s; true on a match.
@@ -540,18 +638,18 @@ bool search_positions(compiled_pattern *rx, char *text, char *text_end, char *s,
         const char *ltext = SvPVX(lit);
         const STRLEN llen = SvCUR(lit);
         if (rx->anchor_flags & RXA_SKIP_RUNS) {
-            const char first = ltext[0];
+            const U8 first = static_cast<U8>(ltext[0]);
             while (s < text_end) {
-                char *p = static_cast<char *>(memchr(s, first, static_cast<size_t>(text_end - s)));
+                char *p = find_literal(s, text_end, ltext, 1);
                 if (!p) return false;
                 if (rx_try(p)) return true;
                 s = p;
-                while (s < text_end && *s == first) ++s;
+                while (s < text_end && seen(static_cast<U8>(*s)) == first) ++s;
             }
             return false;
         }
         while (s <= text_end) {
-            char *p = substr_search(s, text_end, ltext, ltext + llen);
+            char *p = find_literal(s, text_end, ltext, llen);
             if (!p) return false;
             if (rx_try(p)) return true;
             s = p + 1;
@@ -575,13 +673,20 @@ bool search_positions(compiled_pattern *rx, char *text, char *text_end, char *s,
         const bool try_every = !(rx->anchor_flags & RXA_SKIP_RUNS);
         bool may_try = true;
         for (; s < last_start; ++s) {
-            if (single_accepts(cls, static_cast<U8>(*s)) && (kind != RX_NONSPACE_CHAR || *s != 0)) {
+            if (single_accepts(cls, static_cast<U8>(*s))) {
                 if (may_try && rx_try(s)) return true;
                 may_try = try_every;
             } else {
                 may_try = true;
             }
         }
+        return false;
+    }
+    byte_set first{};
+    if (collect_first_bytes(rx->program + 1, first, 0)) {
+        // every match consumes a byte, and must begin with one of these
+        for (; s < last_start; ++s)
+            if (first.has(static_cast<U8>(*s)) && rx_try(s)) return true;
         return false;
     }
     for (; s <= last_start; ++s)
@@ -662,12 +767,7 @@ int exec_common(compiled_pattern *rx, char *start, char *subject_end, char *subj
     rx_current = rx;
 
     char *text = start, *text_end = subject_end;
-    const bool folding = rx->folds_case;
-    if (folding) {
-        text = fold_subject(start, subject_end);
-        text_end = text + (subject_end - start);
-    }
-
+    rx_fold = rx->folds_case;
     char *s = text;
     I32 min_length = 0;
     SV *must = rx->must_literal;
@@ -679,7 +779,9 @@ int exec_common(compiled_pattern *rx, char *start, char *subject_end, char *subj
                 return 0;
             }
             p = studied_search(studied, must);
-            if (p) p = text + (p - start);
+        } else if (rx_fold && !(SvTYPE(must) == SVt_SEARCHABLE && (SvFLAGS(must) & SVf_BM_VALID) &&
+                                (SvFLAGS(must) & SVf_BM_FOLD))) {
+            p = find_literal(s, text_end, SvPVX(must), SvCUR(must));
         } else {
             p = bm_search(s, text_end, must);
         }
@@ -709,7 +811,7 @@ int exec_common(compiled_pattern *rx, char *start, char *subject_end, char *subj
     publish_groups(rx, text, start);
     match_start_offset = static_cast<I32>(rx->group_start[0] - subject_begin);
     match_end_offset = static_cast<I32>(rx->group_end[0] - subject_begin);
-    if (!keep_in_place && (rx->group_count > 0 || saw_match_vars || folding)) pattern_keep_subject(rx);
+    if (!keep_in_place && (rx->group_count > 0 || saw_match_vars)) pattern_keep_subject(rx);
     return 1;
 }
 

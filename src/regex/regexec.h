@@ -32,3 +32,7 @@ int pattern_exec_after(compiled_pattern *rx, char *start, char *subject_end, cha
 // [subject_begin, subject_end) (the caller's string, about to change or to
 // be freed) into the pattern's private copy, and re-points the groups there.
 void pattern_keep_subject(compiled_pattern *rx) VESK_LINK(pattern_keep_subject);
+
+// A pattern op is being freed: it leaves the list of once-only patterns
+// `reset` re-arms, and stops being the current match.
+void pattern_op_released(OP *o) VESK_LINK(pattern_op_released);

@@ -45,3 +45,12 @@ print GREETING;
 1;
 # switches: -V:osname
 # expect: osname='linux';
+
+#### the FileHandle functions
+FileHandle::bootstrap("FileHandle");
+print FileHandle::flush(STDOUT), "\n";         # expect: 0 but true
+print FileHandle::constant("_IONBF"), "\n";    # expect: 2
+$fh = FileHandle::new_tmpfile();
+print $fh "kept\n"; seek($fh, 0, 0);
+print ref($fh), " ", scalar(<$fh>);            # expect: FileHandle kept
+eval { FileHandle::getpos(STDIN) }; print $@;  # expect: FileHandle::fgetpos not implemented on this architecture at command_line.t line 56, <_GEN_0> line 1.

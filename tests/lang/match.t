@@ -72,9 +72,12 @@ print "$a ", ("aBc" =~ /ABC/i ? 1 : 0), ("abd" =~ /ABC/i ? 1 : 0), "\n";
 $long = "Ab" x 200;
 print ((("x" . lc($long) . "y") =~ /$long/i) ? "long ok\n" : "long missed\n");
 print ((("x" . uc($long) . "y") =~ /x${long}y/i) ? "long ok\n" : "long missed\n");
+$subject = "x" . uc($long) . "y";
+print eval "\$subject =~ /$long/i" ? "constant long ok\n" : "constant long missed\n";
 # expect: AbC 10
 # expect: long ok
 # expect: long ok
+# expect: constant long ok
 
 #### anchors and multi-line mode
 $_ = "a\n";
@@ -138,6 +141,13 @@ print once(), once();
 reset;
 print once(), "\n";
 # expect: 100010
+
+#### once-only patterns of freed code leave reset's list
+$s = "x";
+for (1..3) { eval 'print $s =~ m?x? ? 1 : 0' }
+reset;
+print "\n";
+# expect: 111
 
 #### run-time patterns, recompiled when the text changes, kept with o
 for $p ("a", "b", "a") { print "xab" =~ /$p/ ? $& : "-" }

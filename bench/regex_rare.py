@@ -1,0 +1,6 @@
+# Counts the matches of a rare literal in a 20 MB text.
+import re
+from regex_text import make_text
+
+text = make_text()
+print(sum(1 for _ in re.finditer(r"xylophone", text)))
