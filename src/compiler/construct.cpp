@@ -193,15 +193,17 @@ bool assignment_overlaps(OP *aassign) {
     return false;
 }
 
-// `... = split ...`: a plain package array receives the fields directly;
-// a fixed number of scalars limits the split to one field more.
+// `... = split ...`: a plain package array receives the fields directly
+// (split evaluates all its operands and copies its subject before it
+// touches the array, so the two sides may share variables); a fixed
+// number of scalars limits the split to one field more.
 OP *finish_split_assignment(OP *aassign, OP *left, OP *right) {
     OP *pushre = first_kid(right);
     if (!pushre || pushre->o_type != OP_PUSHRE) return aassign;
     op_pattern *pm = pmop(pushre);
     bool plain_array = left->o_type == OP_RV2AV && !(left->o_private & OPP_LOCALIZE) && first_kid(left) &&
                        first_kid(left)->o_type == OP_GV;
-    if (plain_array && !(aassign->o_private & OPP_OVERLAP) && !pm->pm_repl_root) {
+    if (plain_array && !pm->pm_repl_root) {
         pm->pm_repl_root = reinterpret_cast<OP *>(gvop(first_kid(left))->o_gv);
         pm->pm_flags |= PM_ONE_SHOT;
         // Detach the split from the wrapped right side (its pushmark, then

@@ -58,6 +58,10 @@ DIR *directory_of(IO *io) {
     return static_cast<DIR *>(SvIO(io)->dir_stream);
 }
 
+SV *entry_name(const struct dirent *entry) {
+    return sv_2mortal(newSVpv(entry->d_name, std::strlen(entry->d_name)));
+}
+
 // Failure of a directory operation: errno says why, EBADF when nothing did.
 OP *directory_failure() {
     if (errno == 0) errno = EBADF;
@@ -214,9 +218,9 @@ OP *pp_readdir() {
     if (!list) {
         struct dirent *entry = readdir(dir);
         if (!entry) return directory_failure();
-        return push_and_next(sv_2mortal(newSVpv(entry->d_name, std::strlen(entry->d_name))));
+        return push_and_next(entry_name(entry));
     }
-    while (struct dirent *entry = readdir(dir)) push_with_room(sv_2mortal(newSVpv(entry->d_name, std::strlen(entry->d_name))));
+    while (struct dirent *entry = readdir(dir)) push_with_room(entry_name(entry));
     return op->o_next;
 }
 

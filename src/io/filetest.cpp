@@ -41,7 +41,10 @@ file_operand take_operand() {
     return {nullptr, sv};
 }
 
-bool is_underscore(GV *gv) { return gv == underscore_glob || (GvGP(gv) && GvGP(gv) == GvGP(underscore_glob)); }
+// `_`, under its own name or through a glob aliased to it.
+bool is_underscore(GV *gv) {
+    return gv == underscore_glob || (GvGP(gv) && GvGP(gv) == GvGP(underscore_glob));
+}
 
 SV *cache_name() {
     if (!stat_cache_name) stat_cache_name = newSVpv("", 0);
@@ -74,13 +77,10 @@ void warn_newline_name(const char *what) {
     if (std::memchr(text, '\n', len)) warn("Unsuccessful %s on filename containing newline", what);
 }
 
-// The input stream of a glob's handle, or null when it has none open.
-FILE *open_input(GV *gv) { return handle_input(gv); }
-
 // Stats the handle of `gv` into the cache; `_` without an open handle of
 // its own reuses the cache as it is.
 int stat_handle(GV *gv) {
-    if (FILE *in = open_input(gv)) {
+    if (FILE *in = handle_input(gv)) {
         remember_glob(gv);
         sv_setpvn(cache_name(), "", 0);
         stat_cache_kind = OP_STAT;
@@ -183,6 +183,8 @@ OP *classify_named_file(SV *name, bool want_text) {
     // no controlling terminal is acquired by opening a terminal device.
     int fd = path ? open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
     if (fd < 0) {
+        // `_` must not go on describing the file stat-ed before
+        stat_cache_result = -1;
         warn_newline_name("open");
         return push_and_next(&sv_undef);
     }
@@ -203,11 +205,11 @@ OP *text_or_binary(bool want_text) {
     file_operand operand = take_operand();
     if (!operand.gv) return classify_named_file(operand.name, want_text);
     GV *gv = operand.gv;
-    if (is_underscore(gv) && !open_input(gv)) {
+    if (is_underscore(gv) && !handle_input(gv)) {
         if (!stat_cache_glob) return classify_named_file(cache_name(), want_text);
         gv = stat_cache_glob;
     }
-    if (open_input(gv)) return die_op("-T and -B not implemented on filehandles");
+    if (handle_input(gv)) return die_op("-T and -B not implemented on filehandles");
     if (dowarn) warn("Test on unopened file <%s>", effective_name(gv));
     errno = EBADF;
     return push_and_next(&sv_undef);
@@ -219,7 +221,7 @@ OP *named_tty_test(SV *name) {
     STRLEN len;
     const char *text = SvPV(name, &len);
     GV *gv = len ? gv_fetch_namen(text, len, 0, SVt_PVIO) : nullptr;
-    if (FILE *in = gv ? open_input(gv) : nullptr) return push_truth(isatty(fileno(in)));
+    if (FILE *in = gv ? handle_input(gv) : nullptr) return push_truth(isatty(fileno(in)));
     if (len && text[0] >= '0' && text[0] <= '9') return push_truth(isatty(std::atoi(text)));
     return push_and_next(&sv_undef);
 }
@@ -358,7 +360,7 @@ OP *pp_ftlink() {
 OP *pp_fttty() {
     file_operand operand = take_operand();
     if (!operand.gv) return named_tty_test(operand.name);
-    FILE *in = open_input(operand.gv);
+    FILE *in = handle_input(operand.gv);
     return push_truth(in && isatty(fileno(in)));
 }
 

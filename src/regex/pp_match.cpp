@@ -576,39 +576,78 @@ OP *pp_regcmaybe() { return op->o_next; }
 namespace {
 
 // Where split's fields go: onto the stack as temporaries, or straight into
-// a destination array.
+// a destination array.  An element that only the array holds is plain
+// storage nobody else can see, so it takes the new field in place and
+// keeps its buffer; -a splits every line into @F this way without
+// allocating.
 class field_sink {
 public:
-    explicit field_sink(AV *array) : array_(array) {}
-    void add(const char *s, STRLEN len) { store(new_string(s, len)); }
-    void add_undefined() { store(new_sv(0)); }
+    explicit field_sink(AV *array)
+        : array_(array), reusable_(array && !SvRMAGICAL(array) ? SvAV(array)->fill + 1 : 0) {}
+    void add(const char *s, STRLEN len) {
+        if (SV *slot = reusable_slot()) {
+            sv_setpvn(slot, s, len);
+            ++count_;
+            return;
+        }
+        store(new_string(s, len));
+    }
+    void add_undefined() {
+        if (SV *slot = reusable_slot()) {
+            sv_setsv(slot, &sv_undef);
+            ++count_;
+            return;
+        }
+        store(new_sv(0));
+    }
     IV count() const { return count_; }
     // Drops trailing fields that are empty or undefined.
     void trim_empty_tail() {
         while (count_ > 0) {
             SV *last = array_ ? *av_fetch(array_, static_cast<I32>(count_ - 1), 0) : *stack_sp;
             if (SvOK(last) && sv_len(last) > 0) break;
-            if (array_) {
-                sv_free(av_pop(array_));
-            } else {
-                --stack_sp;
-            }
+            if (!array_) --stack_sp;
             --count_;
         }
+        finish();
+    }
+    // Cuts the destination array to the fields stored.
+    void finish() {
+        if (array_ && av_len(array_) + 1 > count_) av_fill(array_, static_cast<I32>(count_ - 1));
     }
 
 private:
+    static bool privately_held(SV *sv) {
+        return sv != &sv_undef && SvREFCNT(sv) == 1 && !SvMAGICAL(sv) && !SvREADONLY(sv) && !SvOBJECT(sv) &&
+               !SvROK(sv) && SvTYPE(sv) <= SVt_MAGICAL;
+    }
+    SV *reusable_slot() {
+        if (count_ >= reusable_) return nullptr;
+        SV *slot = SvAV(array_)->array[count_];
+        return privately_held(slot) ? slot : nullptr;
+    }
     void store(SV *sv) {
-        if (array_) {
-            av_push(array_, sv);
-        } else {
+        if (!array_) {
             push_with_room(sv_2mortal(sv));
+        } else if (count_ < reusable_) {
+            av_store(array_, static_cast<I32>(count_), sv);
+        } else {
+            av_push(array_, sv);
         }
         ++count_;
     }
     AV *array_;
+    IV reusable_;
     IV count_ = 0;
 };
+
+bool holds_element(AV *array, SV *sv) {
+    if (SvRMAGICAL(array)) return true;
+    const xpvav *body = SvAV(array);
+    for (IV i = 0; i <= body->fill; ++i)
+        if (body->array[i] == sv) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -638,15 +677,17 @@ OP *pp_split() {
     // says so is not among the pattern's source flags, which a run-time
     // pattern's recompilation restores)
     const bool into_array = array && (!list || (pm->pm_flags & PM_ONE_SHOT) || pm->pm_repl_root);
-    if (into_array) {
-        // the subject may be one of the array's own elements
+    if (into_array && holds_element(array, string)) {
+        // the fields are about to overwrite the subject
         char *copy = static_cast<char *>(alloc_bytes(len + 1));
         memcpy(copy, s, len);
         copy[len] = '\0';
         save_free_bytes(copy);
         s = copy;
+    }
+    if (into_array) {
         av_make_owning(array);
-        av_clear(array);
+        if (SvRMAGICAL(array) || SvREADONLY(array)) av_clear(array);
     } else {
         array = nullptr;
     }
@@ -695,6 +736,7 @@ OP *pp_split() {
     } else if (limit == 0) {
         fields.trim_empty_tail();
     }
+    fields.finish();
     leave_scope(saved_scope);
     const IV count = fields.count();
     if (array) {

@@ -96,6 +96,13 @@ eval { kill "FOO", $$ }; print $@;
 eval { kill "SIGBAR", $$ }; print $@;
 # expect: Unrecognized signal name "BAR" at filesystem.t line 96.
 
+#### a negative signal goes to process groups
+chomp($plain = `sh -c 'sleep 30 >/dev/null 2>&1 & echo \$!'`);
+chomp($leader = `sh -c 'setsid sleep 30 >/dev/null 2>&1 & echo \$!'`);
+# wait until the leader's own group exists
+for (1 .. 20) { last if kill(0, -$leader); sleep 1 }
+print kill(-15, $plain), kill(15, $plain), " ", kill(-15, $leader), "\n";   # expect: 01 1
+
 #### the functions this build lacks
 print defined(readlink("x")) ? "def\n" : "undef\n";   # expect: undef
 for $f ('chown 0, 0, "x"', 'link "a", "b"', 'symlink "a", "b"', 'chroot "x"') { eval $f; print $@ }

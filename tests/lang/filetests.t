@@ -53,7 +53,7 @@ for (qw(t nul four three e d)) { print "$_:", (-T $_ ? "T" : "-"), (-B $_ ? "B" 
 # expect: three:T-
 # expect: e:TB
 # expect: d:-B
-print defined(-T "missing") ? "def\n" : "undef\n";   # expect: undef
+-e "t"; print defined(-T "missing") ? "def" : "undef", defined(-e _) ? " stale\n" : " forgotten\n";   # expect: undef forgotten
 
 #### only the first 512 bytes count
 open(F, ">f"); print F "x" x 512, "\0" x 100; close F;

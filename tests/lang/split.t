@@ -76,3 +76,21 @@ print "$x $y\n";
 @w = qw(alpha beta  gamma);
 print scalar(@w), " $w[2]\n";
 # expect: 3 gamma
+
+#### splitting again into an array keeps what others hold of its old fields
+@f = split ' ', "a b c";
+$r = \$f[0];
+$keep = $f[1];
+@f = split ' ', "x y";
+print "$$r $keep @f ", scalar(@f), "\n";
+@f = split ' ', "1 2 3 4";
+@f = split ' ', "5";
+print "@f ", scalar(@f), "\n";
+@f = split /(,)|;/, "a;b";
+print defined($f[1]) ? "def" : "undef", " ", scalar(@f), "\n";
+$_ = "p q"; @_ = ("u"); @_ = split;
+print "@_\n";
+# expect: a b x y 2
+# expect: 5 1
+# expect: undef 3
+# expect: p q
