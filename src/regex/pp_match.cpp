@@ -136,7 +136,8 @@ void note_spent(op_pattern *pm) {
 
 SV *group_value(compiled_pattern *rx, U32 n) {
     char *s = rx->group_start[n], *e = rx->group_end[n];
-    if (!s || !e || n > rx->last_group) return sv_newmortal();
+    // a group re-opened by a later failed iteration can start after its end
+    if (!s || !e || e < s || n > rx->last_group) return sv_newmortal();
     return sv_2mortal(new_string(s, static_cast<STRLEN>(e - s)));
 }
 
@@ -724,7 +725,7 @@ OP *pp_split() {
             fields.add(s, static_cast<STRLEN>(m - s));
             for (U32 i = 1; i <= groups; ++i) {
                 char *gs = rx->group_start[i], *ge = rx->group_end[i];
-                if (gs && ge && i <= rx->last_group) fields.add(gs, static_cast<STRLEN>(ge - gs));
+                if (gs && ge && ge >= gs && i <= rx->last_group) fields.add(gs, static_cast<STRLEN>(ge - gs));
                 else fields.add_undefined();
             }
             s = rx->group_end[0];

@@ -196,11 +196,14 @@ print /^a*$/ ? "simple\n" : "no\n";
 print /^(?:a)*$/ ? "capped\n" : "stops after 32767\n";
 print /^(a|b)*$/ ? "groups\n" : "no groups\n";
 print(("a" x 25) =~ /^(a*)*b/ ? "y\n" : "n\n");
+@l = ("xabcd" =~ /^x(?:(a)|bc|d)*$/);
+print scalar(@l), "\n";
 # expect: deep
 # expect: simple
 # expect: stops after 32767
 # expect: no groups
 # expect: n
+# expect: 1
 
 #### studied subjects
 $s = "the quick brown fox" x 3;
