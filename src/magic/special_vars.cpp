@@ -202,8 +202,7 @@ int special_get(SV *sv, MG *mg) {
     size_t len;
     switch (name[0]) {
     case '\001':  // $^A
-        if (format_accumulator_value) sv_setsv(sv, format_accumulator_value);
-        else set_undefined(sv);
+        sv_setsv(sv, body_accumulator());
         break;
     case '\004': sv_setiv(sv, special_debug_flags & 0x7FFF); break;  // $^D
     case '\005':  // $^E
