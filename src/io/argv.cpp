@@ -19,6 +19,7 @@
 #include "driver/switches.h"
 #include "io/handles.h"
 #include "magic/mg.h"
+#include "magic/taint.h"
 #include "symbols/gv.h"
 #include "values/av.h"
 #include "values/sv.h"
@@ -143,7 +144,7 @@ FILE *next_argv_file(GV *gv) {
             continue;
         }
         if (!inplace_extension) return input_stream_of(gv);
-        if (tainting && tainted) croak("Insecure dependency in %s%s", "inplace open", "");
+        taint_proper("Insecure dependency in %s%s", "inplace open");
         if (strcmp(name, "-") == 0) {
             set_default_output(stdout_glob());
             return input_stream_of(gv);
