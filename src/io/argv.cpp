@@ -106,19 +106,18 @@ bool start_edit(GV *gv, const char *name) {
     }
     int fd = create_temporary_beside(name, st.st_mode);
     if (fd < 0) {
-        warn("Can't do inplace edit on %s: %s", name, strerror(errno));
+        // the original stays as it is; the edit as a whole has failed
+        int error = errno;
         do_close(gv, false);
-        return false;
+        croak("Can't do inplace edit on %s: %s", name, strerror(error));
     }
     char spec[32];
     snprintf(spec, sizeof spec, ">&=%d", fd);
     if (!do_open(argvout_glob, spec, strlen(spec), false, 0, 0, nullptr)) {
         int error = errno;
         close(fd);
-        unlink(SvPVX(temporary_file));
-        warn("Can't do inplace edit on %s: %s", name, strerror(error));
         do_close(gv, false);
-        return false;
+        edit_failed(name, error);
     }
     set_default_output(argvout_glob);
     edited_file = newSVpv(name, 0);
