@@ -464,11 +464,21 @@ bool plain_integer(const SV *sv) {
     return (sv->flags & looked_at) == (SVf_INT | SVf_INT_PRIV);
 }
 
+// Only a float: a counter started from an undefined value is one.
+bool plain_float(const SV *sv) {
+    constexpr U32 looked_at = SVf_ANY_VALUE | SVf_MAGIC_MASK | SVf_FROZEN | SVf_OFFSET;
+    return (sv->flags & looked_at) == (SVf_NUM | SVf_NUM_PRIV);
+}
+
 }  // namespace
 
 void sv_inc(SV *sv) {
     if (sv && plain_integer(sv) && SvIVX(sv) != INT64_MAX) {
         ++SvIVX(sv);
+        return;
+    }
+    if (sv && plain_float(sv)) {
+        SvNVX(sv) += 1.0;
         return;
     }
     if (!prepare_step(sv, OVERLOAD_INC) || step_number(sv, 1)) return;
@@ -485,6 +495,10 @@ void sv_inc(SV *sv) {
 void sv_dec(SV *sv) {
     if (sv && plain_integer(sv) && SvIVX(sv) != INT64_MIN) {
         --SvIVX(sv);
+        return;
+    }
+    if (sv && plain_float(sv)) {
+        SvNVX(sv) -= 1.0;
         return;
     }
     if (!prepare_step(sv, OVERLOAD_DEC) || step_number(sv, -1)) return;
