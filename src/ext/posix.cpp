@@ -17,6 +17,7 @@
 #include "ext/native_call.h"
 #include "io/process.h"
 #include "magic/mg.h"
+#include "magic/taint.h"
 #include "symbols/gv.h"
 #include "values/av.h"
 #include "values/hv.h"
@@ -134,9 +135,9 @@ void absent_service(CV *cv) {
 
 // ---------------------------------------------------------------- descriptors and processes
 
-// Refuses work on tainted data while taint checks are on.
-void refuse_tainted(const char *operation) {
-    if (tainting && tainted) croak("Insecure dependency in %s%s", operation, "");
+// Refuses work on tainted arguments while taint checks are on.
+void refuse_tainted(const char *operation, const native_args &args) {
+    if (tainting) taint_operands(operation, args.mark + 1, args.mark + args.count);
 }
 
 // A byte count argument; negative counts are refused like the C library's
@@ -159,7 +160,7 @@ void posix_open(CV *) {
     const char *filename = SvPV_nolen(args[0]);
     int flags = args.count > 1 ? static_cast<int>(SvIV(args[1])) : O_RDONLY;
     mode_t mode = args.count > 2 ? static_cast<mode_t>(SvIV(args[2])) : 0666;
-    if (flags & (O_WRONLY | O_RDWR | O_CREAT | O_EXCL | O_TRUNC | O_APPEND)) refuse_tainted("open");
+    if (flags & (O_WRONLY | O_RDWR | O_CREAT | O_EXCL | O_TRUNC | O_APPEND)) refuse_tainted("open", args);
     args.return_one(extension_status(open(filename, flags, mode)));
 }
 
@@ -168,7 +169,7 @@ void posix_mkfifo(CV *) {
     if (args.count != 2) croak("Usage: POSIX::mkfifo(filename, mode)");
     const char *filename = SvPV_nolen(args[0]);
     mode_t mode = static_cast<mode_t>(SvIV(args[1]));
-    refuse_tainted("mkfifo");
+    refuse_tainted("mkfifo", args);
     args.return_one(extension_status(mkfifo(filename, mode)));
 }
 

@@ -158,7 +158,9 @@ void posix_strftime(CV *) {
     struct tm t = broken_down_time(args, 1);
     char text[128];
     size_t len = strftime(text, sizeof text, format, &t);
-    args.return_one(sv_2mortal(newSVpv(text, len)));
+    SV *result = sv_newmortal();
+    sv_setpvn(result, text, len);  // 0 when the text did not fit
+    args.return_one(result);
 }
 
 void posix_tzset(CV *) {
