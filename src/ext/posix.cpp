@@ -188,7 +188,13 @@ void posix_dup(CV *) {
 void posix_dup2(CV *) {
     native_args args;
     if (args.count != 2) croak("Usage: POSIX::dup2(fd1, fd2)");
-    args.return_one(extension_status(move_descriptor(descriptor(args[0]), descriptor(args[1]))));
+    int from = descriptor(args[0]);
+    // the copying routine closes fd2 first: a bad fd1 must leave it open
+    if (fcntl(from, F_GETFD) < 0) {
+        args.return_one(&sv_undef);
+        return;
+    }
+    args.return_one(extension_status(move_descriptor(from, descriptor(args[1]))));
 }
 
 void posix_lseek(CV *) {

@@ -62,32 +62,80 @@ for $name ("BUFSIZ", "ARG_MAX", "XYZ", "1A", "einval", "") {
 eval { POSIX::constant("EINVAL") }; print $@;          # expect: Usage: POSIX::constant(name,arg) at posix.t line 62.
 eval { $x = POSIX::NO_SUCH_THING() }; print $@;        # expect: NO_SUCH_THING is not a valid POSIX macro at posix.t line 63.
 
+#### every name of the constant table is known
+use POSIX ();
+@names = qw(
+    ARG_MAX BUFSIZ BRKINT B9600 B19200 B38400 B110 B1200 B134 B150 B1800 B200
+    B2400 B300 B4800 B600 CHAR_BIT CLOCAL CLOCKS_PER_SEC CREAD CSIZE CSTOPB
+    EACCES EAGAIN EBADF EBUSY ECHILD ECHO ECHOE ECHOK ECHONL EDEADLK EDOM
+    EEXIST EFBIG EINTR EINVAL EIO EISDIR EMFILE EMLINK ENOMEM ENOSPC ENOEXEC
+    ENOTTY ENOTDIR ENOTEMPTY ENFILE ENODEV ENOENT ENOLCK ENOSYS ENXIO
+    ENAMETOOLONG EPERM EPIPE ERANGE EROFS ESPIPE ESRCH EXIT_FAILURE
+    EXIT_SUCCESS EXDEV E2BIG FLT_MAX FLT_MIN FLT_ROUNDS FLT_DIG FLT_EPSILON
+    FLT_MANT_DIG FLT_MAX_10_EXP FLT_MAX_EXP FLT_MIN_10_EXP FLT_MIN_EXP
+    FLT_RADIX F_OK FILENAME_MAX HUGE_VAL HUPCL INT_MIN ICANON ICRNL IEXTEN
+    IGNBRK IGNCR IGNPAR INLCR INPCK ISIG ISTRIP IXOFF IXON LC_ALL LC_COLLATE
+    LC_CTYPE LC_MONETARY LC_NUMERIC LC_TIME LDBL_MAX LDBL_MIN LDBL_DIG
+    LDBL_EPSILON LDBL_MANT_DIG LDBL_MAX_10_EXP LDBL_MAX_EXP LDBL_MIN_10_EXP
+    LDBL_MIN_EXP L_ctermid L_cuserid L_tmpname LONG_MIN MB_CUR_MAX MB_LEN_MAX
+    NAME_MAX NCCS NULL NOFLSH O_ACCMODE OPOST PARENB PARMRK PARODD RAND_MAX
+    R_OK SIG_BLOCK SIG_DFL SIG_ERR SIG_IGN SIG_SETMASK SIG_UNBLOCK SIGABRT
+    SIGALRM SIGCHLD SIGCONT SIGFPE SIGHUP SIGILL SIGINT SIGKILL SIGPIPE
+    SIGQUIT SIGSEGV SIGSTOP SIGTERM SIGTSTP SIGTTIN SIGTTOU SIGUSR1 SIGUSR2
+    S_ISGID S_ISUID S_IRGRP S_IROTH S_IRUSR S_IRWXG S_IRWXO S_IRWXU S_IWGRP
+    S_IWOTH S_IWUSR S_IXGRP S_IXOTH S_IXUSR S_ISBLK S_ISCHR S_ISDIR S_ISFIFO
+    S_ISREG SEEK_CUR SEEK_END SEEK_SET SHRT_MIN SA_NOCLDSTOP SCHAR_MAX
+    SCHAR_MIN STDIN_FILENO STDOUT_FILENO STDERR_FILENO STREAM_MAX TCIFLUSH
+    TCIOFF TCIOFLUSH TCION TCOFLUSH TCOOFF TCOON TCSADRAIN TCSAFLUSH TCSANOW
+    TMP_MAX TOSTOP UCHAR_MAX UINT_MAX ULONG_MAX USHRT_MAX VEOF VEOL VERASE
+    VINTR VKILL VMIN VQUIT VSTART VSTOP VSUSP VTIME W_OK WNOHANG WUNTRACED
+    WEXITSTATUS WIFEXITED WIFSIGNALED WIFSTOPPED WSTOPSIG WTERMSIG X_OK
+    _PC_CHOWN_RESTRICTED _PC_LINK_MAX _PC_MAX_CANON _PC_MAX_INPUT
+    _PC_NAME_MAX _PC_NO_TRUNC _PC_PATH_MAX _PC_PIPE_BUF _PC_VDISABLE
+    _POSIX_ARG_MAX _POSIX_CHILD_MAX _POSIX_CHOWN_RESTRICTED
+    _POSIX_JOB_CONTROL _POSIX_LINK_MAX _POSIX_MAX_CANON _POSIX_MAX_INPUT
+    _POSIX_NAME_MAX _POSIX_NGROUPS_MAX _POSIX_NO_TRUNC _POSIX_OPEN_MAX
+    _POSIX_PATH_MAX _POSIX_PIPE_BUF _POSIX_SAVED_IDS _POSIX_SSIZE_MAX
+    _POSIX_STREAM_MAX _POSIX_TZNAME_MAX _POSIX_VDISABLE _POSIX_VERSION
+    _SC_ARG_MAX _SC_CHILD_MAX _SC_CLK_TCK _SC_JOB_CONTROL _SC_NGROUPS_MAX
+    _SC_OPEN_MAX _SC_SAVED_IDS _SC_STREAM_MAX _SC_TZNAME_MAX _SC_VERSION
+);
+foreach $name (@names) {
+    $! = 0;
+    POSIX::constant($name, 0);
+    # known names give their value, or ENOENT where the platform lacks them
+    print "$name unknown\n" if $! == 22;
+    push(@absent, $name) if $! == 2;
+}
+print "absent: @absent\n";                # expect: absent: ARG_MAX STREAM_MAX
+print scalar(@names), " names\n";         # expect: 254 names
+
 #### functions that exist only as names
 use POSIX;
-eval { mktime(0, 0, 0, 1, 0, 70) }; print $@;   # expect: POSIX::mktime not implemented on this architecture at posix.t line 67.
-eval { mktime(0) }; print $@;                   # expect: Usage: POSIX::mktime(sec, min, hour, mday, mon, year, wday = 0, yday = 0, isdst = 0) at posix.t line 68.
-eval { uname() }; print $@;                     # expect: POSIX::uname not implemented on this architecture at posix.t line 69.
-eval { uname(1) }; print $@;                    # expect: Usage: POSIX::uname() at posix.t line 70.
-eval { ctermid("x") }; print $@;                # expect: POSIX::ctermid not implemented on this architecture at posix.t line 71.
-eval { POSIX::times() }; print $@;              # expect: POSIX::times not implemented on this architecture at posix.t line 72.
-eval { POSIX::Termios->new }; print $@;         # expect: POSIX::new not implemented on this architecture at posix.t line 73.
-eval { POSIX::Termios::getattr({}) }; print $@; # expect: termios_ref is not of type POSIX::Termios at posix.t line 74.
+eval { mktime(0, 0, 0, 1, 0, 70) }; print $@;   # expect: POSIX::mktime not implemented on this architecture at posix.t line 115.
+eval { mktime(0) }; print $@;                   # expect: Usage: POSIX::mktime(sec, min, hour, mday, mon, year, wday = 0, yday = 0, isdst = 0) at posix.t line 116.
+eval { uname() }; print $@;                     # expect: POSIX::uname not implemented on this architecture at posix.t line 117.
+eval { uname(1) }; print $@;                    # expect: Usage: POSIX::uname() at posix.t line 118.
+eval { ctermid("x") }; print $@;                # expect: POSIX::ctermid not implemented on this architecture at posix.t line 119.
+eval { POSIX::times() }; print $@;              # expect: POSIX::times not implemented on this architecture at posix.t line 120.
+eval { POSIX::Termios->new }; print $@;         # expect: POSIX::new not implemented on this architecture at posix.t line 121.
+eval { POSIX::Termios::getattr({}) }; print $@; # expect: termios_ref is not of type POSIX::Termios at posix.t line 122.
 # an object made by hand reaches the method, and its destructor fails too
-eval { POSIX::Termios::getattr(bless {}, "POSIX::Termios") }; print $@;  # expect: POSIX::tcgetattr not implemented on this architecture at posix.t line 76.
-# expect: 	(in cleanup) POSIX::DESTROY not implemented on this architecture at posix.t line 76.
-eval { POSIX::Termios::setcc(1, 2) }; print $@; # expect: Usage: POSIX::Termios::setcc(termios_ref, ccix, cc) at posix.t line 78.
-eval { POSIX::Termios::DESTROY("x") }; print $@;  # expect: termios_ref is not a reference at posix.t line 79.
+eval { POSIX::Termios::getattr(bless {}, "POSIX::Termios") }; print $@;  # expect: POSIX::tcgetattr not implemented on this architecture at posix.t line 124.
+# expect: 	(in cleanup) POSIX::DESTROY not implemented on this architecture at posix.t line 124.
+eval { POSIX::Termios::setcc(1, 2) }; print $@; # expect: Usage: POSIX::Termios::setcc(termios_ref, ccix, cc) at posix.t line 126.
+eval { POSIX::Termios::DESTROY("x") }; print $@;  # expect: termios_ref is not a reference at posix.t line 127.
 
 #### usage checks of the implemented functions
 use POSIX;
-eval { floor() }; print $@;              # expect: Usage: POSIX::floor(x) at posix.t line 83.
-eval { fmod(1) }; print $@;              # expect: Usage: POSIX::fmod(x,y) at posix.t line 84.
-eval { isalpha() }; print $@;            # expect: Usage: POSIX::isalpha(charstring) at posix.t line 85.
-eval { POSIX::open() }; print $@;        # expect: Usage: POSIX::open(filename, flags = O_RDONLY, mode = 0666) at posix.t line 86.
-eval { POSIX::pipe(1) }; print $@;       # expect: Usage: POSIX::pipe() at posix.t line 87.
-eval { strftime("%Y") }; print $@;       # expect: Usage: POSIX::strftime(fmt, sec, min, hour, mday, mon, year, wday = 0, yday = 0, isdst = 0) at posix.t line 88.
-eval { sigaction(1) }; print $@;         # expect: Usage: POSIX::sigaction(sig, action, oldaction = 0) at posix.t line 89.
-eval { POSIX::SigSet::ismember(1) }; print $@;  # expect: Usage: POSIX::SigSet::ismember(sigset, sig) at posix.t line 90.
+eval { floor() }; print $@;              # expect: Usage: POSIX::floor(x) at posix.t line 131.
+eval { fmod(1) }; print $@;              # expect: Usage: POSIX::fmod(x,y) at posix.t line 132.
+eval { isalpha() }; print $@;            # expect: Usage: POSIX::isalpha(charstring) at posix.t line 133.
+eval { POSIX::open() }; print $@;        # expect: Usage: POSIX::open(filename, flags = O_RDONLY, mode = 0666) at posix.t line 134.
+eval { POSIX::pipe(1) }; print $@;       # expect: Usage: POSIX::pipe() at posix.t line 135.
+eval { strftime("%Y") }; print $@;       # expect: Usage: POSIX::strftime(fmt, sec, min, hour, mday, mon, year, wday = 0, yday = 0, isdst = 0) at posix.t line 136.
+eval { sigaction(1) }; print $@;         # expect: Usage: POSIX::sigaction(sig, action, oldaction = 0) at posix.t line 137.
+eval { POSIX::SigSet::ismember(1) }; print $@;  # expect: Usage: POSIX::SigSet::ismember(sigset, sig) at posix.t line 138.
 
 #### signal sets and their type checks
 use POSIX;
@@ -103,16 +151,16 @@ $mine = bless POSIX::SigSet->new(SIGHUP), "Mine";
 print $mine->ismember(SIGHUP), "\n";                             # expect: 1
 # a scalar blessed by hand holds no set
 $forged = bless \(my $n = 1234), "POSIX::SigSet";
-eval { $forged->ismember(1) }; print $@;                         # expect: sigset is not of type POSIX::SigSet at posix.t line 106.
-eval { POSIX::SigSet::addset({}, 1) }; print $@;                 # expect: sigset is not of type POSIX::SigSet at posix.t line 107.
-eval { sigprocmask(SIG_BLOCK, $set, "x") }; print $@;            # expect: oldsigset is not of type POSIX::SigSet at posix.t line 108.
-eval { sigsuspend(1) }; print $@;                                # expect: signal_mask is not of type POSIX::SigSet at posix.t line 109.
-eval { sigpending([]) }; print $@;                               # expect: sigset is not of type POSIX::SigSet at posix.t line 110.
-eval { POSIX::SigSet::DESTROY(1) }; print $@;                    # expect: sigset is not a reference at posix.t line 111.
+eval { $forged->ismember(1) }; print $@;                         # expect: sigset is not of type POSIX::SigSet at posix.t line 154.
+eval { POSIX::SigSet::addset({}, 1) }; print $@;                 # expect: sigset is not of type POSIX::SigSet at posix.t line 155.
+eval { sigprocmask(SIG_BLOCK, $set, "x") }; print $@;            # expect: oldsigset is not of type POSIX::SigSet at posix.t line 156.
+eval { sigsuspend(1) }; print $@;                                # expect: signal_mask is not of type POSIX::SigSet at posix.t line 157.
+eval { sigpending([]) }; print $@;                               # expect: sigset is not of type POSIX::SigSet at posix.t line 158.
+eval { POSIX::SigSet::DESTROY(1) }; print $@;                    # expect: sigset is not a reference at posix.t line 159.
 # a set destroyed by hand is refused afterwards, and destroyed again harmlessly
 $gone = POSIX::SigSet->new(SIGINT);
 $gone->DESTROY;
-eval { $gone->ismember(SIGINT) }; print $@;                      # expect: sigset is not of type POSIX::SigSet at posix.t line 115.
+eval { $gone->ismember(SIGINT) }; print $@;                      # expect: sigset is not of type POSIX::SigSet at posix.t line 163.
 undef $gone;
 print "ok\n";                                                    # expect: ok
 
@@ -138,9 +186,9 @@ $x = 2;
 print "ignored\n";                              # expect: ignored
 print defined(sigaction(SIGKILL, $act)) ? "set" : "refused", "\n";  # expect: refused
 print defined(sigaction(99, $act)) ? "set" : "refused", "\n";       # expect: refused
-eval { sigaction(SIGUSR1, bless({}, "POSIX::SigAction")) }; print $@;  # expect: Can't supply an action without a HANDLER at posix.t line 141.
-eval { sigaction(SIGUSR1, { HANDLER => "caught" }) }; print $@;     # expect: action is not of type POSIX::SigAction at posix.t line 142.
-eval { sigaction(SIGUSR1, $act, []) }; print $@;                    # expect: oldaction is not of type POSIX::SigAction at posix.t line 143.
+eval { sigaction(SIGUSR1, bless({}, "POSIX::SigAction")) }; print $@;  # expect: Can't supply an action without a HANDLER at posix.t line 189.
+eval { sigaction(SIGUSR1, { HANDLER => "caught" }) }; print $@;     # expect: action is not of type POSIX::SigAction at posix.t line 190.
+eval { sigaction(SIGUSR1, $act, []) }; print $@;                    # expect: oldaction is not of type POSIX::SigAction at posix.t line 191.
 
 #### a blocked signal stays pending until the mask is restored
 use POSIX;
@@ -199,6 +247,9 @@ unlink $file;
 $name = tmpnam();
 print $name =~ m{^/tmp/} && !-e $name ? "fresh" : "bad $name", "\n";  # expect: fresh
 print defined(ttyname(99)) ? "tty" : "none", "\n";   # expect: none
+# a bad source descriptor leaves the target open
+print defined(dup2(999, 1)) ? "copied" : "refused", "\n";  # expect: refused
+print "stdout still open\n";                         # expect: stdout still open
 
 #### time conversion and formatting
 use POSIX;
@@ -233,5 +284,5 @@ POSIX::_exit(3);
 POSIX::bootstrap("POSIX");
 $fd = POSIX::open($ARGV[0]);
 print defined($fd) ? "read open" : "read open refused by system", "\n";  # expect: read open refused by system
-eval { POSIX::open($ARGV[0], 65) }; print $@;  # expect: Insecure dependency in open while running with -T switch at posix.t line 236.
-eval { POSIX::mkfifo($ARGV[0], 0600) }; print $@;  # expect: Insecure dependency in mkfifo while running with -T switch at posix.t line 237.
+eval { POSIX::open($ARGV[0], 65) }; print $@;  # expect: Insecure dependency in open while running with -T switch at posix.t line 287.
+eval { POSIX::mkfifo($ARGV[0], 0600) }; print $@;  # expect: Insecure dependency in mkfifo while running with -T switch at posix.t line 288.
