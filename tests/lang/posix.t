@@ -286,3 +286,8 @@ $fd = POSIX::open($ARGV[0]);
 print defined($fd) ? "read open" : "read open refused by system", "\n";  # expect: read open refused by system
 eval { POSIX::open($ARGV[0], 65) }; print $@;  # expect: Insecure dependency in open while running with -T switch at posix.t line 287.
 eval { POSIX::mkfifo($ARGV[0], 0600) }; print $@;  # expect: Insecure dependency in mkfifo while running with -T switch at posix.t line 288.
+# data read from a descriptor is tainted
+($r, $w) = POSIX::pipe();
+POSIX::write($w, "x", 1);
+POSIX::read($r, $buf, 1);
+eval { unlink $buf }; print $@;  # expect: Insecure dependency in unlink while running with -T switch at posix.t line 293.
