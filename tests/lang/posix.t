@@ -61,6 +61,7 @@ for $name ("BUFSIZ", "ARG_MAX", "XYZ", "1A", "einval", "") {
 # expect: =0 errno=22
 eval { POSIX::constant("EINVAL") }; print $@;          # expect: Usage: POSIX::constant(name,arg) at posix.t line 62.
 eval { $x = POSIX::NO_SUCH_THING() }; print $@;        # expect: NO_SUCH_THING is not a valid POSIX macro at posix.t line 63.
+eval { $x = ARG_MAX }; print $@;                       # expect: Your vendor has not defined POSIX macro ARG_MAX, used at posix.t line 64.
 
 #### every name of the constant table is known
 use POSIX ();
@@ -112,30 +113,30 @@ print scalar(@names), " names\n";         # expect: 254 names
 
 #### functions that exist only as names
 use POSIX;
-eval { mktime(0, 0, 0, 1, 0, 70) }; print $@;   # expect: POSIX::mktime not implemented on this architecture at posix.t line 115.
-eval { mktime(0) }; print $@;                   # expect: Usage: POSIX::mktime(sec, min, hour, mday, mon, year, wday = 0, yday = 0, isdst = 0) at posix.t line 116.
-eval { uname() }; print $@;                     # expect: POSIX::uname not implemented on this architecture at posix.t line 117.
-eval { uname(1) }; print $@;                    # expect: Usage: POSIX::uname() at posix.t line 118.
-eval { ctermid("x") }; print $@;                # expect: POSIX::ctermid not implemented on this architecture at posix.t line 119.
-eval { POSIX::times() }; print $@;              # expect: POSIX::times not implemented on this architecture at posix.t line 120.
-eval { POSIX::Termios->new }; print $@;         # expect: POSIX::new not implemented on this architecture at posix.t line 121.
-eval { POSIX::Termios::getattr({}) }; print $@; # expect: termios_ref is not of type POSIX::Termios at posix.t line 122.
+eval { mktime(0, 0, 0, 1, 0, 70) }; print $@;   # expect: POSIX::mktime not implemented on this architecture at posix.t line 116.
+eval { mktime(0) }; print $@;                   # expect: Usage: POSIX::mktime(sec, min, hour, mday, mon, year, wday = 0, yday = 0, isdst = 0) at posix.t line 117.
+eval { uname() }; print $@;                     # expect: POSIX::uname not implemented on this architecture at posix.t line 118.
+eval { uname(1) }; print $@;                    # expect: Usage: POSIX::uname() at posix.t line 119.
+eval { ctermid("x") }; print $@;                # expect: POSIX::ctermid not implemented on this architecture at posix.t line 120.
+eval { POSIX::times() }; print $@;              # expect: POSIX::times not implemented on this architecture at posix.t line 121.
+eval { POSIX::Termios->new }; print $@;         # expect: POSIX::new not implemented on this architecture at posix.t line 122.
+eval { POSIX::Termios::getattr({}) }; print $@; # expect: termios_ref is not of type POSIX::Termios at posix.t line 123.
 # an object made by hand reaches the method, and its destructor fails too
-eval { POSIX::Termios::getattr(bless {}, "POSIX::Termios") }; print $@;  # expect: POSIX::tcgetattr not implemented on this architecture at posix.t line 124.
-# expect: 	(in cleanup) POSIX::DESTROY not implemented on this architecture at posix.t line 124.
-eval { POSIX::Termios::setcc(1, 2) }; print $@; # expect: Usage: POSIX::Termios::setcc(termios_ref, ccix, cc) at posix.t line 126.
-eval { POSIX::Termios::DESTROY("x") }; print $@;  # expect: termios_ref is not a reference at posix.t line 127.
+eval { POSIX::Termios::getattr(bless {}, "POSIX::Termios") }; print $@;  # expect: POSIX::tcgetattr not implemented on this architecture at posix.t line 125.
+# expect: 	(in cleanup) POSIX::DESTROY not implemented on this architecture at posix.t line 125.
+eval { POSIX::Termios::setcc(1, 2) }; print $@; # expect: Usage: POSIX::Termios::setcc(termios_ref, ccix, cc) at posix.t line 127.
+eval { POSIX::Termios::DESTROY("x") }; print $@;  # expect: termios_ref is not a reference at posix.t line 128.
 
 #### usage checks of the implemented functions
 use POSIX;
-eval { floor() }; print $@;              # expect: Usage: POSIX::floor(x) at posix.t line 131.
-eval { fmod(1) }; print $@;              # expect: Usage: POSIX::fmod(x,y) at posix.t line 132.
-eval { isalpha() }; print $@;            # expect: Usage: POSIX::isalpha(charstring) at posix.t line 133.
-eval { POSIX::open() }; print $@;        # expect: Usage: POSIX::open(filename, flags = O_RDONLY, mode = 0666) at posix.t line 134.
-eval { POSIX::pipe(1) }; print $@;       # expect: Usage: POSIX::pipe() at posix.t line 135.
-eval { strftime("%Y") }; print $@;       # expect: Usage: POSIX::strftime(fmt, sec, min, hour, mday, mon, year, wday = 0, yday = 0, isdst = 0) at posix.t line 136.
-eval { sigaction(1) }; print $@;         # expect: Usage: POSIX::sigaction(sig, action, oldaction = 0) at posix.t line 137.
-eval { POSIX::SigSet::ismember(1) }; print $@;  # expect: Usage: POSIX::SigSet::ismember(sigset, sig) at posix.t line 138.
+eval { floor() }; print $@;              # expect: Usage: POSIX::floor(x) at posix.t line 132.
+eval { fmod(1) }; print $@;              # expect: Usage: POSIX::fmod(x,y) at posix.t line 133.
+eval { isalpha() }; print $@;            # expect: Usage: POSIX::isalpha(charstring) at posix.t line 134.
+eval { POSIX::open() }; print $@;        # expect: Usage: POSIX::open(filename, flags = O_RDONLY, mode = 0666) at posix.t line 135.
+eval { POSIX::pipe(1) }; print $@;       # expect: Usage: POSIX::pipe() at posix.t line 136.
+eval { strftime("%Y") }; print $@;       # expect: Usage: POSIX::strftime(fmt, sec, min, hour, mday, mon, year, wday = 0, yday = 0, isdst = 0) at posix.t line 137.
+eval { sigaction(1) }; print $@;         # expect: Usage: POSIX::sigaction(sig, action, oldaction = 0) at posix.t line 138.
+eval { POSIX::SigSet::ismember(1) }; print $@;  # expect: Usage: POSIX::SigSet::ismember(sigset, sig) at posix.t line 139.
 
 #### signal sets and their type checks
 use POSIX;
@@ -151,16 +152,16 @@ $mine = bless POSIX::SigSet->new(SIGHUP), "Mine";
 print $mine->ismember(SIGHUP), "\n";                             # expect: 1
 # a scalar blessed by hand holds no set
 $forged = bless \(my $n = 1234), "POSIX::SigSet";
-eval { $forged->ismember(1) }; print $@;                         # expect: sigset is not of type POSIX::SigSet at posix.t line 154.
-eval { POSIX::SigSet::addset({}, 1) }; print $@;                 # expect: sigset is not of type POSIX::SigSet at posix.t line 155.
-eval { sigprocmask(SIG_BLOCK, $set, "x") }; print $@;            # expect: oldsigset is not of type POSIX::SigSet at posix.t line 156.
-eval { sigsuspend(1) }; print $@;                                # expect: signal_mask is not of type POSIX::SigSet at posix.t line 157.
-eval { sigpending([]) }; print $@;                               # expect: sigset is not of type POSIX::SigSet at posix.t line 158.
-eval { POSIX::SigSet::DESTROY(1) }; print $@;                    # expect: sigset is not a reference at posix.t line 159.
+eval { $forged->ismember(1) }; print $@;                         # expect: sigset is not of type POSIX::SigSet at posix.t line 155.
+eval { POSIX::SigSet::addset({}, 1) }; print $@;                 # expect: sigset is not of type POSIX::SigSet at posix.t line 156.
+eval { sigprocmask(SIG_BLOCK, $set, "x") }; print $@;            # expect: oldsigset is not of type POSIX::SigSet at posix.t line 157.
+eval { sigsuspend(1) }; print $@;                                # expect: signal_mask is not of type POSIX::SigSet at posix.t line 158.
+eval { sigpending([]) }; print $@;                               # expect: sigset is not of type POSIX::SigSet at posix.t line 159.
+eval { POSIX::SigSet::DESTROY(1) }; print $@;                    # expect: sigset is not a reference at posix.t line 160.
 # a set destroyed by hand is refused afterwards, and destroyed again harmlessly
 $gone = POSIX::SigSet->new(SIGINT);
 $gone->DESTROY;
-eval { $gone->ismember(SIGINT) }; print $@;                      # expect: sigset is not of type POSIX::SigSet at posix.t line 163.
+eval { $gone->ismember(SIGINT) }; print $@;                      # expect: sigset is not of type POSIX::SigSet at posix.t line 164.
 undef $gone;
 print "ok\n";                                                    # expect: ok
 
@@ -186,9 +187,9 @@ $x = 2;
 print "ignored\n";                              # expect: ignored
 print defined(sigaction(SIGKILL, $act)) ? "set" : "refused", "\n";  # expect: refused
 print defined(sigaction(99, $act)) ? "set" : "refused", "\n";       # expect: refused
-eval { sigaction(SIGUSR1, bless({}, "POSIX::SigAction")) }; print $@;  # expect: Can't supply an action without a HANDLER at posix.t line 189.
-eval { sigaction(SIGUSR1, { HANDLER => "caught" }) }; print $@;     # expect: action is not of type POSIX::SigAction at posix.t line 190.
-eval { sigaction(SIGUSR1, $act, []) }; print $@;                    # expect: oldaction is not of type POSIX::SigAction at posix.t line 191.
+eval { sigaction(SIGUSR1, bless({}, "POSIX::SigAction")) }; print $@;  # expect: Can't supply an action without a HANDLER at posix.t line 190.
+eval { sigaction(SIGUSR1, { HANDLER => "caught" }) }; print $@;     # expect: action is not of type POSIX::SigAction at posix.t line 191.
+eval { sigaction(SIGUSR1, $act, []) }; print $@;                    # expect: oldaction is not of type POSIX::SigAction at posix.t line 192.
 
 #### a blocked signal stays pending until the mask is restored
 use POSIX;
@@ -284,10 +285,10 @@ POSIX::_exit(3);
 POSIX::bootstrap("POSIX");
 $fd = POSIX::open($ARGV[0]);
 print defined($fd) ? "read open" : "read open refused by system", "\n";  # expect: read open refused by system
-eval { POSIX::open($ARGV[0], 65) }; print $@;  # expect: Insecure dependency in open while running with -T switch at posix.t line 287.
-eval { POSIX::mkfifo($ARGV[0], 0600) }; print $@;  # expect: Insecure dependency in mkfifo while running with -T switch at posix.t line 288.
+eval { POSIX::open($ARGV[0], 65) }; print $@;  # expect: Insecure dependency in open while running with -T switch at posix.t line 288.
+eval { POSIX::mkfifo($ARGV[0], 0600) }; print $@;  # expect: Insecure dependency in mkfifo while running with -T switch at posix.t line 289.
 # data read from a descriptor is tainted
 ($r, $w) = POSIX::pipe();
 POSIX::write($w, "x", 1);
 POSIX::read($r, $buf, 1);
-eval { unlink $buf }; print $@;  # expect: Insecure dependency in unlink while running with -T switch at posix.t line 293.
+eval { unlink $buf }; print $@;  # expect: Insecure dependency in unlink while running with -T switch at posix.t line 294.
