@@ -276,6 +276,26 @@ void BM_append(benchmark::State &state) {
 }
 BENCHMARK(BM_append)->Unit(benchmark::kMillisecond);
 
+// Two values appended to in turn, so that neither buffer can grow in place
+// into free memory behind it.
+void BM_append_two_in_turn(benchmark::State &state) {
+    op_report report(state, big);
+    for (auto _ : state) {
+        SV *first = new_sv(0);
+        SV *second = new_sv(0);
+        for (size_t i = 0; i < big / 2; ++i) {
+            sv_catpvn(first, "abcdefgh", 8);
+            sv_catpvn(second, "abcdefgh", 8);
+        }
+        benchmark::DoNotOptimize(SvCUR(first) + SvCUR(second));
+        report.pause();
+        sv_free(first);
+        sv_free(second);
+        report.resume();
+    }
+}
+BENCHMARK(BM_append_two_in_turn)->Unit(benchmark::kMillisecond);
+
 void BM_yardstick_string_append(benchmark::State &state) {
     op_report report(state, big);
     for (auto _ : state) {
