@@ -43,3 +43,12 @@ unlink "$db.db";
 # expect: break
 # expect: two words
 # expect: no file, no hash
+
+#### tying a hash in the middle of each leaves its own entries intact
+package Two; sub TIEHASH { bless {}, shift } sub FIRSTKEY { "x" } sub NEXTKEY { $_[1] eq "x" ? "y" : undef } sub FETCH { "v$_[1]" }
+package main; %h = (alpha => 1, beta => 2, gamma => 3); ($k) = each %h; tie %h, 'Two';
+while (($k, $v) = each %h) { print "$k=$v\n" } untie %h;
+print join(",", map { "$_=$h{$_}" } sort keys %h), "\n";
+# expect: x=vx
+# expect: y=vy
+# expect: alpha=1,beta=2,gamma=3
