@@ -341,6 +341,37 @@ void croak_read_only() {
     if (cur_statement != &compiling_statement) croak("Modification of a read-only value attempted");
 }
 
+namespace {
+
+// Freeing a value frees what it holds, which may hold more: a chain of a
+// million nested arrays would take a million nested calls.  Past this depth
+// values whose count reached zero wait in a list that the outermost free
+// works through, so the machine stack stays bounded.
+constexpr int FREE_NESTING_LIMIT = 200;
+int free_nesting = 0;
+SV **waiting_frees = nullptr;
+size_t waiting_count = 0;
+size_t waiting_room = 0;
+
+void wait_to_be_freed(SV *sv) {
+    if (waiting_count == waiting_room) {
+        waiting_room = waiting_room ? waiting_room * 2 : 256;
+        waiting_frees = realloc_array(waiting_frees, waiting_room);
+    }
+    waiting_frees[waiting_count++] = sv;
+}
+
+void release(SV *sv) {
+    if (sv_clear(sv)) give_head(sv);  // else a destructor kept the value alive
+}
+
+struct free_level {
+    free_level() { ++free_nesting; }
+    ~free_level() { --free_nesting; }
+};
+
+}  // namespace
+
 void sv_free(SV *sv) {
     if (!sv) return;
     if (sv_is_immortal(sv) && SvREADONLY(sv)) return;
@@ -349,8 +380,15 @@ void sv_free(SV *sv) {
         return;
     }
     if (--sv->refcnt != 0) return;
-    if (!sv_clear(sv)) return;  // a destructor kept the value alive
-    give_head(sv);
+    if (free_nesting >= FREE_NESTING_LIMIT) {
+        wait_to_be_freed(sv);
+        return;
+    }
+    free_level level;
+    release(sv);
+    if (free_nesting == 1) {
+        while (waiting_count > 0) release(waiting_frees[--waiting_count]);
+    }
 }
 
 // Runs the class destructor of a blessed value and drops its class.  Returns

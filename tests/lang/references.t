@@ -42,3 +42,14 @@ print ${$refs[0]}, ${$refs[1]}, "\n";  # expect: 24
 my @m;
 $m[1][2] = "x";
 print scalar(@m), scalar(@{$m[1]}), $m[1][2], "\n";  # expect: 23x
+
+#### freeing a very deep structure does not exhaust the machine stack
+$x = [];
+for (1 .. 1000000) { $x = [$x] }
+undef $x;
+package O; sub DESTROY { $O::count++ }
+package main;
+for (1 .. 100000) { $y = bless [$y], "O" }
+undef $y;
+print "freed, $O::count destroyed\n";
+# expect: freed, 100000 destroyed
