@@ -8,6 +8,8 @@
 #include "compiler/pad.h"
 #include "driver/callback.h"
 #include "driver/diag.h"
+#include "ext/native_call.h"
+#include "ext/safe.h"
 #include "io/handles.h"
 #include "symbols/gv.h"
 #include "runtime/stack.h"
@@ -17,21 +19,10 @@ namespace {
 
 const char EXTENSION_VERSION[] = "1.00";
 
-// Arguments of a native call: the values above the mark it pops.
-struct native_args {
-    SV **mark;
-    I32 count;
-    native_args() : mark(stack_base + pop_mark()), count(static_cast<I32>(stack_sp - mark)) {}
-    SV *operator[](I32 n) const { return mark[1 + n]; }
-    void return_nothing() const { stack_sp = mark; }
-    void return_one(SV *sv) const {
-        stack_sp = mark + 1;
-        *stack_sp = sv;
-    }
-};
+}  // namespace
 
 // Steps 1-2 of the boot protocol.
-void check_version(const native_args &args) {
+void extension_check_version(const native_args &args) {
     const char *module = args.count > 0 ? SvPV_nolen(args[0]) : "";
     SV *version = nullptr;
     if (args.count > 1) {
@@ -49,6 +40,14 @@ void check_version(const native_args &args) {
         croak("%s object version %s does not match %s.vm $VERSION %s", module, EXTENSION_VERSION, module, text);
 }
 
+SV *extension_status(IV result) {
+    if (result == -1) return &sv_undef;
+    if (result == 0) return sv_2mortal(newSVpv("0 but true", 0));
+    return sv_2mortal(newSViv(result));
+}
+
+namespace {
+
 // ---------------------------------------------------------------- DynaLoader
 
 void dl_error(CV *) {
@@ -59,7 +58,7 @@ void dl_error(CV *) {
 
 void boot_dynaloader(CV *) {
     native_args args;
-    check_version(args);
+    extension_check_version(args);
     newXS("DynaLoader::dl_error", dl_error, "DynaLoader");
     args.return_one(&sv_yes);
 }
@@ -97,7 +96,7 @@ void fcntl_constant(CV *) {
 
 void boot_fcntl(CV *) {
     native_args args;
-    check_version(args);
+    extension_check_version(args);
     newXS("Fcntl::constant", fcntl_constant, "Fcntl");
     args.return_one(&sv_yes);
 }
@@ -108,13 +107,6 @@ IO *handle_argument(SV *sv) { return sv_2io(sv); }
 
 FILE *input_of(IO *io) { return io ? static_cast<FILE *>(SvIO(io)->in_stream) : nullptr; }
 FILE *output_of(IO *io) { return io ? static_cast<FILE *>(SvIO(io)->out_stream) : nullptr; }
-
-// 0 becomes "0 but true", -1 the undefined value, anything else the number.
-SV *status_result(int result) {
-    if (result == -1) return &sv_undef;
-    if (result == 0) return sv_2mortal(newSVpv("0 but true", 0));
-    return sv_2mortal(newSViv(result));
-}
 
 void filehandle_constant(CV *) {
     native_args args;
@@ -176,7 +168,7 @@ void filehandle_flush(CV *) {
         args.return_one(&sv_undef);
         return;
     }
-    args.return_one(status_result(fflush(out)));
+    args.return_one(extension_status(fflush(out)));
 }
 
 void filehandle_setbuf(CV *) {
@@ -200,7 +192,7 @@ void filehandle_setvbuf(CV *) {
     }
     // the stream allocates its own buffer of the size asked for
     int result = setvbuf(out, nullptr, static_cast<int>(SvIV(args[2])), static_cast<size_t>(SvIV(args[3])));
-    args.return_one(status_result(result));
+    args.return_one(extension_status(result));
 }
 
 void filehandle_new_tmpfile(CV *) {
@@ -221,7 +213,7 @@ void filehandle_new_tmpfile(CV *) {
 
 void boot_filehandle(CV *) {
     native_args args;
-    check_version(args);
+    extension_check_version(args);
     newXS("FileHandle::constant", filehandle_constant, "FileHandle");
     newXS("FileHandle::getpos", filehandle_getpos, "FileHandle");
     newXS("FileHandle::setpos", filehandle_setpos, "FileHandle");
@@ -238,7 +230,7 @@ void boot_filehandle(CV *) {
 // their bootstrap checks the version.
 void boot_with_version_check(CV *) {
     native_args args;
-    check_version(args);
+    extension_check_version(args);
     args.return_one(&sv_yes);
 }
 
@@ -249,5 +241,5 @@ void register_static_extensions() {
     newXS("Fcntl::bootstrap", boot_fcntl, "veskmain");
     newXS("FileHandle::bootstrap", boot_filehandle, "veskmain");
     newXS("POSIX::bootstrap", boot_with_version_check, "veskmain");
-    newXS("Safe::bootstrap", boot_with_version_check, "veskmain");
+    newXS("Safe::bootstrap", boot_Safe, "veskmain");
 }

@@ -1,0 +1,41 @@
+// The calling convention shared by the compiled-in extension functions:
+// arguments above the popped mark, results stored from the mark upward.
+#pragma once
+
+#include <initializer_list>
+
+#include "driver/link.h"
+#include "runtime/stack.h"
+#include "values/sv.h"
+
+// Arguments of a native call: the values above the mark it pops.
+struct native_args {
+    SV **mark;
+    I32 count;
+    native_args() : mark(stack_base + pop_mark()), count(static_cast<I32>(stack_sp - mark)) {}
+    SV *operator[](I32 n) const { return mark[1 + n]; }
+    // Argument n, or null when fewer were passed.
+    SV *optional(I32 n) const { return n < count ? mark[1 + n] : nullptr; }
+    bool fits(I32 least, I32 most) const { return count >= least && count <= most; }
+    void return_nothing() const { stack_sp = mark; }
+    void return_one(SV *sv) const {
+        stack_sp = mark + 1;
+        *stack_sp = sv;
+    }
+    // The mark may move when the stack grows, so it is kept as an offset.
+    void return_list(std::initializer_list<SV *> results) {
+        I32 base = static_cast<I32>(mark - stack_base);
+        stack_sp = mark;
+        extend_stack(static_cast<I32>(results.size()));
+        mark = stack_base + base;
+        for (SV *sv : results) *++stack_sp = sv;
+    }
+};
+
+// The version check every bootstrap entry makes first: the version passed
+// (or $<module>::VERSION) must be the compiled-in "1.00".
+void extension_check_version(const native_args &args) VESK_LINK(extension_check_version);
+
+// A native call's integer result: -1 becomes the undefined value, 0 the
+// string "0 but true", anything else the number (a new temporary).
+SV *extension_status(IV result) VESK_LINK(extension_status);
