@@ -22,12 +22,11 @@ struct native_args {
         stack_sp = mark + 1;
         *stack_sp = sv;
     }
-    // The mark may move when the stack grows, so it is kept as an offset.
-    void return_list(std::initializer_list<SV *> results) {
-        I32 base = static_cast<I32>(mark - stack_base);
+    // Growing the stack re-points stack_sp; the arguments are not read
+    // afterwards (the mark would point into the old stack).
+    void return_list(std::initializer_list<SV *> results) const {
         stack_sp = mark;
         extend_stack(static_cast<I32>(results.size()));
-        mark = stack_base + base;
         for (SV *sv : results) *++stack_sp = sv;
     }
 };

@@ -12,6 +12,7 @@
 #include "symbols/gv.h"
 #include "values/av.h"
 #include "values/sv.h"
+#include "values/sv_store.h"
 
 namespace {
 
@@ -20,9 +21,14 @@ namespace {
 constexpr U8 POSITION_AFTER_EMPTY = 1;
 
 // A new value holding exactly [s, s + len), empty included.
+// A new value holding a copy of the bytes (a field, a group's text).
 SV *new_string(const char *s, STRLEN len) {
-    SV *sv = new_sv(len);
-    sv_setpvn(sv, s, len);
+    SV *sv = new_sv(len > 0 ? len : 1);
+    std::memcpy(SvPVX(sv), s, len);
+    SvPVX(sv)[len] = '\0';
+    SvCUR(sv) = len;
+    set_string_flags_only(sv);
+    sv_taint_store(sv);
     return sv;
 }
 

@@ -136,7 +136,8 @@ CV *declare_stub_sub(GV *gv) {
     CV *cv = new_sv(0);
     sv_upgrade(cv, SVt_CODE);
     SvCV(cv)->cv_stash = cur_package;
-    SvCV(cv)->cv_gv = gv;
+    // the code value holds a count on its glob, as a compiled definition does
+    SvCV(cv)->cv_gv = sv_refcnt_inc(gv);
     SvCV(cv)->cv_filegv = cur_statement ? cur_statement->st_file : nullptr;
     GvCV(gv) = cv;
     GvCVGEN(gv) = 0;

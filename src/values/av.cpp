@@ -247,7 +247,8 @@ SV **av_store(AV *av, I32 key, SV *val) {
         mg_set(av);
     }
     // Dropped last: a destructor it runs sees the array already updated.
-    sv_free(replaced);
+    // (Storing past the end, as a push does, replaces nothing.)
+    if (replaced != &sv_undef) sv_free(replaced);
     return &body->array[index];
 }
 

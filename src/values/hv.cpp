@@ -15,47 +15,31 @@ bool (*tied_hash_exists_hook)(SV *element, MG *element_magic);
 namespace {
 
 // ---------------------------------------------------------------- entries
-// Entries are carved from 1008-byte arenas and recycled through a free list.
+// An entry and its key bytes are one block, the key right after the entry,
+// so that a lookup reads the key from the memory it has just read the entry
+// from, and storing a key costs one allocation.
 
-struct entry_arena {
-    entry_arena *next;
-    void *unused;
-    HENT entries[31];
-};
-static_assert(sizeof(entry_arena) == 1008, "entry arena size");
+inline char *inline_key(HENT *entry) { return reinterpret_cast<char *>(entry + 1); }
 
-entry_arena *entry_arenas;
-HENT *free_entries;
-
-void add_entry_arena() {
-    auto *arena = static_cast<entry_arena *>(alloc_bytes(sizeof(entry_arena)));
-    arena->next = entry_arenas;
-    arena->unused = nullptr;
-    entry_arenas = arena;
-    for (HENT &entry : arena->entries) {
-        entry.next = free_entries;
-        free_entries = &entry;
-    }
-}
-
-HENT *new_entry() {
-    if (!free_entries) add_entry_arena();
-    HENT *entry = free_entries;
-    free_entries = entry->next;
+// An entry holding a copy of `key`.
+HENT *new_entry(const char *key, I32 klen) {
+    const size_t len = static_cast<size_t>(klen);
+    auto *entry = static_cast<HENT *>(alloc_bytes(sizeof(HENT) + len + 1));
+    entry->key = inline_key(entry);
+    std::memcpy(entry->key, key, len);
+    entry->key[len] = '\0';
+    entry->klen = klen;
     return entry;
 }
 
-void release_entry(HENT *entry) {
-    entry->next = free_entries;
-    free_entries = entry;
-}
-
-// Frees an entry with its key and its count on the value.
+// Frees an entry with its count on the value.  Only the tied iterator's
+// entry has a key buffer of its own (its block still holds an inline byte, so
+// no other buffer can start where an inline key would).
 void free_entry(HENT *entry) {
     if (!entry) return;
     SV *val = entry->val;
-    if (entry->key) free_bytes(entry->key);
-    release_entry(entry);
+    if (entry->key != inline_key(entry)) free_bytes(entry->key);
+    free_bytes(entry);
     sv_free(val);
 }
 
@@ -212,10 +196,16 @@ char *take_key_buffer(SV *sv, STRLEN *len) {
 HENT *next_tied_entry(HV *hv, MG *tie) {
     xpvhv *body = SvHV(hv);
     SV *key = sv_newmortal();
+    // An iteration begun before the hash was tied stands on one of the
+    // hash's own entries: the tie's iteration starts afresh instead.
+    if (body->iter_entry && body->iter_entry->val) free_entry(reset_iterator(body));
     HENT *entry = body->iter_entry;
     if (!entry) {
-        entry = new_entry();
-        *entry = HENT{};
+        entry = new_entry("", 0);
+        entry->next = nullptr;
+        entry->key = nullptr;
+        entry->val = nullptr;
+        entry->hash = 0;
         body->iter_entry = entry;
     } else if (entry->key) {
         sv_adopt_buffer(key, entry->key, static_cast<STRLEN>(entry->klen));
@@ -286,9 +276,7 @@ SV **hv_store(HV *hv, const char *key, I32 klen, SV *val, U32 hash) {
         return &entry->val;
     }
 
-    HENT *entry = new_entry();
-    entry->key = dup_string_n(key, static_cast<size_t>(klen));
-    entry->klen = klen;
+    HENT *entry = new_entry(key, klen);
     entry->hash = hash;
     entry->val = val;
     const bool was_empty = *bucket == nullptr;

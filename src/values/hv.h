@@ -13,7 +13,7 @@
 
 struct HENT {
     HENT *next;  // next entry in the bucket chain
-    char *key;   // heap copy of the key bytes, NUL-terminated
+    char *key;   // the key bytes, NUL-terminated, in the entry's own block
     SV *val;     // the value; the hash holds one count on it
     U32 hash;    // hash of the key
     I32 klen;    // key length; -1 once deleted while being iterated

@@ -2,10 +2,12 @@
 // value; number formatting and parsing; the conversion warnings.
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <langinfo.h>
 
 #include "compiler/optable.h"
 #include "driver/diag.h"
@@ -164,6 +166,12 @@ char *place_token(SV *sv, STRLEN n, STRLEN *lp) {
     return buf;
 }
 
+// Whether the current numeric locale writes '.' as its decimal point.
+bool locale_point_is_dot() {
+    const char *point = nl_langinfo(RADIXCHAR);
+    return point[0] == '.' && point[1] == '\0';
+}
+
 bool string_truth(SV *sv) {
     STRLEN n = SvCUR(sv);
     return n > 1 || (n == 1 && SvPVX(sv)[0] != '0');
@@ -201,6 +209,14 @@ STRLEN format_nv(char *buf, NV n) {
     // Integral values below 1e15 print as their digits under %.15g.
     if (n > -1e15 && n < 1e15 && n == static_cast<NV>(static_cast<IV>(n)) && !(n == 0 && std::signbit(n)))
         return format_iv(buf, static_cast<IV>(n));
+    // std::to_chars writes the "%.15g" text of the C locale, several times
+    // faster than the C library; the C library formats only under a locale
+    // whose decimal point is not '.'.
+    if (locale_point_is_dot()) {
+        std::to_chars_result end = std::to_chars(buf, buf + 27, n, std::chars_format::general, 15);
+        *end.ptr = '\0';
+        return static_cast<STRLEN>(end.ptr - buf);
+    }
     int saved_errno = errno;
     int len = std::snprintf(buf, 28, "%.*g", 15, n);
     errno = saved_errno;

@@ -41,3 +41,14 @@ nothing_here();
 sub target { return "target got @_" }
 sub jumper { goto &target }
 print jumper(5), "\n";                      # expect: target got 5
+
+#### a sub declared by taking a reference to its name can be defined later
+$r = \&{"main::later"};
+eval "sub later { 6 }";
+print &$r(), "\n";
+package Q; sub AUTOLOAD { eval "sub $AUTOLOAD () { 5 }"; 5 }
+package main;
+*main::E = \&{"Q::E"};
+print E(), E(), "\n";
+# expect: 6
+# expect: 55

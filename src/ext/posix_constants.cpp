@@ -1,0 +1,209 @@
+// POSIX::constant: the named system constants of the platform headers, and
+// the mode-word and wait-status macros applied to an argument.
+#include "ext/posix.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <clocale>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "driver/diag.h"
+#include "ext/native_call.h"
+
+namespace {
+
+// How a known name's value is found.
+enum constant_kind : U8 {
+    PLAIN,   // the value recorded
+    ABSENT,  // known, but this platform does not define it
+    MODE_IS_BLOCK, MODE_IS_CHAR, MODE_IS_DIR, MODE_IS_FIFO, MODE_IS_REG,
+    WAIT_EXIT_STATUS, WAIT_EXITED, WAIT_SIGNALED, WAIT_STOPPED, WAIT_STOP_SIGNAL, WAIT_TERM_SIGNAL,
+    CURRENT_MB_MAX,    // depends on the locale in force
+    CURRENT_ROUNDING,  // depends on the floating-point mode in force
+};
+
+struct system_constant {
+    const char *name;
+    NV value;
+    constant_kind kind;
+};
+
+NV handler_code(void (*handler)(int)) { return static_cast<NV>(reinterpret_cast<intptr_t>(handler)); }
+
+#define PROVIDED(name) {#name, static_cast<NV>(name), PLAIN}
+#define ABSENT(name) {#name, 0, ABSENT}
+
+// Sorted by name (byte order) for the binary search.
+const system_constant SYSTEM_CONSTANTS[] = {
+#ifdef ARG_MAX
+    PROVIDED(ARG_MAX),
+#else
+    ABSENT(ARG_MAX),
+#endif
+    PROVIDED(B110), PROVIDED(B1200), PROVIDED(B134), PROVIDED(B150), PROVIDED(B1800), PROVIDED(B19200),
+    PROVIDED(B200), PROVIDED(B2400), PROVIDED(B300), PROVIDED(B38400), PROVIDED(B4800), PROVIDED(B600),
+    PROVIDED(B9600), PROVIDED(BRKINT), PROVIDED(BUFSIZ), PROVIDED(CHAR_BIT), PROVIDED(CLOCAL),
+    PROVIDED(CLOCKS_PER_SEC), PROVIDED(CREAD), PROVIDED(CSIZE), PROVIDED(CSTOPB), PROVIDED(E2BIG),
+    PROVIDED(EACCES), PROVIDED(EAGAIN), PROVIDED(EBADF), PROVIDED(EBUSY), PROVIDED(ECHILD), PROVIDED(ECHO),
+    PROVIDED(ECHOE), PROVIDED(ECHOK), PROVIDED(ECHONL), PROVIDED(EDEADLK), PROVIDED(EDOM), PROVIDED(EEXIST),
+    PROVIDED(EFBIG), PROVIDED(EINTR), PROVIDED(EINVAL), PROVIDED(EIO), PROVIDED(EISDIR), PROVIDED(EMFILE),
+    PROVIDED(EMLINK), PROVIDED(ENAMETOOLONG), PROVIDED(ENFILE), PROVIDED(ENODEV), PROVIDED(ENOENT),
+    PROVIDED(ENOEXEC), PROVIDED(ENOLCK), PROVIDED(ENOMEM), PROVIDED(ENOSPC), PROVIDED(ENOSYS), PROVIDED(ENOTDIR),
+    PROVIDED(ENOTEMPTY), PROVIDED(ENOTTY), PROVIDED(ENXIO), PROVIDED(EPERM), PROVIDED(EPIPE), PROVIDED(ERANGE),
+    PROVIDED(EROFS), PROVIDED(ESPIPE), PROVIDED(ESRCH), PROVIDED(EXDEV), PROVIDED(EXIT_FAILURE),
+    PROVIDED(EXIT_SUCCESS), PROVIDED(FILENAME_MAX), PROVIDED(FLT_DIG), PROVIDED(FLT_EPSILON),
+    PROVIDED(FLT_MANT_DIG), PROVIDED(FLT_MAX), PROVIDED(FLT_MAX_10_EXP), PROVIDED(FLT_MAX_EXP),
+    PROVIDED(FLT_MIN), PROVIDED(FLT_MIN_10_EXP), PROVIDED(FLT_MIN_EXP), PROVIDED(FLT_RADIX),
+    {"FLT_ROUNDS", 0, CURRENT_ROUNDING}, PROVIDED(F_OK), PROVIDED(HUGE_VAL), PROVIDED(HUPCL), PROVIDED(ICANON),
+    PROVIDED(ICRNL), PROVIDED(IEXTEN), PROVIDED(IGNBRK), PROVIDED(IGNCR), PROVIDED(IGNPAR), PROVIDED(INLCR),
+    PROVIDED(INPCK), PROVIDED(INT_MIN), PROVIDED(ISIG), PROVIDED(ISTRIP), PROVIDED(IXOFF), PROVIDED(IXON),
+    PROVIDED(LC_ALL), PROVIDED(LC_COLLATE), PROVIDED(LC_CTYPE), PROVIDED(LC_MONETARY), PROVIDED(LC_NUMERIC),
+    PROVIDED(LC_TIME), PROVIDED(LDBL_DIG), PROVIDED(LDBL_EPSILON), PROVIDED(LDBL_MANT_DIG), PROVIDED(LDBL_MAX),
+    PROVIDED(LDBL_MAX_10_EXP), PROVIDED(LDBL_MAX_EXP), PROVIDED(LDBL_MIN), PROVIDED(LDBL_MIN_10_EXP),
+    PROVIDED(LDBL_MIN_EXP), PROVIDED(LONG_MIN),
+#ifdef L_ctermid
+    PROVIDED(L_ctermid),
+#else
+    ABSENT(L_ctermid),
+#endif
+#ifdef L_cuserid
+    PROVIDED(L_cuserid),
+#else
+    ABSENT(L_cuserid),
+#endif
+    {"L_tmpname", L_tmpnam, PLAIN},  // the length of the names tmpnam makes
+    {"MB_CUR_MAX", 0, CURRENT_MB_MAX}, PROVIDED(MB_LEN_MAX),
+#ifdef NAME_MAX
+    PROVIDED(NAME_MAX),
+#else
+    ABSENT(NAME_MAX),
+#endif
+    PROVIDED(NCCS), PROVIDED(NOFLSH), {"NULL", 0, PLAIN}, PROVIDED(OPOST), PROVIDED(O_ACCMODE), PROVIDED(PARENB),
+    PROVIDED(PARMRK), PROVIDED(PARODD), PROVIDED(RAND_MAX), PROVIDED(R_OK), PROVIDED(SA_NOCLDSTOP),
+    PROVIDED(SCHAR_MAX), PROVIDED(SCHAR_MIN), PROVIDED(SEEK_CUR), PROVIDED(SEEK_END), PROVIDED(SEEK_SET),
+    PROVIDED(SHRT_MIN), PROVIDED(SIGABRT), PROVIDED(SIGALRM), PROVIDED(SIGCHLD), PROVIDED(SIGCONT),
+    PROVIDED(SIGFPE), PROVIDED(SIGHUP), PROVIDED(SIGILL), PROVIDED(SIGINT), PROVIDED(SIGKILL), PROVIDED(SIGPIPE),
+    PROVIDED(SIGQUIT), PROVIDED(SIGSEGV), PROVIDED(SIGSTOP), PROVIDED(SIGTERM), PROVIDED(SIGTSTP),
+    PROVIDED(SIGTTIN), PROVIDED(SIGTTOU), PROVIDED(SIGUSR1), PROVIDED(SIGUSR2), PROVIDED(SIG_BLOCK),
+    {"SIG_DFL", handler_code(SIG_DFL), PLAIN}, {"SIG_ERR", handler_code(SIG_ERR), PLAIN},
+    {"SIG_IGN", handler_code(SIG_IGN), PLAIN}, PROVIDED(SIG_SETMASK), PROVIDED(SIG_UNBLOCK),
+    PROVIDED(STDERR_FILENO), PROVIDED(STDIN_FILENO), PROVIDED(STDOUT_FILENO),
+#ifdef STREAM_MAX
+    PROVIDED(STREAM_MAX),
+#else
+    ABSENT(STREAM_MAX),
+#endif
+    PROVIDED(S_IRGRP), PROVIDED(S_IROTH), PROVIDED(S_IRUSR), PROVIDED(S_IRWXG), PROVIDED(S_IRWXO),
+    PROVIDED(S_IRWXU), {"S_ISBLK", 0, MODE_IS_BLOCK}, {"S_ISCHR", 0, MODE_IS_CHAR}, {"S_ISDIR", 0, MODE_IS_DIR},
+    {"S_ISFIFO", 0, MODE_IS_FIFO}, PROVIDED(S_ISGID), {"S_ISREG", 0, MODE_IS_REG}, PROVIDED(S_ISUID),
+    PROVIDED(S_IWGRP), PROVIDED(S_IWOTH), PROVIDED(S_IWUSR), PROVIDED(S_IXGRP), PROVIDED(S_IXOTH),
+    PROVIDED(S_IXUSR), PROVIDED(TCIFLUSH), PROVIDED(TCIOFF), PROVIDED(TCIOFLUSH), PROVIDED(TCION),
+    PROVIDED(TCOFLUSH), PROVIDED(TCOOFF), PROVIDED(TCOON), PROVIDED(TCSADRAIN), PROVIDED(TCSAFLUSH),
+    PROVIDED(TCSANOW), PROVIDED(TMP_MAX), PROVIDED(TOSTOP), PROVIDED(UCHAR_MAX), PROVIDED(UINT_MAX),
+    PROVIDED(ULONG_MAX), PROVIDED(USHRT_MAX), PROVIDED(VEOF), PROVIDED(VEOL), PROVIDED(VERASE), PROVIDED(VINTR),
+    PROVIDED(VKILL), PROVIDED(VMIN), PROVIDED(VQUIT), PROVIDED(VSTART), PROVIDED(VSTOP), PROVIDED(VSUSP),
+    PROVIDED(VTIME), {"WEXITSTATUS", 0, WAIT_EXIT_STATUS}, {"WIFEXITED", 0, WAIT_EXITED},
+    {"WIFSIGNALED", 0, WAIT_SIGNALED}, {"WIFSTOPPED", 0, WAIT_STOPPED}, PROVIDED(WNOHANG),
+    {"WSTOPSIG", 0, WAIT_STOP_SIGNAL}, {"WTERMSIG", 0, WAIT_TERM_SIGNAL}, PROVIDED(WUNTRACED), PROVIDED(W_OK),
+    PROVIDED(X_OK), PROVIDED(_PC_CHOWN_RESTRICTED), PROVIDED(_PC_LINK_MAX), PROVIDED(_PC_MAX_CANON),
+    PROVIDED(_PC_MAX_INPUT), PROVIDED(_PC_NAME_MAX), PROVIDED(_PC_NO_TRUNC), PROVIDED(_PC_PATH_MAX),
+    PROVIDED(_PC_PIPE_BUF), PROVIDED(_PC_VDISABLE), PROVIDED(_POSIX_ARG_MAX), PROVIDED(_POSIX_CHILD_MAX),
+#ifdef _POSIX_CHOWN_RESTRICTED
+    PROVIDED(_POSIX_CHOWN_RESTRICTED),
+#else
+    ABSENT(_POSIX_CHOWN_RESTRICTED),
+#endif
+#ifdef _POSIX_JOB_CONTROL
+    PROVIDED(_POSIX_JOB_CONTROL),
+#else
+    ABSENT(_POSIX_JOB_CONTROL),
+#endif
+    PROVIDED(_POSIX_LINK_MAX), PROVIDED(_POSIX_MAX_CANON), PROVIDED(_POSIX_MAX_INPUT), PROVIDED(_POSIX_NAME_MAX),
+    PROVIDED(_POSIX_NGROUPS_MAX),
+#ifdef _POSIX_NO_TRUNC
+    PROVIDED(_POSIX_NO_TRUNC),
+#else
+    ABSENT(_POSIX_NO_TRUNC),
+#endif
+    PROVIDED(_POSIX_OPEN_MAX), PROVIDED(_POSIX_PATH_MAX), PROVIDED(_POSIX_PIPE_BUF),
+#ifdef _POSIX_SAVED_IDS
+    PROVIDED(_POSIX_SAVED_IDS),
+#else
+    ABSENT(_POSIX_SAVED_IDS),
+#endif
+    PROVIDED(_POSIX_SSIZE_MAX), PROVIDED(_POSIX_STREAM_MAX), PROVIDED(_POSIX_TZNAME_MAX),
+#ifdef _POSIX_VDISABLE
+    PROVIDED(_POSIX_VDISABLE),
+#else
+    ABSENT(_POSIX_VDISABLE),
+#endif
+    PROVIDED(_POSIX_VERSION), PROVIDED(_SC_ARG_MAX), PROVIDED(_SC_CHILD_MAX), PROVIDED(_SC_CLK_TCK),
+    PROVIDED(_SC_JOB_CONTROL), PROVIDED(_SC_NGROUPS_MAX), PROVIDED(_SC_OPEN_MAX), PROVIDED(_SC_SAVED_IDS),
+    PROVIDED(_SC_STREAM_MAX), PROVIDED(_SC_TZNAME_MAX), PROVIDED(_SC_VERSION),
+};
+
+#undef PROVIDED
+#undef ABSENT
+
+NV applied_to(constant_kind kind, IV arg) {
+    int word = static_cast<int>(arg);
+    mode_t mode = static_cast<mode_t>(arg);
+    switch (kind) {
+    case MODE_IS_BLOCK: return S_ISBLK(mode);
+    case MODE_IS_CHAR: return S_ISCHR(mode);
+    case MODE_IS_DIR: return S_ISDIR(mode);
+    case MODE_IS_FIFO: return S_ISFIFO(mode);
+    case MODE_IS_REG: return S_ISREG(mode);
+    case WAIT_EXIT_STATUS: return WEXITSTATUS(word);
+    case WAIT_EXITED: return WIFEXITED(word);
+    case WAIT_SIGNALED: return WIFSIGNALED(word);
+    case WAIT_STOPPED: return WIFSTOPPED(word);
+    case WAIT_STOP_SIGNAL: return WSTOPSIG(word);
+    case WAIT_TERM_SIGNAL: return WTERMSIG(word);
+    case CURRENT_MB_MAX: return static_cast<NV>(MB_CUR_MAX);
+    case CURRENT_ROUNDING: return FLT_ROUNDS;
+    default: return 0;
+    }
+}
+
+const system_constant *find_constant(const char *name) {
+    const system_constant *end = SYSTEM_CONSTANTS + sizeof SYSTEM_CONSTANTS / sizeof SYSTEM_CONSTANTS[0];
+    const system_constant *at = std::lower_bound(SYSTEM_CONSTANTS, end, name, [](const system_constant &c, const char *n) {
+        return strcmp(c.name, n) < 0;
+    });
+    return at != end && strcmp(at->name, name) == 0 ? at : nullptr;
+}
+
+void posix_constant(CV *) {
+    native_args args;
+    if (args.count != 2) croak("Usage: POSIX::constant(name,arg)");
+    const char *name = SvPV_nolen(args[0]);
+    IV arg = SvIV(args[1]);
+    errno = 0;
+    NV value = 0;
+    const system_constant *found = name[0] >= 'A' && name[0] <= '_' ? find_constant(name) : nullptr;
+    if (!found) errno = EINVAL;
+    else if (found->kind == ABSENT) errno = ENOENT;
+    else value = found->kind == PLAIN ? found->value : applied_to(found->kind, arg);
+    args.return_one(sv_2mortal(newSVnv(value)));
+}
+
+const posix_entry CONSTANT_FUNCTIONS[] = {
+    {"POSIX::constant", posix_constant},
+};
+
+}  // namespace
+
+void posix_register_constants() { posix_register(CONSTANT_FUNCTIONS, 1); }

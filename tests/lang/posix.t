@@ -1,0 +1,294 @@
+# The POSIX package through its module: math, character classes, constants,
+# signal sets and actions, descriptors, time and the not-implemented names.
+# Expected numbers were computed beforehand with python3's math, os, stat
+# and time modules on the same arguments.
+#### math functions
+use POSIX;
+@table = (
+    [\&acos,  [0.5],      "1.0471975511966"],
+    [\&asin,  [0.5],      "0.523598775598299"],
+    [\&atan,  [1],        "0.785398163397448"],
+    [\&ceil,  [-1.5],     "-1"],
+    [\&cosh,  [1],        "1.54308063481524"],
+    [\&floor, [-1.5],     "-2"],
+    [\&log10, [1000],     "3"],
+    [\&sinh,  [1],        "1.1752011936438"],
+    [\&tan,   [1],        "1.5574077246549"],
+    [\&tanh,  [0.5],      "0.46211715726001"],
+    [\&fmod,  [10, 3],    "1"],
+    [\&fmod,  [-7.5, 2],  "-1.5"],
+    [\&ldexp, [0.75, 4],  "12"],
+    [\&frexp, [10],       "0.625 4"],
+    [\&frexp, [-0.1],     "-0.8 -3"],
+    [\&modf,  [3.75],     "0.75 3"],
+    [\&modf,  [-2.5],     "-0.5 -2"],
+);
+$bad = 0;
+foreach $case (@table) {
+    my ($f, $args, $want) = @$case;
+    my $got = join(" ", &$f(@$args));
+    if ($got ne $want) { print "(@$args) gave $got, not $want\n"; $bad++ }
+}
+print "$bad wrong\n";                                  # expect: 0 wrong
+print POSIX::floor("2.9xyz"), "\n";                    # expect: 2
+
+#### character classes test every byte, and the empty string passes
+use POSIX;
+print isdigit(""), isdigit("12a"), isdigit("0129"), "\n";        # expect: 101
+print isalpha("abcXYZ"), isalpha("ab1"), isalnum("a1B2"), "\n";  # expect: 101
+print isspace(" \t\n\r\f"), isxdigit("09afAF"), isxdigit("g"), "\n";  # expect: 110
+print ispunct("!?,."), isupper("ABC"), isupper("AbC"), islower("abc"), "\n";  # expect: 1101
+print iscntrl("\0\x1f\x7f"), isprint("a b"), isprint("a\tb"), isgraph("a b"), "\n";  # expect: 1100
+
+#### constants: values, argument-applied macros and lookup failures
+use POSIX;
+print EINVAL, " ", ENOENT, " ", SIGINT, " ", SIGUSR1, " ", SEEK_END, " ", WNOHANG, "\n";  # expect: 22 2 2 10 2 1
+print S_IRWXU, " ", _POSIX_VERSION, " ", CHAR_BIT, " ", INT_MIN, " ", UINT_MAX, " ", LC_ALL, "\n";  # expect: 448 200809 8 -2147483648 4294967295 6
+print S_ISDIR(040755), S_ISREG(040755), S_ISREG(0100644), S_ISFIFO(010644), "\n";  # expect: 1011
+print WEXITSTATUS(0x300), WIFEXITED(0x300), WIFSIGNALED(9), WTERMSIG(9), "\n";  # expect: 3119
+print WIFSTOPPED(0x137f), " ", WSTOPSIG(0x137f), "\n";  # expect: 1 19
+print O_WRONLY | O_CREAT, "\n";                        # expect: 65
+for $name ("BUFSIZ", "ARG_MAX", "XYZ", "1A", "einval", "") {
+    $! = 0;
+    $v = POSIX::constant($name, 0);
+    print "$name=$v errno=", $! + 0, "\n";
+}
+# expect: BUFSIZ=8192 errno=0
+# expect: ARG_MAX=0 errno=2
+# expect: XYZ=0 errno=22
+# expect: 1A=0 errno=22
+# expect: einval=0 errno=22
+# expect: =0 errno=22
+eval { POSIX::constant("EINVAL") }; print $@;          # expect: Usage: POSIX::constant(name,arg) at posix.t line 62.
+eval { $x = POSIX::NO_SUCH_THING() }; print $@;        # expect: NO_SUCH_THING is not a valid POSIX macro at posix.t line 63.
+eval { $x = ARG_MAX }; print $@;                       # expect: Your vendor has not defined POSIX macro ARG_MAX, used at posix.t line 64.
+
+#### every name of the constant table is known
+use POSIX ();
+@names = qw(
+    ARG_MAX BUFSIZ BRKINT B9600 B19200 B38400 B110 B1200 B134 B150 B1800 B200
+    B2400 B300 B4800 B600 CHAR_BIT CLOCAL CLOCKS_PER_SEC CREAD CSIZE CSTOPB
+    EACCES EAGAIN EBADF EBUSY ECHILD ECHO ECHOE ECHOK ECHONL EDEADLK EDOM
+    EEXIST EFBIG EINTR EINVAL EIO EISDIR EMFILE EMLINK ENOMEM ENOSPC ENOEXEC
+    ENOTTY ENOTDIR ENOTEMPTY ENFILE ENODEV ENOENT ENOLCK ENOSYS ENXIO
+    ENAMETOOLONG EPERM EPIPE ERANGE EROFS ESPIPE ESRCH EXIT_FAILURE
+    EXIT_SUCCESS EXDEV E2BIG FLT_MAX FLT_MIN FLT_ROUNDS FLT_DIG FLT_EPSILON
+    FLT_MANT_DIG FLT_MAX_10_EXP FLT_MAX_EXP FLT_MIN_10_EXP FLT_MIN_EXP
+    FLT_RADIX F_OK FILENAME_MAX HUGE_VAL HUPCL INT_MIN ICANON ICRNL IEXTEN
+    IGNBRK IGNCR IGNPAR INLCR INPCK ISIG ISTRIP IXOFF IXON LC_ALL LC_COLLATE
+    LC_CTYPE LC_MONETARY LC_NUMERIC LC_TIME LDBL_MAX LDBL_MIN LDBL_DIG
+    LDBL_EPSILON LDBL_MANT_DIG LDBL_MAX_10_EXP LDBL_MAX_EXP LDBL_MIN_10_EXP
+    LDBL_MIN_EXP L_ctermid L_cuserid L_tmpname LONG_MIN MB_CUR_MAX MB_LEN_MAX
+    NAME_MAX NCCS NULL NOFLSH O_ACCMODE OPOST PARENB PARMRK PARODD RAND_MAX
+    R_OK SIG_BLOCK SIG_DFL SIG_ERR SIG_IGN SIG_SETMASK SIG_UNBLOCK SIGABRT
+    SIGALRM SIGCHLD SIGCONT SIGFPE SIGHUP SIGILL SIGINT SIGKILL SIGPIPE
+    SIGQUIT SIGSEGV SIGSTOP SIGTERM SIGTSTP SIGTTIN SIGTTOU SIGUSR1 SIGUSR2
+    S_ISGID S_ISUID S_IRGRP S_IROTH S_IRUSR S_IRWXG S_IRWXO S_IRWXU S_IWGRP
+    S_IWOTH S_IWUSR S_IXGRP S_IXOTH S_IXUSR S_ISBLK S_ISCHR S_ISDIR S_ISFIFO
+    S_ISREG SEEK_CUR SEEK_END SEEK_SET SHRT_MIN SA_NOCLDSTOP SCHAR_MAX
+    SCHAR_MIN STDIN_FILENO STDOUT_FILENO STDERR_FILENO STREAM_MAX TCIFLUSH
+    TCIOFF TCIOFLUSH TCION TCOFLUSH TCOOFF TCOON TCSADRAIN TCSAFLUSH TCSANOW
+    TMP_MAX TOSTOP UCHAR_MAX UINT_MAX ULONG_MAX USHRT_MAX VEOF VEOL VERASE
+    VINTR VKILL VMIN VQUIT VSTART VSTOP VSUSP VTIME W_OK WNOHANG WUNTRACED
+    WEXITSTATUS WIFEXITED WIFSIGNALED WIFSTOPPED WSTOPSIG WTERMSIG X_OK
+    _PC_CHOWN_RESTRICTED _PC_LINK_MAX _PC_MAX_CANON _PC_MAX_INPUT
+    _PC_NAME_MAX _PC_NO_TRUNC _PC_PATH_MAX _PC_PIPE_BUF _PC_VDISABLE
+    _POSIX_ARG_MAX _POSIX_CHILD_MAX _POSIX_CHOWN_RESTRICTED
+    _POSIX_JOB_CONTROL _POSIX_LINK_MAX _POSIX_MAX_CANON _POSIX_MAX_INPUT
+    _POSIX_NAME_MAX _POSIX_NGROUPS_MAX _POSIX_NO_TRUNC _POSIX_OPEN_MAX
+    _POSIX_PATH_MAX _POSIX_PIPE_BUF _POSIX_SAVED_IDS _POSIX_SSIZE_MAX
+    _POSIX_STREAM_MAX _POSIX_TZNAME_MAX _POSIX_VDISABLE _POSIX_VERSION
+    _SC_ARG_MAX _SC_CHILD_MAX _SC_CLK_TCK _SC_JOB_CONTROL _SC_NGROUPS_MAX
+    _SC_OPEN_MAX _SC_SAVED_IDS _SC_STREAM_MAX _SC_TZNAME_MAX _SC_VERSION
+);
+foreach $name (@names) {
+    $! = 0;
+    POSIX::constant($name, 0);
+    # known names give their value, or ENOENT where the platform lacks them
+    print "$name unknown\n" if $! == 22;
+    push(@absent, $name) if $! == 2;
+}
+print "absent: @absent\n";                # expect: absent: ARG_MAX STREAM_MAX
+print scalar(@names), " names\n";         # expect: 254 names
+
+#### functions that exist only as names
+use POSIX;
+eval { mktime(0, 0, 0, 1, 0, 70) }; print $@;   # expect: POSIX::mktime not implemented on this architecture at posix.t line 116.
+eval { mktime(0) }; print $@;                   # expect: Usage: POSIX::mktime(sec, min, hour, mday, mon, year, wday = 0, yday = 0, isdst = 0) at posix.t line 117.
+eval { uname() }; print $@;                     # expect: POSIX::uname not implemented on this architecture at posix.t line 118.
+eval { uname(1) }; print $@;                    # expect: Usage: POSIX::uname() at posix.t line 119.
+eval { ctermid("x") }; print $@;                # expect: POSIX::ctermid not implemented on this architecture at posix.t line 120.
+eval { POSIX::times() }; print $@;              # expect: POSIX::times not implemented on this architecture at posix.t line 121.
+eval { POSIX::Termios->new }; print $@;         # expect: POSIX::new not implemented on this architecture at posix.t line 122.
+eval { POSIX::Termios::getattr({}) }; print $@; # expect: termios_ref is not of type POSIX::Termios at posix.t line 123.
+# an object made by hand reaches the method, and its destructor fails too
+eval { POSIX::Termios::getattr(bless {}, "POSIX::Termios") }; print $@;  # expect: POSIX::tcgetattr not implemented on this architecture at posix.t line 125.
+# expect: 	(in cleanup) POSIX::DESTROY not implemented on this architecture at posix.t line 125.
+eval { POSIX::Termios::setcc(1, 2) }; print $@; # expect: Usage: POSIX::Termios::setcc(termios_ref, ccix, cc) at posix.t line 127.
+eval { POSIX::Termios::DESTROY("x") }; print $@;  # expect: termios_ref is not a reference at posix.t line 128.
+
+#### usage checks of the implemented functions
+use POSIX;
+eval { floor() }; print $@;              # expect: Usage: POSIX::floor(x) at posix.t line 132.
+eval { fmod(1) }; print $@;              # expect: Usage: POSIX::fmod(x,y) at posix.t line 133.
+eval { isalpha() }; print $@;            # expect: Usage: POSIX::isalpha(charstring) at posix.t line 134.
+eval { POSIX::open() }; print $@;        # expect: Usage: POSIX::open(filename, flags = O_RDONLY, mode = 0666) at posix.t line 135.
+eval { POSIX::pipe(1) }; print $@;       # expect: Usage: POSIX::pipe() at posix.t line 136.
+eval { strftime("%Y") }; print $@;       # expect: Usage: POSIX::strftime(fmt, sec, min, hour, mday, mon, year, wday = 0, yday = 0, isdst = 0) at posix.t line 137.
+eval { sigaction(1) }; print $@;         # expect: Usage: POSIX::sigaction(sig, action, oldaction = 0) at posix.t line 138.
+eval { POSIX::SigSet::ismember(1) }; print $@;  # expect: Usage: POSIX::SigSet::ismember(sigset, sig) at posix.t line 139.
+
+#### signal sets and their type checks
+use POSIX;
+$set = POSIX::SigSet->new(SIGINT, SIGTERM);
+print ref($set), " ", $set->ismember(SIGINT), $set->ismember(SIGTERM), $set->ismember(SIGHUP), "\n";  # expect: POSIX::SigSet 110
+print $set->addset(SIGHUP), " ", $set->ismember(SIGHUP), "\n";   # expect: 0 but true 1
+$set->delset(SIGINT); print $set->ismember(SIGINT), "\n";        # expect: 0
+$set->fillset; print $set->ismember(SIGUSR2), "\n";              # expect: 1
+$set->emptyset; print $set->ismember(SIGTERM), "\n";             # expect: 0
+print defined($set->addset(0)) ? "added" : "refused", "\n";      # expect: refused
+@Mine::ISA = ("POSIX::SigSet");
+$mine = bless POSIX::SigSet->new(SIGHUP), "Mine";
+print $mine->ismember(SIGHUP), "\n";                             # expect: 1
+# a scalar blessed by hand holds no set
+$forged = bless \(my $n = 1234), "POSIX::SigSet";
+eval { $forged->ismember(1) }; print $@;                         # expect: sigset is not of type POSIX::SigSet at posix.t line 155.
+eval { POSIX::SigSet::addset({}, 1) }; print $@;                 # expect: sigset is not of type POSIX::SigSet at posix.t line 156.
+eval { sigprocmask(SIG_BLOCK, $set, "x") }; print $@;            # expect: oldsigset is not of type POSIX::SigSet at posix.t line 157.
+eval { sigsuspend(1) }; print $@;                                # expect: signal_mask is not of type POSIX::SigSet at posix.t line 158.
+eval { sigpending([]) }; print $@;                               # expect: sigset is not of type POSIX::SigSet at posix.t line 159.
+eval { POSIX::SigSet::DESTROY(1) }; print $@;                    # expect: sigset is not a reference at posix.t line 160.
+# a set destroyed by hand is refused afterwards, and destroyed again harmlessly
+$gone = POSIX::SigSet->new(SIGINT);
+$gone->DESTROY;
+eval { $gone->ismember(SIGINT) }; print $@;                      # expect: sigset is not of type POSIX::SigSet at posix.t line 164.
+undef $gone;
+print "ok\n";                                                    # expect: ok
+
+#### sigaction installs a handler that runs at the next statement
+use POSIX;
+sub caught { print "caught $_[0]\n" }
+$old = POSIX::SigAction->new;
+$act = POSIX::SigAction->new("caught", POSIX::SigSet->new(SIGUSR2), 0);
+print sigaction(SIGUSR1, $act, $old), "\n";     # expect: 0 but true
+print "$old->{HANDLER} $old->{FLAGS} ", ref($old->{MASK}), "\n";  # expect: DEFAULT 0 POSIX::SigSet
+print "$SIG{USR1}\n";                           # expect: main::caught
+kill "USR1", $$;
+$x = 1;                                         # expect: caught USR1
+$now = POSIX::SigAction->new;
+sigaction(SIGUSR1, undef, $now);
+print "$now->{HANDLER} ", $now->{MASK}->ismember(SIGUSR2), $now->{MASK}->ismember(SIGINT), "\n";  # expect: main::caught 10
+# the same object as old and new action: the new one is installed
+$both = POSIX::SigAction->new("IGNORE");
+sigaction(SIGUSR1, $both, $both);
+print "$both->{HANDLER} $SIG{USR1}\n";          # expect: main::caught IGNORE
+kill "USR1", $$;
+$x = 2;
+print "ignored\n";                              # expect: ignored
+print defined(sigaction(SIGKILL, $act)) ? "set" : "refused", "\n";  # expect: refused
+print defined(sigaction(99, $act)) ? "set" : "refused", "\n";       # expect: refused
+eval { sigaction(SIGUSR1, bless({}, "POSIX::SigAction")) }; print $@;  # expect: Can't supply an action without a HANDLER at posix.t line 190.
+eval { sigaction(SIGUSR1, { HANDLER => "caught" }) }; print $@;     # expect: action is not of type POSIX::SigAction at posix.t line 191.
+eval { sigaction(SIGUSR1, $act, []) }; print $@;                    # expect: oldaction is not of type POSIX::SigAction at posix.t line 192.
+
+#### a blocked signal stays pending until the mask is restored
+use POSIX;
+sub on_usr2 { print "handled $_[0]\n" }
+$SIG{USR2} = "on_usr2";
+$block = POSIX::SigSet->new(SIGUSR2);
+$saved = POSIX::SigSet->new;
+print sigprocmask(SIG_BLOCK, $block, $saved), "\n";   # expect: 0 but true
+kill "USR2", $$;
+print "blocked\n";                                    # expect: blocked
+$pending = POSIX::SigSet->new;
+sigpending($pending);
+print "pending ", $pending->ismember(SIGUSR2), $pending->ismember(SIGUSR1), "\n";  # expect: pending 10
+sigprocmask(SIG_SETMASK, $saved);
+$x = 1;                                               # expect: handled USR2
+# sigsuspend waits with USR2 let through, then reports the interruption
+sigprocmask(SIG_BLOCK, $block);
+open(KILLER, "sleep 0.2; kill -USR2 $$ |");
+$r = sigsuspend(POSIX::SigSet->new);
+print defined($r) ? "returned $r" : "interrupted", " ", $! == EINTR() ? "EINTR" : "?", "\n";
+# expect: handled USR2
+# expect: interrupted EINTR
+close(KILLER);
+
+#### descriptors: pipe, read, write, dup, lseek, close
+use POSIX;
+($r, $w) = POSIX::pipe();
+print "two descriptors\n" if $r =~ /^\d+$/ && $w =~ /^\d+$/ && $r != $w;  # expect: two descriptors
+print POSIX::write($w, "hello world", 5), "\n";      # expect: 5
+print POSIX::write($w, "!", 100), "\n";              # expect: 1
+$buf = 42;
+print POSIX::read($r, $buf, 100), " [$buf]\n";       # expect: 6 [hello!]
+print defined(POSIX::read($r, \$buf, -1)) ? "read" : "undef", " $buf\n";  # expect: undef hello!
+print POSIX::close($w), "\n";                        # expect: 0 but true
+print POSIX::read($r, $buf, 10), " [$buf]\n";        # expect: 0 but true []
+print POSIX::close($r), "\n";                        # expect: 0 but true
+print defined(POSIX::close($r)) ? "closed" : "undef", " ", $! == EBADF() ? "EBADF" : "?", "\n";  # expect: undef EBADF
+$file = "/tmp/vesk_posix_$$";
+$fd = POSIX::open($file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+print $fd =~ /^\d+$/ ? "opened" : "failed", "\n";   # expect: opened
+POSIX::write($fd, "abcdef", 6);
+$copy = dup($fd);
+print lseek($copy, 0, SEEK_CUR), "\n";               # expect: 6
+print lseek($fd, 0, SEEK_SET), "\n";                 # expect: 0 but true
+print dup2($fd, $copy) == $copy ? "moved" : "failed", "\n";  # expect: moved
+POSIX::close($fd); POSIX::close($copy);
+$fd = POSIX::open($file);
+lseek($fd, 2, SEEK_SET);
+POSIX::read($fd, $buf, 3); print "$buf\n";           # expect: cde
+POSIX::close($fd);
+print access($file, R_OK), " ", defined(access("$file.none", F_OK)) ? "there" : "absent", "\n";  # expect: 0 but true absent
+unlink $file;
+print defined(POSIX::open($file)) ? "opened" : "undef", " ", $! == ENOENT() ? "ENOENT" : "?", "\n";  # expect: undef ENOENT
+print mkfifo($file, 0600), " ", (-p $file ? "fifo" : "not"), "\n";  # expect: 0 but true fifo
+unlink $file;
+$name = tmpnam();
+print $name =~ m{^/tmp/} && !-e $name ? "fresh" : "bad $name", "\n";  # expect: fresh
+print defined(ttyname(99)) ? "tty" : "none", "\n";   # expect: none
+# a bad source descriptor leaves the target open
+print defined(dup2(999, 1)) ? "copied" : "refused", "\n";  # expect: refused
+print "stdout still open\n";                         # expect: stdout still open
+
+#### time conversion and formatting
+use POSIX;
+$ENV{TZ} = "UTC";
+tzset();
+print join(",", tzname()), "\n";                       # expect: UTC,UTC
+print ctime(0);                                        # expect: Thu Jan  1 00:00:00 1970
+print ctime(1000000000);                               # expect: Sun Sep  9 01:46:40 2001
+print asctime(0, 0, 0, 1, 0, 70, 4);                   # expect: Thu Jan  1 00:00:00 1970
+print strftime("%Y-%m-%d %H:%M:%S %a %b %j", 5, 4, 3, 2, 0, 100, 0, 1), "\n";  # expect: 2000-01-02 03:04:05 Sun Jan 002
+print "[", strftime("%Y" x 40, 0, 0, 0, 1, 0, 100), "]\n";  # expect: []
+print clock() =~ /^\d+$/ ? "ticks" : "bad", "\n";      # expect: ticks
+print setlocale(LC_ALL, "C"), "\n";                    # expect: C
+
+#### importing: the built-in operators stay built in, and names can be chosen
+use POSIX;
+open(F, "</dev/null") || die; close(F);
+print "builtin open\n";                                # expect: builtin open
+package Other;
+use POSIX qw(floor);
+print floor(3.5), " ", defined(&Other::ceil) ? "ceil" : "no ceil", "\n";  # expect: 3 no ceil
+
+#### _exit leaves without flushing buffered output
+use POSIX;
+print "lost";
+POSIX::_exit(3);
+# exit: 3
+
+#### open and mkfifo refuse tainted names
+# switches: -T
+# argv: /tmp/vesk_posix_tainted
+POSIX::bootstrap("POSIX");
+$fd = POSIX::open($ARGV[0]);
+print defined($fd) ? "read open" : "read open refused by system", "\n";  # expect: read open refused by system
+eval { POSIX::open($ARGV[0], 65) }; print $@;  # expect: Insecure dependency in open while running with -T switch at posix.t line 288.
+eval { POSIX::mkfifo($ARGV[0], 0600) }; print $@;  # expect: Insecure dependency in mkfifo while running with -T switch at posix.t line 289.
+# data read from a descriptor is tainted
+($r, $w) = POSIX::pipe();
+POSIX::write($w, "x", 1);
+POSIX::read($r, $buf, 1);
+eval { unlink $buf }; print $@;  # expect: Insecure dependency in unlink while running with -T switch at posix.t line 294.
