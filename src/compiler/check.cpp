@@ -62,22 +62,13 @@ OP *report_missing_comma(OP *o) {
 
 // ---------------------------------------------------------------- records
 
-void check_op_mask(unsigned type) {
-    if (op_mask && op_mask[type]) croak("%s trapped by operation mask", op_descs[type]);
-}
-
-void op_retype_checked(OP *o, unsigned type) {
-    check_op_mask(type);
-    op_retype(o, static_cast<U16>(type));
-}
-
 OP *op_new_topic() { return deref_sv(op_new_gv(OP_GV, 0, underscore_glob)); }
 
 OP *op_force_operand_list(OP *o) {
     unsigned type = o->o_type;
     OP *list = op_new_list(OP_LIST, 0, nullptr, nullptr);
     if (!op_has_kind(type, OPK_MARK)) op_nullify(op_first_kid(list));
-    op_retype_checked(list, type);
+    op_retype_masked(list, type);
     list->o_flags |= o->o_flags;
     list->o_private = o->o_private;
     list->o_target = o->o_target;
@@ -257,7 +248,7 @@ OP *ck_listpair(OP *o) {
     if (!op_has_kids(o)) {
         if (type == OP_REFGEN) return ck_args(o);
         // `chop` and `chomp` alone work on $_.
-        op_retype_checked(o, type + 1);
+        op_retype_masked(o, type + 1);
         return ck_args(o);
     }
     OP *checked = ck_args(o);
@@ -280,7 +271,7 @@ OP *ck_listpair(OP *o) {
     op_destroy(mark);
     unop(holder)->o_first = operand;
     listop(holder)->o_last = operand;
-    op_retype_checked(o, type + 1);
+    op_retype_masked(o, type + 1);
     return ck_args(o);
 }
 
@@ -343,7 +334,7 @@ OP *ck_deref(OP *o) {
     while (!gv && flags < (GVL_MULTI | GVL_CREATE)) gv = gv_fetch_name(name, ++flags, kind);
     if (!gv) return o;  // no table takes the name: looked up at run time
     SV *name_sv = svop(kid)->o_sv;
-    op_retype(kid, OP_GV);
+    op_retype_masked(kid, OP_GV);
     gvop(kid)->o_gv = sv_refcnt_inc(gv);
     sv_free(name_sv);
     return o;
@@ -401,7 +392,7 @@ OP *ck_split(OP *o) {
     pm->pm_fixed = nullptr;
     pm->pm_fixed_len = 0;
     pm->pm_flags &= ~PM_FIND_FIXED;
-    op_retype_checked(pattern, OP_PUSHRE);
+    op_retype_masked(pattern, OP_PUSHRE);
     ctx_scalar(pattern);
 
     if (!pattern->o_sibling) list_append(OP_SPLIT, o, op_new_topic());

@@ -23,22 +23,6 @@ OP *report_missing_comma(OP *o) VESK_LINK(report_missing_comma);
 
 // ---------------------------------------------------------------- records
 
-// Raises "%s trapped by operation mask" when the mask in force forbids `type`.
-void check_op_mask(unsigned type) VESK_LINK(check_op_mask);
-// Changes an op's type (and run function) after the mask test.
-void op_retype_checked(OP *o, unsigned type) VESK_LINK(op_retype_checked);
-
-// A zero-filled record of kind R for `type` with its run function, after the
-// mask test; the caller links it.
-template <class R>
-R *op_alloc_record(unsigned type) {
-    check_op_mask(type);
-    R *o = alloc_zeroed<R>();
-    o->o_type = static_cast<U16>(type);
-    o->o_run = op_run[type];
-    return o;
-}
-
 // False while the op still runs its type's default run function: folding
 // never runs such an op.
 inline bool op_runs_real_code(const OP *o) { return o->o_run != op_default_run(o->o_type); }

@@ -172,7 +172,7 @@ OP *ck_eval(OP *o) {
             op_logical *enter = op_alloc_record<op_logical>(OP_ENTERTRY);
             enter->o_next = enter;
             OP *block = list_prepend(OP_LINESEQ, enter, kid);
-            op_retype_checked(block, OP_LEAVETRY);
+            op_retype_masked(block, OP_LEAVETRY);
             enter->o_other = block;
             return block;
         }

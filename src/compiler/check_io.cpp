@@ -63,7 +63,7 @@ OP *ck_select(OP *o) {
     if (op_has_kids(o)) {
         OP *kid = op_first_operand(o);
         if (kid && kid->o_sibling) {
-            op_retype_checked(o, OP_SSELECT);
+            op_retype_masked(o, OP_SSELECT);
             OP *checked = ck_args(o);
             return checked == o ? op_fold(o) : checked;
         }

@@ -32,25 +32,17 @@ bool kind_has(unsigned type, U32 flag) { return (op_flags[type] & flag) != 0; }
 bool has_kids(const OP *o) { return (o->o_flags & OPF_CHILDREN) != 0; }
 OP *first_kid(OP *o) { return has_kids(o) ? unop(o)->o_first : nullptr; }
 
-void mask_test(unsigned type) {
-    if (op_mask && op_mask[type]) croak("%s trapped by operation mask", op_descs[type]);
-}
-
-// A zero-filled record of kind R for `type`; flags: o_flags in the low
-// byte, o_private in the second.  Every allocation passes the mask test, so
-// no construction path compiles a forbidden op.
+// A zero-filled record of kind R for `type`, past the mask test; flags:
+// o_flags in the low byte, o_private in the second.
 template <class R>
 R *new_record(unsigned type, I32 flags) {
-    mask_test(type);
-    R *o = alloc_zeroed<R>();
-    o->o_type = static_cast<U16>(type);
-    o->o_run = op_run[type];
+    R *o = op_alloc_record<R>(type);
     o->o_flags = static_cast<U8>(flags);
     o->o_private = static_cast<U8>(flags >> 8);
     return o;
 }
 
-void retype(OP *o, unsigned type) { op_retype_masked(o, static_cast<I32>(type)); }
+void retype(OP *o, unsigned type) { op_retype_masked(o, type); }
 
 OP *last_kid(OP *o) {
     OP *kid = first_kid(o);
@@ -241,8 +233,15 @@ void syntax_error_desc(const char *pattern, const char *desc) {
 
 }  // namespace
 
-void op_retype_masked(OP *o, I32 type) {
-    mask_test(type);
+void check_op_mask(unsigned type) {
+    if (!op_masked(type)) return;
+    // what the failed compilation built goes while its pads are current
+    masked_build_release();
+    croak("%s trapped by operation mask", op_descs[type]);
+}
+
+void op_retype_masked(OP *o, unsigned type) {
+    check_op_mask(type);
     op_retype(o, static_cast<U16>(type));
 }
 
@@ -292,7 +291,9 @@ static OP *new_plain_record(I32 type, I32 flags) {
 
 OP *op_new(I32 type, I32 flags) { return finish_leaf(new_plain_record(type, flags)); }
 
+// A refused constructor drops the value or bytes it was given to own.
 OP *op_new_sv(I32 type, I32 flags, SV *sv) {
+    if (op_masked(type) && sv) sv_free(sv);
     op_sv *o = new_record<op_sv>(type, flags);
     o->o_sv = sv;
     return finish_leaf(o);
@@ -305,6 +306,7 @@ OP *op_new_gv(I32 type, I32 flags, GV *gv) {
 }
 
 OP *op_new_pv(I32 type, I32 flags, char *pv) {
+    if (op_masked(type)) free_bytes(pv);
     op_pv *o = new_record<op_pv>(type, flags);
     o->o_pv = pv;
     return finish_leaf(o);
@@ -693,8 +695,10 @@ OP *op_new_foreach(I32 flags, char *label, I32 line, OP *var, OP *list, OP *body
     ctx_lvalue(list, OP_GREPSTART);
 
     OP *entry = op_new_listop(OP_ENTERITER, entry_flags, list_append(OP_LIST, list, ctx_scalar(var)));
-    // The loop-entry op carries the loop links too.
+    // The loop-entry op carries the loop links too; the record moves.
+    if (masked_builds) masked_build_forget(entry);
     entry = static_cast<OP *>(realloc_bytes(entry, sizeof(op_loop)));
+    if (masked_builds) masked_build_note(entry);
     op_loop *lp = loopop(entry);
     lp->lp_redo = lp->lp_next = lp->lp_last = nullptr;
     ctx_list(entry);
@@ -834,6 +838,7 @@ OP *op_new_statement(I32 flags, char *label, OP *o) {
     if (label) {
         compile_hints |= HINTS_NEEDS_SCOPE;
         cop->st_label = label;
+        masked_build_label_taken(label);
     }
     cop->st_seq = stmt_seq_next++;
     cop->st_index_base = compiling_statement.st_index_base;

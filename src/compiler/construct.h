@@ -8,8 +8,10 @@
 // construct, which may differ from the op it allocated.
 #pragma once
 
+#include "compiler/masked_build.h"
 #include "compiler/op.h"
 #include "compiler/optable.h"
+#include "driver/diag.h"
 #include "symbols/gv.h"
 
 // ---------------------------------------------------------------- compile-time state
@@ -43,6 +45,29 @@ extern bool declaring_my VESK_LINK(declaring_my);
 // One byte per op type; a non-zero byte forbids compiling that op.  Null
 // when no mask is in force.
 extern U8 *op_mask VESK_LINK(op_mask);
+
+// ---------------------------------------------------------------- the operation mask
+// Every op record is allocated or retyped through these, so no path of the
+// compiler builds an op the mask forbids.
+
+// True when the mask in force forbids ops of `type`.
+inline bool op_masked(unsigned type) { return op_mask && op_mask[type]; }
+// Raises "%s trapped by operation mask" when the mask in force forbids `type`.
+void check_op_mask(unsigned type) VESK_LINK(check_op_mask);
+// Changes an op's type (and run function); a type the operation mask
+// forbids is refused as if the op were being built.
+void op_retype_masked(OP *o, unsigned type) VESK_LINK(op_retype_masked);
+// A zero-filled record of kind R for `type` with its run function, after the
+// mask test; the caller links it.
+template <class R>
+R *op_alloc_record(unsigned type) {
+    check_op_mask(type);
+    R *o = alloc_zeroed<R>();
+    o->o_type = static_cast<U16>(type);
+    o->o_run = op_run[type];
+    if (masked_builds) masked_build_note(o);
+    return o;
+}
 
 // ---------------------------------------------------------------- constructors
 
@@ -97,10 +122,6 @@ OP *op_multikey(OP *subscript) VESK_LINK(op_multikey);
 OP *op_subscript_check(OP *term) VESK_LINK(op_subscript_check);
 // `package NAME;` (null name: `package;`).
 void op_set_package(OP *name) VESK_LINK(op_set_package);
-
-// Changes an op's type (and run function); a type the operation mask
-// forbids is refused as if the op were being built.
-void op_retype_masked(OP *o, I32 type) VESK_LINK(op_retype_masked);
 
 // The string of a constant op's value (a name, a label, a prototype).
 const char *op_const_text(OP *o) VESK_LINK(op_const_text);

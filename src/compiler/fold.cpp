@@ -151,7 +151,7 @@ OP *select_integer_variant(OP *o) {
     if (!op_has_kind(type, OPK_INT_VARIANT) || (compile_hints & HINTS_USE_INTEGER) || type == OP_DIVIDE ||
         !op_has_kids(o) || !operands_are_integers(o))
         return o;
-    op_retype_checked(o, type + 1);
+    op_retype_masked(o, type + 1);
     return o;
 }
 
@@ -164,7 +164,7 @@ OP *op_fold(OP *o) {
     if (op_has_kind(type, OPK_TARGET) && !o->o_target) o->o_target = pad_alloc(type, SVf_PAD_TEMP);
 
     if (op_has_kind(type, OPK_INT_VARIANT) && (compile_hints & HINTS_USE_INTEGER)) {
-        op_retype_checked(o, type + 1);
+        op_retype_masked(o, type + 1);
         type = o->o_type;
     }
     if (!op_has_kind(type, OPK_FOLDABLE)) return select_integer_variant(o);
@@ -193,7 +193,7 @@ OP *op_fold_list(OP *o) {
 
     if (o->o_type != OP_NULL) op_nullify(o);
     o->o_target = 0;
-    op_retype_checked(o, OP_RV2AV);
+    op_retype_masked(o, OP_RV2AV);
     OP *elements = op_new_sv(OP_CONST, 0, array_ref);
     unop(o)->o_first = elements;
     range->o_sibling = nullptr;

@@ -1,6 +1,7 @@
 // Life of op records: freeing a tree, nulling an op in place, retyping.
 #include "compiler/op.h"
 
+#include "compiler/masked_build.h"
 #include "compiler/optable.h"
 #include "compiler/pad.h"
 #include "driver/diag.h"
@@ -85,6 +86,7 @@ void release_owned(OP *o) {
 
 void op_destroy(OP *o) {
     if (!o) return;
+    if (masked_builds && masked_build_forget(o)) return;
     if (o->o_flags & OPF_CHILDREN) {
         for (OP *kid = unop(o)->o_first; kid;) {
             OP *next = kid->o_sibling;
@@ -100,6 +102,7 @@ void op_destroy(OP *o) {
         release_owned(o);
         release_pad_slot(o->o_target);
     }
+    if (masked_builds && masked_build_keep_record(o)) return;
     free_bytes(o);
 }
 

@@ -395,6 +395,7 @@ AV *new_args_array() {
 void finish_body(CV *cv, I32 leave_type, OP *block) {
     OP *root = op_new_unary(leave_type, 0, block_seq_finish(block));
     SvCV(cv)->root = root;
+    masked_build_adopt(root);
     SvCV(cv)->start = op_thread(root);
     root->o_next = nullptr;
     op_peephole(SvCV(cv)->start);

@@ -165,11 +165,14 @@ private:
     }
 
     // `$x`: gv + rv2sv run as one gvsv.  `$a[N]` with a constant index that
-    // fits a byte: gv + rv2av + const + aelem run as one aelemfast.
+    // fits a byte: gv + rv2av + const + aelem run as one aelemfast.  An op
+    // the operation mask forbids is not made: the ops it would replace, which
+    // the mask let through, stay and do the same work.
     static void fuse_glob_access(OP *gv, I32 index_base) {
         OP *next = gv->o_next;
         if (!next) return;
         if (next->o_type == OP_RV2SV) {
+            if (op_masked(OP_GVSV)) return;
             if (next->o_private & (OPP_VIVIFY_ARRAY | OPP_VIVIFY_HASH)) return;
             gv->o_private |= next->o_private & OPP_LOCALIZE;
             op_nullify(next);
@@ -177,7 +180,7 @@ private:
             op_retype(gv, OP_GVSV);
             return;
         }
-        if (next->o_type != OP_RV2AV) return;
+        if (next->o_type != OP_RV2AV || op_masked(OP_AELEMFAST)) return;
         OP *index = next->o_next;
         if (!index || index->o_type != OP_CONST || !svop(index)->o_sv) return;
         OP *elem = index->o_next;

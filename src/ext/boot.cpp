@@ -10,6 +10,7 @@
 #include "driver/diag.h"
 #include "ext/native_call.h"
 #include "ext/posix.h"
+#include "ext/safe.h"
 #include "io/handles.h"
 #include "symbols/gv.h"
 #include "runtime/stack.h"
@@ -226,14 +227,6 @@ void boot_filehandle(CV *) {
     args.return_one(&sv_yes);
 }
 
-// The packages whose functions are registered by their own subsystems:
-// their bootstrap checks the version.
-void boot_with_version_check(CV *) {
-    native_args args;
-    extension_check_version(args);
-    args.return_one(&sv_yes);
-}
-
 }  // namespace
 
 void register_static_extensions() {
@@ -241,5 +234,5 @@ void register_static_extensions() {
     newXS("Fcntl::bootstrap", boot_fcntl, "veskmain");
     newXS("FileHandle::bootstrap", boot_filehandle, "veskmain");
     newXS("POSIX::bootstrap", boot_POSIX, "veskmain");
-    newXS("Safe::bootstrap", boot_with_version_check, "veskmain");
+    newXS("Safe::bootstrap", boot_Safe, "veskmain");
 }

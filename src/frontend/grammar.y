@@ -97,7 +97,7 @@ static void deprecated(const char *what) {
 /* Values discarded by error recovery or left on the stack when the parse
    stops are released, so a failed compilation leaks nothing. */
 %destructor { op_destroy($$); } <opval>
-%destructor { free_bytes($$); } <pval>
+%destructor { masked_build_drop_label($$); } <pval>
 
 %token <opval> BAREWORD 257
 %token <opval> INDIR_METHOD 258
@@ -323,6 +323,7 @@ loop_statement
         {
             pending_line = static_cast<U16>($2);
             char *second_label = $1 ? dup_string($1) : nullptr;
+            masked_build_note_label(second_label);
             $$ = list_append(OP_LINESEQ, op_new_statement(0, $1, ctx_scalar($4)),
                              op_new_statement(0, second_label,
                                               op_new_while(0, 1, nullptr, ctx_scalar($6), $10, ctx_scalar($8))));
@@ -630,6 +631,7 @@ int yyparse() {
     int result;
     {
         parse_level level;
+        masked_build_scope tracking;
         result = parse_with_tables();
     }
     if (parser_abort_pending) {

@@ -988,6 +988,7 @@ int just_a_word(char *word_start, char *s, STRLEN len) {
             t++;
         if (*t == ':' && t[1] != ':') {
             yylval.pval = dup_string(name);
+            masked_build_note_label(yylval.pval);
             lex_lower_pending_line();
             lex.lex_pos = t + 1;
             return T_LABEL;

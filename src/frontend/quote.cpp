@@ -883,9 +883,7 @@ bool replacement_is_runtime(OP *repl) {
 }
 
 OP *new_logical_record(U16 type, OP *first, OP *other) {
-    op_logical *o = alloc_zeroed<op_logical>();
-    o->o_type = type;
-    o->o_run = op_run[type];
+    op_logical *o = op_alloc_record<op_logical>(type);
     o->o_first = first;
     o->o_flags |= OPF_CHILDREN;
     o->o_private = 1;
