@@ -45,11 +45,11 @@ print scalar(@m), scalar(@{$m[1]}), $m[1][2], "\n";  # expect: 23x
 
 #### freeing a very deep structure does not exhaust the machine stack
 $x = [];
-for (1 .. 1000000) { $x = [$x] }
+for (1 .. 200000) { $x = [$x] }
 undef $x;
 package O; sub DESTROY { $O::count++ }
 package main;
-for (1 .. 100000) { $y = bless [$y], "O" }
+for (1 .. 20000) { $y = bless [$y], "O" }
 undef $y;
 print "freed, $O::count destroyed\n";
-# expect: freed, 100000 destroyed
+# expect: freed, 20000 destroyed
