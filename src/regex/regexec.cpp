@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "driver/diag.h"
+#include "driver/stack_room.h"
 #include "regex/fbm.h"
 #include "regex/regcomp.h"
 #include "symbols/gv.h"
@@ -91,23 +92,7 @@ bool on_side_stack = false;
 }
 
 // The lowest address this thread may recurse to, leaving a margin.
-uintptr_t measure_stack_floor() {
-    char *top = static_cast<char *>(__builtin_frame_address(0));
-    size_t size = 8u << 20;
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-        void *low = nullptr;
-        size_t stack_size = 0;
-        if (pthread_attr_getstack(&attr, &low, &stack_size) == 0 && low) {
-            char *high = static_cast<char *>(low) + stack_size;
-            if (high > top) size = static_cast<size_t>(top - static_cast<char *>(low));
-        }
-        pthread_attr_destroy(&attr);
-    }
-    if (size > STACK_BUDGET_CAP) size = STACK_BUDGET_CAP;
-    const size_t usable = size > 2 * STACK_MARGIN ? size - STACK_MARGIN : size / 2;
-    return reinterpret_cast<uintptr_t>(top) - usable;
-}
+uintptr_t measure_stack_floor() { return machine_stack_floor(STACK_MARGIN, STACK_BUDGET_CAP); }
 
 inline void check_depth() {
     if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < stack_floor) throw stack_exhausted{};

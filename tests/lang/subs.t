@@ -52,3 +52,9 @@ package main;
 print E(), E(), "\n";
 # expect: 6
 # expect: 55
+
+#### recursion through nested calls ends in an error, not a crash
+sub through_sort { my @a = sort { through_sort() } (1, 2); }
+eval { through_sort() };
+print $@;
+# expect: Nested calls too deep for the machine stack at subs.t line 57.

@@ -1,0 +1,11 @@
+// How far the running thread may still recurse on its machine stack.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "driver/link.h"
+
+// The lowest address the calling thread's stack may grow to, keeping
+// `margin` bytes spare (at most `cap` bytes below the caller's frame).
+uintptr_t machine_stack_floor(size_t margin, size_t cap) VESK_LINK(machine_stack_floor);
