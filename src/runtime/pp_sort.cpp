@@ -104,14 +104,52 @@ int compare_strings(SV *a, SV *b) {
     return la == lb ? 0 : (la < lb ? -1 : 1);
 }
 
-// A string with its first eight bytes as a big-endian integer (zeros past
-// the end): unequal prefixes order two strings as their bytes do, so the
-// strings themselves are read only when the prefixes are equal.
-struct string_key {
-    uint64_t prefix;
+// A value with an unsigned integer that orders it (its number, or the
+// first bytes of its string).
+struct ordered_value {
+    uint64_t order;
     SV *sv;
 };
 
+// A stable least-significant-digit radix sort on the keys, eleven bits a
+// pass; a pass in which every key has the same digit is skipped (the low
+// bits of whole numbers are all zero).
+void radix_sort(ordered_value *items, size_t n) {
+    constexpr unsigned bits = 11, buckets = 1u << bits, passes = (64 + bits - 1) / bits;
+    merge_buffer<size_t> counts(passes * buckets);
+    bytes_zero(counts.data, passes * buckets * sizeof(size_t));
+    for (size_t i = 0; i < n; ++i)
+        for (unsigned pass = 0; pass < passes; ++pass)
+            ++counts.data[pass * buckets + ((items[i].order >> (pass * bits)) & (buckets - 1))];
+    merge_buffer<ordered_value> buffer(n);
+    ordered_value *from = items, *to = buffer.data;
+    for (unsigned pass = 0; pass < passes; ++pass) {
+        size_t *count = counts.data + pass * buckets;
+        unsigned shift = pass * bits;
+        if (count[(from[0].order >> shift) & (buckets - 1)] == n) continue;
+        size_t next = 0;
+        for (unsigned b = 0; b < buckets; ++b) {
+            size_t here = count[b];
+            count[b] = next;
+            next += here;
+        }
+        for (size_t i = 0; i < n; ++i) to[count[(from[i].order >> shift) & (buckets - 1)]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != items) std::copy(from, from + n, items);
+}
+
+// Sorts by the keys, stably: below a few thousand values a merge sort
+// beats the radix sort's setup.
+void sort_by_order(ordered_value *items, size_t n) {
+    if (n >= 2048)
+        radix_sort(items, n);
+    else
+        stable_sort(items, n, [](const ordered_value &x, const ordered_value &y) { return x.order < y.order; });
+}
+
+// The first eight bytes of a string as a big-endian integer (zeros past
+// the end): unequal prefixes order two strings as their bytes do.
 uint64_t string_prefix(SV *sv) {
     STRLEN len = SvCUR(sv);
     const U8 *s = reinterpret_cast<const U8 *>(SvPVX(sv));
@@ -121,17 +159,27 @@ uint64_t string_prefix(SV *sv) {
 }
 
 // Sorts values that all have a string by their bytes, in ascending or
-// descending order.
+// descending order: by their prefixes first, then each run of equal
+// prefixes by the whole strings.
 void sort_by_string(SV **items, size_t n, bool descending) {
-    merge_buffer<string_key> keys(n);
-    for (size_t i = 0; i < n; ++i) keys.data[i] = {string_prefix(items[i]), items[i]};
-    auto ascending = [](const string_key &x, const string_key &y) {
-        return x.prefix != y.prefix ? x.prefix < y.prefix : compare_strings(x.sv, y.sv) < 0;
+    merge_buffer<ordered_value> keys(n);
+    for (size_t i = 0; i < n; ++i) {
+        uint64_t prefix = string_prefix(items[i]);
+        keys.data[i] = {descending ? ~prefix : prefix, items[i]};
+    }
+    sort_by_order(keys.data, n);
+    auto ascending = [](const ordered_value &x, const ordered_value &y) { return compare_strings(x.sv, y.sv) < 0; };
+    auto descending_order = [](const ordered_value &x, const ordered_value &y) {
+        return compare_strings(y.sv, x.sv) < 0;
     };
-    if (descending)
-        stable_sort(keys.data, n, [&](const string_key &x, const string_key &y) { return ascending(y, x); });
-    else
-        stable_sort(keys.data, n, ascending);
+    for (size_t lo = 0, hi; lo < n; lo = hi) {
+        for (hi = lo + 1; hi < n && keys.data[hi].order == keys.data[lo].order;) ++hi;
+        if (hi - lo < 2) continue;
+        if (descending)
+            stable_sort(keys.data + lo, hi - lo, descending_order);
+        else
+            stable_sort(keys.data + lo, hi - lo, ascending);
+    }
     for (size_t i = 0; i < n; ++i) items[i] = keys.data[i].sv;
 }
 
@@ -214,10 +262,15 @@ bool number_is_quiet(SV *sv) {
     return (f & SVf_STR_PRIV) && looks_numeric(sv);
 }
 
-struct number_key {
-    NV number;
-    SV *sv;
-};
+// The sign bit is set for a positive number and all bits are inverted for
+// a negative one.  Negative zero is made positive first: <=> has the two
+// zeros equal.
+uint64_t number_order(NV number) {
+    if (number == 0) number = 0;
+    uint64_t bits;
+    std::memcpy(&bits, &number, sizeof bits);
+    return (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
+}
 
 // `<=>` on every pair: the numbers are taken once per value, as the
 // comparisons would take them (the values cache them the same way).  False,
@@ -226,16 +279,14 @@ struct number_key {
 bool sort_by_number(SV **items, size_t n, bool descending) {
     for (size_t i = 0; i < n; ++i)
         if (!plain_scalar(items[i]) || !number_is_quiet(items[i])) return false;
-    merge_buffer<number_key> keys(n);
+    merge_buffer<ordered_value> keys(n);
     for (size_t i = 0; i < n; ++i) {
         NV number = SvNV(items[i]);
         if (number != number) return false;
-        keys.data[i] = {number, items[i]};
+        uint64_t order = number_order(number);
+        keys.data[i] = {descending ? ~order : order, items[i]};
     }
-    if (descending)
-        stable_sort(keys.data, n, [](const number_key &x, const number_key &y) { return x.number > y.number; });
-    else
-        stable_sort(keys.data, n, [](const number_key &x, const number_key &y) { return x.number < y.number; });
+    sort_by_order(keys.data, n);
     for (size_t i = 0; i < n; ++i) items[i] = keys.data[i].sv;
     return true;
 }

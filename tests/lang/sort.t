@@ -26,6 +26,42 @@ for $cmp (0, 1) {
 @n = sort { $a <=> $b } (1e300, -$inf, 5, $inf);
 print "@n\n";                                    # expect: -inf 5 1e+300 inf
 
+#### thousands of values: negative, fractional, zeros of both signs, repeats
+$x = 7;
+@in = ();
+for ($i = 0; $i < 3000; $i++) {
+    $x = ($x * 16807) % 2147483647;
+    push(@in, ($x % 2001 - 1000) / 4, $x % 3 ? -$x : "-0", $i % 500 ? $x : "z$i");
+}
+for $cmp (0, 1) {
+    @fast = $cmp ? sort { $b <=> $a } @in : sort { $a <=> $b } @in;
+    @long = $cmp ? sort { my $r = $b <=> $a; $r } @in : sort { my $r = $a <=> $b; $r } @in;
+    $ordered = 1;
+    for ($i = 1; $i < @fast; $i++) { $ordered = 0 if ($cmp ? $fast[$i] > $fast[$i - 1] : $fast[$i] < $fast[$i - 1]) }
+    print scalar(@fast), " $ordered ", join("|", @fast) eq join("|", @long) ? "same\n" : "differs\n";
+}
+# expect: 9000 1 same
+# expect: 9000 1 same
+
+#### thousands of strings sharing long prefixes, repeats and empty ones
+$x = 11;
+@in = ();
+for ($i = 0; $i < 3000; $i++) {
+    $x = ($x * 16807) % 2147483647;
+    push(@in, "prefix__" . ($x % 97), "p" . ($x % 1000), $x % 7 ? "pre" . ("\0" x ($x % 3)) : "");
+}
+$default = join("|", sort @in);
+for $cmp (0, 1) {
+    @fast = $cmp ? sort { $b cmp $a } @in : sort { $a cmp $b } @in;
+    @long = $cmp ? sort { my $r = $b cmp $a; $r } @in : sort { my $r = $a cmp $b; $r } @in;
+    $ordered = 1;
+    for ($i = 1; $i < @fast; $i++) { $ordered = 0 if ($fast[$i] cmp $fast[$i - 1]) == ($cmp ? 1 : -1) }
+    print scalar(@fast), " $ordered ", join("|", @fast) eq join("|", @long) ? "same" : "differs",
+        $cmp || join("|", @fast) eq $default ? "\n" : " but not as the default\n";
+}
+# expect: 9000 1 same
+# expect: 9000 1 same
+
 #### sorted values are the originals, with their numbers taken
 @v = ("10", "9", "x2");
 @r = sort { $a <=> $b } @v;
@@ -42,7 +78,7 @@ print "@s\n";                                    # expect: 1.5e0  8  9 10
 @w = (3, "x", 1);
 @s = sort { $a <=> $b } @w;
 print "@s\n";                                    # expect: x 1 3
-# stderr: Argument "x" isn't numeric in ncmp at sort.t line 43.
+# stderr: Argument "x" isn't numeric in ncmp at sort.t line 79.
 
 #### string order: prefixes, bytes above 127, NULs and long common prefixes
 @in = ("abcdefgh2", "abcdefgh10", "b", "abcdefgh", "abc\0", "abc", "\xff", "", "abcdefgh\0", "B");
