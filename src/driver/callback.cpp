@@ -140,8 +140,11 @@ I32 finish_call(I32 base_mark, I32 base_scope, I32 flags, bool own_context, I32 
     return count;
 }
 
-I32 call_through(SV *sv, I32 flags, U16 type, run_fn start, bool trap) {
-    I32 base_mark = top_mark();
+// `base_mark` is where the call's results start: the caller's mark for a
+// call, the current stack height for a string evaluation (which has no
+// mark of its own: cutting back to an older one would drop values of the
+// caller, or move the stack pointer below them).
+I32 call_through(SV *sv, I32 flags, U16 type, run_fn start, bool trap, I32 base_mark) {
     if (flags & CALL_DISCARD) {
         scope_enter();
         save_temps();
@@ -187,7 +190,7 @@ I32 call_through(SV *sv, I32 flags, U16 type, run_fn start, bool trap) {
 }  // namespace
 
 I32 call_value(SV *sv, I32 flags) {
-    return call_through(sv, flags, OP_ENTERSUB, op_run[OP_ENTERSUB], flags & CALL_EVAL);
+    return call_through(sv, flags, OP_ENTERSUB, op_run[OP_ENTERSUB], flags & CALL_EVAL, top_mark());
 }
 
 I32 call_name(const char *name, I32 flags) { return call_value(get_code(name, true), flags); }
@@ -218,7 +221,7 @@ I32 call_named_method(const char *name, I32 flags) {
 }
 
 I32 eval_value(SV *sv, I32 flags) {
-    return call_through(sv, flags, OP_ENTEREVAL, op_run[OP_ENTEREVAL], true);
+    return call_through(sv, flags, OP_ENTEREVAL, op_run[OP_ENTEREVAL], true, static_cast<I32>(stack_sp - stack_base));
 }
 
 void require_name(const char *name) {

@@ -16,6 +16,7 @@
 #include "compiler/pad.h"
 #include "frontend/source.h"
 #include "io/handles.h"
+#include "magic/taint.h"
 #include "ops/string_ops.h"
 #include "ops/transliterate.h"
 #include "magic/mg.h"
@@ -202,6 +203,7 @@ void interp_construct(void *handle) {
     sv_destructor_hook = call_destructor;
     overload_init();
     special_vars_init();
+    taint_init();
     signals_env_init();
     tie_init();
     io_init();

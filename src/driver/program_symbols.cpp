@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <unistd.h>
 
 #include "compiler/op.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
+#include "driver/switches.h"
 #include "magic/mg.h"
 #include "symbols/gv.h"
 #include "values/av.h"
@@ -38,9 +40,39 @@ void create_main_package() {
     sv_setpvn(GvSV(gv_fetch_name("/", GVL_MULTI, SVt_STR)), "\n", 1);
 }
 
+namespace {
+
+// -s: leading "-name" arguments set $main::name to 1, "-name=value" to the
+// value; "--" ends them and is consumed.  Returns how many were used.
+int take_switch_arguments(int argc, char **argv) {
+    int used = 0;
+    for (; used < argc; ++used) {
+        const char *arg = argv[used];
+        if (arg[0] != '-' || !arg[1]) break;
+        if (arg[1] == '-' && !arg[2]) {
+            ++used;
+            break;
+        }
+        const char *equals = strchr(arg + 1, '=');
+        std::string name = "main::";
+        name.append(arg + 1, equals ? static_cast<size_t>(equals - arg - 1) : strlen(arg + 1));
+        SV *sv = GvSV(gv_fetch_name(name.c_str(), GVL_CREATE | GVL_MULTI, SVt_STR));
+        if (equals) sv_setpv(sv, equals + 1);
+        else sv_setiv(sv, 1);
+    }
+    return used;
+}
+
+}  // namespace
+
 void init_program_symbols(int argc, char **argv, char **env) {
     --argc;
     ++argv;  // the program's own name
+    if (switches_in_args) {
+        int used = take_switch_arguments(argc, argv);
+        argc -= used;
+        argv += used;
+    }
     tainted = true;
     GV *zero = gv_fetch_name("0", GVL_MULTI, SVt_STR);
     sv_setpv(GvSV(zero), program_file_name ? program_file_name : "");

@@ -19,6 +19,7 @@
 #include "driver/switches.h"
 #include "io/handles.h"
 #include "magic/mg.h"
+#include "magic/taint.h"
 #include "symbols/gv.h"
 #include "values/av.h"
 #include "values/sv.h"
@@ -105,19 +106,18 @@ bool start_edit(GV *gv, const char *name) {
     }
     int fd = create_temporary_beside(name, st.st_mode);
     if (fd < 0) {
-        warn("Can't do inplace edit on %s: %s", name, strerror(errno));
+        // the original stays as it is; the edit as a whole has failed
+        int error = errno;
         do_close(gv, false);
-        return false;
+        croak("Can't do inplace edit on %s: %s", name, strerror(error));
     }
     char spec[32];
     snprintf(spec, sizeof spec, ">&=%d", fd);
     if (!do_open(argvout_glob, spec, strlen(spec), false, 0, 0, nullptr)) {
         int error = errno;
         close(fd);
-        unlink(SvPVX(temporary_file));
-        warn("Can't do inplace edit on %s: %s", name, strerror(error));
         do_close(gv, false);
-        return false;
+        edit_failed(name, error);
     }
     set_default_output(argvout_glob);
     edited_file = newSVpv(name, 0);
@@ -143,7 +143,7 @@ FILE *next_argv_file(GV *gv) {
             continue;
         }
         if (!inplace_extension) return input_stream_of(gv);
-        if (tainting && tainted) croak("Insecure dependency in %s%s", "inplace open", "");
+        taint_proper("Insecure dependency in %s%s", "inplace open");
         if (strcmp(name, "-") == 0) {
             set_default_output(stdout_glob());
             return input_stream_of(gv);

@@ -14,6 +14,7 @@
 #include "io/filetest.h"
 #include "io/handle_access.h"
 #include "magic/signals_env.h"
+#include "magic/taint.h"
 #include "runtime/pp.h"
 #include "symbols/gv.h"
 #include "values/hv.h"
@@ -132,8 +133,9 @@ IV apply_kill(SV **first, SV **last) {
 
 // chmod, unlink, utime, kill: the operands are the list above the mark;
 // the target gets the number of operands acted on.
-OP *list_operation(IV (*apply)(SV **first, SV **last)) {
+OP *list_operation(const char *name, IV (*apply)(SV **first, SV **last)) {
     SV **mark = pop_mark_slot();
+    taint_operands(name, mark + 1, stack_sp);
     IV done = apply(mark + 1, stack_sp);
     stack_sp = mark;
     SV *target = op_target();
@@ -146,6 +148,7 @@ OP *list_operation(IV (*apply)(SV **first, SV **last)) {
 // ---------------------------------------------------------------- directories and names
 
 OP *pp_chdir() {
+    taint_operands("chdir", stack_sp - op_arg_count() + 1, stack_sp);
     SV *arg = op_arg_count() > 0 ? pop_value() : nullptr;
     const char *dir = nullptr;
     if (arg && SvOK(arg) && sv_len(arg) > 0) {
@@ -160,6 +163,7 @@ OP *pp_chdir() {
 // rename(2) replaces the target in one step; when both names are the same
 // file it does nothing and succeeds.
 OP *pp_rename() {
+    taint_operands("rename", stack_sp - 1, stack_sp);
     SV *to = pop_value();
     SV *from = pop_value();
     const char *from_path = file_path(from);
@@ -169,12 +173,16 @@ OP *pp_rename() {
 
 // The directory gets `mode` less the umask; an existing one is left as it is.
 OP *pp_mkdir() {
+    taint_operands("mkdir", stack_sp - op_arg_count() + 1, stack_sp);
     mode_t mode = op_arg_count() > 1 ? static_cast<mode_t>(SvIV(pop_value())) : 0777;
     const char *path = file_path(pop_value());
     return push_success(path && mkdir(path, mode & 0777) == 0);
 }
 
-OP *pp_rmdir() { return push_success(on_path(pop_value(), rmdir)); }
+OP *pp_rmdir() {
+    taint_operands("rmdir", stack_sp, stack_sp);
+    return push_success(on_path(pop_value(), rmdir));
+}
 
 // This build reports no symbolic links.
 OP *pp_readlink() {
@@ -239,9 +247,9 @@ OP *pp_rewinddir() { return die_op("Unsupported directory function \"%s\" called
 
 // ---------------------------------------------------------------- list operations
 
-OP *pp_chmod() { return list_operation(apply_chmod); }
-OP *pp_utime() { return list_operation(apply_utime); }
-OP *pp_kill() { return list_operation(apply_kill); }
+OP *pp_chmod() { return list_operation("chmod", apply_chmod); }
+OP *pp_utime() { return list_operation("utime", apply_utime); }
+OP *pp_kill() { return list_operation("kill", apply_kill); }
 OP *pp_unlink() {
-    return list_operation([](SV **first, SV **last) { return count_successes(first, last, unlink_one); });
+    return list_operation("unlink", [](SV **first, SV **last) { return count_successes(first, last, unlink_one); });
 }

@@ -14,6 +14,7 @@
 
 #include "io/handle_access.h"
 #include "io/process.h"
+#include "magic/taint.h"
 #include "runtime/pp.h"
 #include "symbols/gv.h"
 #include "values/av.h"
@@ -228,6 +229,13 @@ void open_duplicate(const char *s, FILE *supplied_fp, xpvio *x, new_stream &ns) 
     if (!ns.fp) close(copy);
 }
 
+// A pipe to or from a command: the environment is checked unless the
+// command is "-" (which only forks).
+void check_piped_open(const char *command) {
+    if (std::strcmp(command, "-") != 0) taint_env();
+    taint_proper("Insecure dependency in %s%s", "piped open");
+}
+
 void open_file(const char *s, FILE *standard, new_stream &ns) {
     s = skip_blanks(s);
     if (s[0] == '-' && s[1] == 0) {
@@ -251,6 +259,7 @@ void open_by_mode(char *s, STRLEN len, FILE *supplied_fp, xpvio *x, new_stream &
     }
     if (*s == '|') {
         const char *command = skip_blanks(s + 1);
+        check_piped_open(command);
         if (dowarn && *command && command[strlen(command) - 1] == '|') warn("Can't do bidirectional pipe");
         ns.fp = shell_popen(command, "w");
         ns.kind = '|';
@@ -264,6 +273,7 @@ void open_by_mode(char *s, STRLEN len, FILE *supplied_fp, xpvio *x, new_stream &
         } else {
             ns.mode[0] = 'w';
         }
+        taint_proper("Insecure dependency in %s%s", "open");
         ns.writable = true;
         if (*s == '&')
             open_duplicate(s + 1, supplied_fp, x, ns);
@@ -279,6 +289,7 @@ void open_by_mode(char *s, STRLEN len, FILE *supplied_fp, xpvio *x, new_stream &
     } else if (len > 0 && s[len - 1] == '|') {
         s[--len] = 0;
         while (len > 0 && is_blank(s[len - 1])) s[--len] = 0;
+        check_piped_open(skip_blanks(s));
         ns.fp = shell_popen(skip_blanks(s), "r");
         ns.kind = '|';
     } else {
@@ -439,6 +450,7 @@ OP *pp_binmode() {
 
 OP *pp_umask() {
     mode_t previous;
+    taint_operands("umask", stack_sp - op_arg_count() + 1, stack_sp);
     if (op_arg_count() < 1) {
         previous = umask(0);
         umask(previous);

@@ -13,6 +13,7 @@
 
 #include "driver/diag.h"
 #include "driver/interp.h"
+#include "magic/taint.h"
 #include "symbols/gv.h"
 #include "values/av.h"
 #include "values/hv.h"
@@ -127,6 +128,10 @@ static void become_forked_child() {
 FILE *shell_popen(const char *command, const char *mode) {
     bool runs_command = strcmp(command, "-") != 0;
     bool reading = mode[0] == 'r';
+    if (runs_command && tainting) {
+        taint_env();
+        taint_proper("Insecure %s%s", "EXEC");
+    }
     int ends[2];
     // Buffered output would otherwise be written by both processes.
     fflush(nullptr);
@@ -254,6 +259,7 @@ bool exec_command(const char *command) {
 
 bool exec_argument_list(SV *program, SV **first, SV **last) {
     if (last >= first) {
+        if (tainting && (!*first || SvPV_nolen(*first)[0] != '/')) taint_env();
         exec_free();
         size_t count = static_cast<size_t>(last - first + 1);
         exec_argv = alloc_array<char *>(count + 1);

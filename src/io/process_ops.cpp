@@ -12,6 +12,7 @@
 
 #include "io/process.h"
 #include "runtime/pp.h"
+#include "magic/taint.h"
 #include "values/av.h"
 #include "values/hv.h"
 
@@ -54,6 +55,14 @@ int wait_ignoring_interrupts(pid_t pid, int *status) {
     return result;
 }
 
+// A single command string for the shell: its taint and the environment.
+void check_command(const char *name, SV *command) {
+    if (!tainting) return;
+    SvPV_nolen(command);
+    taint_env();
+    taint_operands(name, &command, &command);
+}
+
 // What the child of system or exec runs.
 void run_command(SV *program, SV **first, SV **last) {
     if (program) exec_argument_list(program, first, last);
@@ -68,6 +77,7 @@ OP *pp_system() {
     SV *program = nullptr;
     SV **first = mark + 1;
     if (op->o_flags & OPF_EXTRA_OPERAND) program = *first++;
+    if (!program && first == stack_sp) check_command("system", *first);
     fflush(nullptr);  // nothing buffered is written twice
     pid_t pid = fork_retrying();
     if (pid < 0) return finish_with_integer(mark, -1);
@@ -92,6 +102,7 @@ OP *pp_exec() {
     if (program || first < stack_sp) {
         ran = exec_argument_list(program, first, stack_sp);
     } else {
+        check_command("exec", *first);
         SV *copy = sv_2mortal(newSVsv(*first));
         ran = exec_command(SvPV_nolen(copy));
     }
@@ -100,6 +111,7 @@ OP *pp_exec() {
 
 OP *pp_backtick() {
     const char *command = SvPV_nolen(*stack_sp);
+    taint_operands("``", stack_sp, stack_sp);
     FILE *fp = shell_popen(command, "r");
     bool list = op_in_list_context();
     --stack_sp;

@@ -16,6 +16,7 @@
 #include "io/handle_access.h"
 #include "io/handles.h"
 #include "magic/mg.h"
+#include "magic/taint.h"
 #include "ops/sprintf.h"
 #include "runtime/pp.h"
 #include "runtime/save.h"
@@ -574,6 +575,7 @@ constexpr char ioctl_guard = 17;
 constexpr STRLEN ioctl_buffer = 256;
 
 OP *control_call() {
+    taint_operands(op->o_type == OP_FCNTL ? "fcntl" : "ioctl", stack_sp - 2, stack_sp);
     SV *arg = pop_value();
     unsigned long function = static_cast<unsigned long>(iv_from_nv(SvNV(pop_value())));
     GV *gv = pop_value();

@@ -45,6 +45,7 @@ int set_drop_search_table(SV *sv, MG *) {
 // 'g': storing into a string forgets its match position.
 int set_reset_match_position(SV *sv, MG *mg) {
     mg->len = -1;
+    mg->priv = 0;  // a copy the pattern operators kept of the old value is stale
     sv->flags &= ~SVf_STUDIED;
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "driver/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
+#include "magic/taint.h"
 #include "runtime/stack.h"
 #include "symbols/gv.h"
 #include "values/av.h"
@@ -46,6 +47,7 @@ int env_element_set(SV *sv, MG *mg) {
     STRLEN len = 0;
     const char *value = SvOK(sv) ? SvPV(sv, &len) : "";
     env_set(mg->ptr, value);
+    if (tainting && mg->ptr && std::strcmp(mg->ptr, "PATH") == 0) note_insecure_path(mg, value);
     return 0;
 }
 

@@ -29,6 +29,18 @@ I32 delayed_identity_changes = 0;
 OP *debugger_saved_match = nullptr;
 char *format_line_break_characters = nullptr;
 
+SV *new_accumulator() {
+    SV *sv = new_sv(0);
+    sv_upgrade(sv, SVt_FORMAT);
+    sv_setpvn(sv, "", 0);
+    return sv;
+}
+
+SV *body_accumulator() {
+    if (!format_accumulator_value) format_accumulator_value = new_accumulator();
+    return format_accumulator_value;
+}
+
 namespace {
 
 size_t argument_area_length = 0;
@@ -190,8 +202,7 @@ int special_get(SV *sv, MG *mg) {
     size_t len;
     switch (name[0]) {
     case '\001':  // $^A
-        if (format_accumulator_value) sv_setsv(sv, format_accumulator_value);
-        else set_undefined(sv);
+        sv_setsv(sv, body_accumulator());
         break;
     case '\004': sv_setiv(sv, special_debug_flags & 0x7FFF); break;  // $^D
     case '\005':  // $^E
@@ -271,11 +282,7 @@ int special_set(SV *sv, MG *mg) {
     xpvio *out = default_output_io();
     switch (name[0]) {
     case '\001':
-        if (!format_accumulator_value) {
-            format_accumulator_value = new_sv(0);
-            sv_upgrade(format_accumulator_value, SVt_FORMAT);
-        }
-        sv_setsv(format_accumulator_value, sv);
+        sv_setsv(body_accumulator(), sv);
         break;
     case '\004': special_debug_flags = static_cast<I32>(sv_2iv(sv) | 0x80000000); break;
     case '\005':

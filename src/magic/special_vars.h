@@ -15,6 +15,10 @@ extern I32 delayed_identity_changes VESK_LINK(delayed_identity_changes);
 extern OP *debugger_saved_match VESK_LINK(debugger_saved_match);
 // $: as formats read it.
 extern char *format_line_break_characters VESK_LINK(format_line_break_characters);
+// The value of $^A, where formline collects the lines of a report.
+SV *body_accumulator() VESK_LINK(body_accumulator);
+// An empty value of the kind formline collects into.
+SV *new_accumulator() VESK_LINK(new_accumulator);
 
 // Installs the get, set and length callbacks of the '\0' magic.
 void special_vars_init() VESK_LINK(special_vars_init);

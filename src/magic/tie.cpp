@@ -133,14 +133,20 @@ SV *construct_tie(const char *method, SV *class_name, SV **first, SV **last) {
     SV *gv = stash ? gv_resolve_method(stash, method) : nullptr;
     if (!gv || SvTYPE(gv) != SVt_GLOB || !GvCV(gv))
         croak("Can't locate object method \"%s\" via package \"%s\"", method, SvPV_nolen(class_name));
-    SV **base = stack_sp;
+    // The arguments may lie on the stack, which growing it can move: they
+    // are copied first, and positions on it are kept as offsets.
+    const I32 count_in = static_cast<I32>(last - first + 1);
+    SV **args = alloc_array<SV *>(static_cast<size_t>(count_in > 0 ? count_in : 1));
+    for (I32 i = 0; i < count_in; ++i) args[i] = first[i];
+    const I32 base = static_cast<I32>(stack_sp - stack_base);
     push_mark();
-    extend_stack(static_cast<I32>(last - first + 2));
+    extend_stack(count_in + 1);
     *++stack_sp = class_name;
-    for (SV **arg = first; arg <= last; ++arg) *++stack_sp = *arg;
+    for (I32 i = 0; i < count_in; ++i) *++stack_sp = args[i];
+    free_bytes(args);
     I32 count = call_value(GvCV(gv), 0);
     SV *result = count > 0 ? *stack_sp : &sv_undef;
-    stack_sp = base;
+    stack_sp = stack_base + base;
     return result;
 }
 
@@ -154,12 +160,12 @@ void attach_tie(SV *variable, SV *object) {
 }  // namespace
 
 OP *pp_tie() {
-    SV **mark = pop_mark_slot();
-    SV *variable = mark[1];
-    SV *class_name = mark[2];
-    SV *result = construct_tie(tie_method_for(variable), class_name, mark + 3, stack_sp);
+    const I32 mark = static_cast<I32>(pop_mark_slot() - stack_base);
+    SV *variable = stack_base[mark + 1];
+    SV *class_name = stack_base[mark + 2];
+    SV *result = construct_tie(tie_method_for(variable), class_name, stack_base + mark + 3, stack_sp);
     if (SvROK(result) && SvOBJECT(SvRV(result))) attach_tie(variable, SvRV(result));
-    stack_sp = mark;
+    stack_sp = stack_base + mark;
     push_with_room(result);
     return op->o_next;
 }

@@ -12,6 +12,7 @@
 #include "symbols/gv.h"
 #include "values/av.h"
 #include "values/sv.h"
+#include "values/sv_store.h"
 
 namespace {
 
@@ -20,15 +21,22 @@ namespace {
 constexpr U8 POSITION_AFTER_EMPTY = 1;
 
 // A new value holding exactly [s, s + len), empty included.
+// A new value holding a copy of the bytes (a field, a group's text).
 SV *new_string(const char *s, STRLEN len) {
-    SV *sv = new_sv(len);
-    sv_setpvn(sv, s, len);
+    SV *sv = new_sv(len > 0 ? len : 1);
+    std::memcpy(SvPVX(sv), s, len);
+    SvPVX(sv)[len] = '\0';
+    SvCUR(sv) = len;
+    set_string_flags_only(sv);
+    sv_taint_store(sv);
     return sv;
 }
 
 SV *pattern_target() {
     if (op->o_flags & OPF_EXTRA_OPERAND) return pop_value();
-    return GvSV(underscore_glob);
+    SV *&topic = GvSV(underscore_glob);
+    if (!topic) topic = new_sv(0);
+    return topic;
 }
 
 MG *position_record(SV *sv) { return SvTYPE(sv) >= SVt_MAGICAL ? mg_find(sv, 'g') : nullptr; }
@@ -87,7 +95,7 @@ char *fixed_shortcut(op_pattern *pm, compiled_pattern *rx, SV *target, char *sea
         }
         if (rx->must_offset >= 0) {
             ++SvBM(fixed)->search_gain;
-            start = p - rx->must_offset > search ? p - rx->must_offset : search;
+            start = p - search > rx->must_offset ? p - rx->must_offset : search;
         }
     } else if (!multiline_mode) {
         const STRLEN len = static_cast<STRLEN>(pm->pm_fixed_len);
@@ -134,7 +142,8 @@ void note_spent(op_pattern *pm) {
 
 SV *group_value(compiled_pattern *rx, U32 n) {
     char *s = rx->group_start[n], *e = rx->group_end[n];
-    if (!s || !e || n > rx->last_group) return sv_newmortal();
+    // a group re-opened by a later failed iteration can start after its end
+    if (!s || !e || e < s || n > rx->last_group) return sv_newmortal();
     return sv_2mortal(new_string(s, static_cast<STRLEN>(e - s)));
 }
 
@@ -154,6 +163,56 @@ void set_position(SV *target, MG *record, I32 position, bool empty) {
 void finish_string_store(SV *sv) {
     sv->flags = (sv->flags & ~(SVf_OK_OFF_MASK | SVf_STUDIED)) | SVf_STR | SVf_STR_PRIV;
     run_set_magic(sv);
+}
+
+// Re-points the last match's group pointers from one copy of a subject to
+// another of the same bytes.
+void rebase_groups(compiled_pattern *rx, char *from, char *to) {
+    for (U32 i = 0; i <= rx->group_count; ++i) {
+        if (rx->group_start[i]) rx->group_start[i] = to + (rx->group_start[i] - from);
+        if (rx->group_end[i]) rx->group_end[i] = to + (rx->group_end[i] - from);
+    }
+    rx->subject_begin = to + (rx->subject_begin - from);
+    rx->subject_end = to + (rx->subject_end - from);
+}
+
+// The whole-subject copy a repeated scalar match made for $`, $& and $'
+// (which the program uses): while the subject keeps its match position it
+// has not been assigned to since, so the next match of the same pattern on
+// it points into the same copy instead of copying the subject again, and a
+// loop over a long string stays linear.  The subject is held so that its
+// address cannot come back as another value's.
+struct kept_copy {
+    compiled_pattern *rx;
+    SV *subject;
+    STRLEN len;
+    char *copy;
+};
+kept_copy kept{};
+
+void forget_kept_copy() {
+    SV *held = kept.subject;
+    kept = kept_copy{};
+    if (held) sv_free(held);
+}
+
+void remember_kept_copy(compiled_pattern *rx, SV *subject, STRLEN len) {
+    if (kept.subject != subject) {
+        forget_kept_copy();
+        kept.subject = sv_refcnt_inc(subject);
+    }
+    kept.rx = rx;
+    kept.len = len;
+    kept.copy = rx->saved_subject;
+}
+
+// The subject's position record says the kept copy is still its value:
+// storing into the subject runs its set callback, which clears the mark.
+constexpr U16 POSITION_COPY_CURRENT = 1;
+
+bool kept_copy_usable(compiled_pattern *rx, SV *subject, STRLEN len, const MG *record) {
+    return record && record->len >= 0 && record->priv == POSITION_COPY_CURRENT && kept.rx == rx && kept.subject == subject && kept.len == len && kept.copy &&
+           kept.copy == rx->saved_subject;
 }
 
 bool needs_force(SV *sv) { return !SvPOKp(sv) || SvREADONLY(sv) || SvTYPE(sv) == SVt_GLOB; }
@@ -187,6 +246,8 @@ OP *pp_match() {
         min_end = (record->mg_state & POSITION_AFTER_EMPTY) ? 1 : 0;
     }
     const bool scalar = !list || (!global && rx->group_count == 0);
+    const bool list_global = !scalar && global;
+    bool matched_any = false;
     const I32 saved_scope = save_index;
     apply_line_modifiers(pm);
     bool first = true;
@@ -201,13 +262,25 @@ OP *pp_match() {
         first = false;
         char *start = fixed_shortcut(pm, rx, target, search, s, string_end);
         if (!start) break;
-        if (!pattern_exec(rx, start, string_end, s, min_end, studied_subject(target), 0)) break;
+        // A list of every match copies the match variables' text once,
+        // after the last match.
+        const bool reuse = scalar && global && saw_match_vars && kept_copy_usable(rx, target, len, record);
+        if (!pattern_exec(rx, start, string_end, s, min_end, studied_subject(target), list_global || reuse)) break;
+        if (reuse) rebase_groups(rx, s, kept.copy);
+        const bool remember = !reuse && scalar && global && saw_match_vars && rx->saved_subject;
+        matched_any = true;
         cur_match = pm;
         if (pm->pm_flags & PM_ONE_SHOT) note_spent(pm);
         from = match_start_offset;
         to = match_end_offset;
         if (scalar) {
-            if (global) set_position(target, record, to, from == to);
+            if (global) {
+                set_position(target, record, to, from == to);
+                if (remember && (record = position_record(target))) {
+                    remember_kept_copy(rx, target, len);
+                    record->priv = POSITION_COPY_CURRENT;
+                }
+            }
             leave_scope(saved_scope);
             push_with_room(&sv_yes);
             return op->o_next;
@@ -226,6 +299,7 @@ OP *pp_match() {
         if (from == to) ++to;
         min_end = 0;
     }
+    if (list_global && matched_any && (rx->group_count > 0 || saw_match_vars)) pattern_keep_subject(rx);
     if (global && record) record->len = -1;
     leave_scope(saved_scope);
     if (scalar) push_with_room(&sv_no);
@@ -235,17 +309,6 @@ OP *pp_match() {
 // ---------------------------------------------------------------- substitution
 
 namespace {
-
-// Re-points the last match's group pointers from one copy of a subject to
-// another of the same bytes.
-void rebase_groups(compiled_pattern *rx, char *from, char *to) {
-    for (U32 i = 0; i <= rx->group_count; ++i) {
-        if (rx->group_start[i]) rx->group_start[i] = to + (rx->group_start[i] - from);
-        if (rx->group_end[i]) rx->group_end[i] = to + (rx->group_end[i] - from);
-    }
-    rx->subject_begin = to + (rx->subject_begin - from);
-    rx->subject_end = to + (rx->subject_end - from);
-}
 
 // The private copy a computed-replacement substitution matches in: the
 // replacement code may change the target freely.  When the copy goes (at
@@ -489,6 +552,7 @@ OP *pp_regcomp() {
     const bool same = rx && rx->source && static_cast<STRLEN>(rx->source_length) == len && memcmp(rx->source, t, len) == 0;
     if (!same) {
         if (rx) {
+            if (kept.rx == rx) forget_kept_copy();
             pm->pm_regex = nullptr;
             pattern_free(rx);
         }
@@ -616,7 +680,10 @@ OP *pp_split() {
         if (!GvAV(underscore_glob)) GvAV(underscore_glob) = newAV();
         array = GvAV(underscore_glob);
     }
-    const bool into_array = array && (!list || (pm->pm_flags & PM_ONE_SHOT));
+    // a split assigned straight to an array always fills it (the flag that
+    // says so is not among the pattern's source flags, which a run-time
+    // pattern's recompilation restores)
+    const bool into_array = array && (!list || (pm->pm_flags & PM_ONE_SHOT) || pm->pm_repl_root);
     if (into_array && holds_element(array, string)) {
         // the fields are about to overwrite the subject
         char *copy = static_cast<char *>(alloc_bytes(len + 1));
@@ -664,7 +731,7 @@ OP *pp_split() {
             fields.add(s, static_cast<STRLEN>(m - s));
             for (U32 i = 1; i <= groups; ++i) {
                 char *gs = rx->group_start[i], *ge = rx->group_end[i];
-                if (gs && ge && i <= rx->last_group) fields.add(gs, static_cast<STRLEN>(ge - gs));
+                if (gs && ge && ge >= gs && i <= rx->last_group) fields.add(gs, static_cast<STRLEN>(ge - gs));
                 else fields.add_undefined();
             }
             s = rx->group_end[0];
@@ -703,6 +770,7 @@ OP *pp_split() {
 
 void pattern_op_released(OP *o) {
     if (cur_match == o) cur_match = nullptr;
+    if (kept.rx && kept.rx == pmop(o)->pm_regex) forget_kept_copy();
     for (size_t i = 0; i < listed_count; ++i) {
         if (listed_patterns[i].o != o) continue;
         for (OP **link = &SvHV(listed_patterns[i].stash)->pattern_ops; *link; link = &pmop(*link)->pm_chain) {

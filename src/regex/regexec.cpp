@@ -354,7 +354,7 @@ bool rx_match(U8 *node) {
         case RX_MLINE_START:
             if (rx_input == rx_bol) {
                 if (rx_prev_char != '\n') return false;
-            } else if (at_end() || rx_input[-1] != '\n' || (kind == RX_LINE_START && !multiline_mode)) {
+            } else if (at_end() || rx_input[-1] != '\n') {
                 return false;
             }
             break;
@@ -475,7 +475,7 @@ bool rx_match(U8 *node) {
             return simple_repeat(node, rx_repeat_body(node), rx_repeat_min(node), rx_repeat_max(node), minimal);
         case RX_REPEAT_GROUP: {
             U8 *next = next_node(node);
-            if (!next) rx_fatal("corrupted regexp pointers");
+            if (!next || rx_kind_of(next - 4) != RX_REPEAT_TAIL) rx_fatal("corrupted regexp pointers");
             repeat_frame frame{rx_last, -1, rx_repeat_min(node), rx_repeat_max(node), minimal,
                                rx_repeat_body(node), next, nullptr, rx_repeat_frame};
             rx_repeat_frame = &frame;
@@ -791,7 +791,7 @@ int exec_common(compiled_pattern *rx, char *start, char *subject_end, char *subj
         }
         const I32 len = static_cast<I32>(SvCUR(must));
         if (rx->must_offset >= 0) {
-            s = p - rx->must_offset > text ? p - rx->must_offset : text;
+            s = p - text > rx->must_offset ? p - rx->must_offset : text;
             min_length = rx->must_offset + len;
         } else if (!rx->expensive && --SvBM(must)->search_gain < 0) {
             sv_free(must);

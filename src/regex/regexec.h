@@ -11,10 +11,11 @@ struct compiled_pattern;
 // `min_end` (0 or 1) is the least offset from `start` a match may end at;
 // `studied` is the subject value when it carries study tables, else null.
 // With `keep_in_place` the group pointers refer to the caller's string,
-// which the caller consumes at once; otherwise the matcher keeps a private
-// copy of what the match variables need when the pattern has groups or the
-// program reads $& and its kin.  A failed search leaves the groups of the
-// previous successful match untouched.
+// which the caller consumes at once; otherwise, when the pattern has groups
+// or the program reads $& and its kin, the matcher keeps a private copy of
+// what the match variables need (the whole subject when $`, $& or $' are
+// in use, else only the span the groups cover).  A failed search leaves the
+// groups of the previous successful match untouched.
 int pattern_exec(compiled_pattern *rx, char *start, char *subject_end, char *subject_begin, I32 min_end,
                  SV *studied, int keep_in_place) VESK_LINK(pattern_exec);
 

@@ -10,6 +10,7 @@
 #include "compiler/pad.h"
 #include "frontend/lexer.h"
 #include "frontend/source.h"
+#include "magic/taint.h"
 #include "runtime/eval.h"
 #include "runtime/pp.h"
 #include "runtime/save.h"
@@ -127,7 +128,7 @@ OP *pp_entereval() {
         if (want == G_SCALAR) push_with_room(&sv_undef);
         return op->o_next;
     }
-    if (tainting && tainted) return die_op("Insecure dependency in %s%s", "eval", "");
+    taint_proper("Insecure dependency in %s%s", "eval");
     scope_enter();
     lex_begin_unit(source);
     save_temps();
@@ -208,7 +209,7 @@ OP *require_or_do(bool is_require) {
     STRLEN len;
     const char *name = SvPV(operand, &len);
     if (len == 0) return die_op("Null filename used");
-    if (tainting && tainted) return die_op("Insecure dependency in %s%s", "require", "");
+    taint_proper("Insecure dependency in %s%s", "require");
     if (is_require) {
         SV **loaded = hv_fetch(GvHV(gv_HVadd(inc_glob)), name, static_cast<I32>(len), false);
         if (loaded && *loaded != &sv_undef) {

@@ -7,6 +7,7 @@
 #include "compiler/optable.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
+#include "io/handles.h"
 #include "runtime/save.h"
 #include "symbols/gv.h"
 #include "values/av.h"
@@ -177,6 +178,13 @@ static void restore_sub_context(CONTEXT *cx) {
         AV *own = args;
         args = cx->sub.saved_args_array;
         sv_free(own);
+    }
+    if (GV *saved = cx->sub.saved_default_output) {
+        // a format's context: the handle that was selected before it ran
+        cx->sub.saved_default_output = nullptr;
+        GV *current = default_output;
+        default_output = saved;
+        sv_free(current);
     }
     if (CV *cv = cx->sub.cv) {
         SvCV(cv)->depth = cx->sub.saved_depth;

@@ -58,7 +58,6 @@ void make_number_body(SV *sv, const char *what) {
     }
 }
 
-void set_string_flags_only(SV *sv) { sv->flags = (sv->flags & ~SVf_OK_OFF_MASK) | SVf_STR | SVf_STR_PRIV; }
 
 void set_empty_string(SV *sv) {
     char *buf = sv_grow_buffer(sv, 1);

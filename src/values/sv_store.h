@@ -10,6 +10,9 @@ inline void sv_check_store(SV *sv) {
     if (sv->flags & SVf_REF) sv_unref(sv);
 }
 
+// The value holds a string and nothing else.
+inline void set_string_flags_only(SV *sv) { sv->flags = (sv->flags & ~SVf_OK_OFF_MASK) | SVf_STR | SVf_STR_PRIV; }
+
 // The value holds nothing afterwards (a reference must already be dropped).
 inline void sv_value_off(SV *sv) {
     if (sv->flags & SVf_OFFSET) sv_undo_offset(sv);

@@ -170,6 +170,13 @@ bool ends_with(SV *sv, const char *sep, STRLEN seplen) {
 }
 
 #if defined(__GLIBC__)
+// A plain string with room for `n` more bytes than it has: a record can be
+// copied straight into its buffer.
+bool takes_record_in_place(SV *sv, STRLEN n) {
+    return SvTYPE(sv) >= SVt_STR && SvTYPE(sv) <= SVt_MAGICAL &&
+           !(sv->flags & (SVf_FROZEN | SVf_REF | SVf_OFFSET)) && SvLEN(sv) > n;
+}
+
 // The stream's buffered bytes are searched in place with memchr and copied
 // in one piece per record instead of a byte at a time.
 bool read_separated_from_buffer(SV *sv, FILE *fp, STRLEN append, const char *sep, STRLEN seplen) {
@@ -180,7 +187,17 @@ bool read_separated_from_buffer(SV *sv, FILE *fp, STRLEN append, const char *sep
         if (p < end) {
             char *hit = static_cast<char *>(std::memchr(p, last, static_cast<size_t>(end - p)));
             char *stop = hit ? hit + 1 : end;
-            store_chunk(sv, p, static_cast<STRLEN>(stop - p), first, append);
+            const STRLEN n = static_cast<STRLEN>(stop - p);
+            if (first && append == 0 && takes_record_in_place(sv, n)) {
+                // the common case, a whole line already buffered
+                std::memcpy(SvPVX(sv), p, n);
+                SvPVX(sv)[n] = '\0';
+                SvCUR(sv) = n;
+                set_string_flags_only(sv);
+                sv_taint_store(sv);
+            } else {
+                store_chunk(sv, p, n, first, append);
+            }
             first = false;
             fp->_IO_read_ptr = stop;
             if (hit && (seplen == 1 || ends_with(sv, sep, seplen))) return false;
@@ -439,7 +456,31 @@ int sv_cmp(SV *a, SV *b) {
 
 // ---------------------------------------------------------------- ++ and --
 
+namespace {
+
+// Only an integer, with nothing attached: it steps in place.
+bool plain_integer(const SV *sv) {
+    constexpr U32 looked_at = SVf_ANY_VALUE | SVf_MAGIC_MASK | SVf_FROZEN | SVf_OFFSET;
+    return (sv->flags & looked_at) == (SVf_INT | SVf_INT_PRIV);
+}
+
+// Only a float: a counter started from an undefined value is one.
+bool plain_float(const SV *sv) {
+    constexpr U32 looked_at = SVf_ANY_VALUE | SVf_MAGIC_MASK | SVf_FROZEN | SVf_OFFSET;
+    return (sv->flags & looked_at) == (SVf_NUM | SVf_NUM_PRIV);
+}
+
+}  // namespace
+
 void sv_inc(SV *sv) {
+    if (sv && plain_integer(sv) && SvIVX(sv) != INT64_MAX) {
+        ++SvIVX(sv);
+        return;
+    }
+    if (sv && plain_float(sv)) {
+        SvNVX(sv) += 1.0;
+        return;
+    }
     if (!prepare_step(sv, OVERLOAD_INC) || step_number(sv, 1)) return;
     if ((sv->flags & SVf_STR_PRIV) && SvPVX(sv) && SvCUR(sv) && !(SvPVX(sv)[0] & 0x80)) {
         if (is_magic_increment_string(SvPVX(sv), SvCUR(sv)))
@@ -452,6 +493,14 @@ void sv_inc(SV *sv) {
 }
 
 void sv_dec(SV *sv) {
+    if (sv && plain_integer(sv) && SvIVX(sv) != INT64_MIN) {
+        --SvIVX(sv);
+        return;
+    }
+    if (sv && plain_float(sv)) {
+        SvNVX(sv) -= 1.0;
+        return;
+    }
     if (!prepare_step(sv, OVERLOAD_DEC) || step_number(sv, -1)) return;
     if ((sv->flags & SVf_STR_PRIV) && SvPVX(sv)) {
         sv_setnv(sv, str_to_nv(SvPVX(sv)) - 1.0);

@@ -29,3 +29,18 @@ print open(F, "g.bak") ? "backup\n" : "no backup\n";  # expect: no backup
 while (<>) { }
 # stderr: Can't open >y: No such file or directory
 print open(F, "y") ? "y was made\n" : "y untouched\n";  # expect: y untouched
+
+#### an edit whose backup cannot be made keeps the original and fails
+$name = "e" x 250;
+open(F, ">$name"); print F "keep\n"; close(F);
+$^I = ".backup"; @ARGV = ($name);
+eval { while (<>) { print "changed\n" } };
+print $@ =~ /^Can't rename e+ to e+\.backup: File name too long/ ? "refused\n" : "no: $@";
+undef $^I;
+open(F, $name); print <F>; close(F);
+opendir(D, "."); @left = grep(/vesk-edit/, readdir(D)); closedir(D);
+print scalar(@left), " temporary files left\n";
+unlink $name;
+# expect: refused
+# expect: keep
+# expect: 0 temporary files left

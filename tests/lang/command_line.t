@@ -54,3 +54,9 @@ $fh = FileHandle::new_tmpfile();
 print $fh "kept\n"; seek($fh, 0, 0);
 print ref($fh), " ", scalar(<$fh>);            # expect: FileHandle kept
 eval { FileHandle::getpos(STDIN) }; print $@;  # expect: FileHandle::fgetpos not implemented on this architecture at command_line.t line 56, <_GEN_0> line 1.
+
+#### -s sets variables from the leading switch arguments
+# switches: -s
+# argv: -foo -bar=a=b -- -baz rest
+print "$foo|$bar|@ARGV\n";
+# expect: 1|a=b|-baz rest

@@ -168,8 +168,19 @@ $s = "abcdef";
 @l = ($s =~ /(b)(c)/g);
 $s = "";
 print "$1$2 $&\n";
+$t = "xaxbxc";
+while ($t =~ /x(.)/g) {
+    print "$1 $& [$']|";
+    if ($1 eq "a") { substr($t, 3, 1) = "Q"; pos($t) = 2; }
+}
+print "\n";
+$t = "ab" x 1000; $n = 0;
+while ($t =~ /b/g) { $n += length($`) }
+print "$n\n";
 # expect: world world [hello ] []
 # expect: bc bc
+# expect: a xa [xbxc]|Q xQ [xc]|c xc []|
+# expect: 1000000
 
 #### match variables are scoped to the enclosing block
 "outer" =~ /(out)/;
@@ -185,8 +196,21 @@ print /^a*$/ ? "simple\n" : "no\n";
 print /^(?:a)*$/ ? "capped\n" : "stops after 32767\n";
 print /^(a|b)*$/ ? "groups\n" : "no groups\n";
 print(("a" x 25) =~ /^(a*)*b/ ? "y\n" : "n\n");
+@l = ("xabcd" =~ /^x(?:(a)|bc|d)*$/);
+print scalar(@l), "\n";
 # expect: deep
 # expect: simple
 # expect: stops after 32767
 # expect: no groups
 # expect: n
+# expect: 1
+
+#### studied subjects
+$s = "the quick brown fox" x 3;
+study $s;
+$word = $s =~ /(q\w+)/ ? $1 : "-";
+print $s =~ /brown/ ? 1 : 0, $s =~ /zebra/ ? 1 : 0, $word, $s =~ /FOX/i ? 1 : 0, "\n";
+$s .= "zebra";
+print $s =~ /zebra/ ? 1 : 0, "\n";
+# expect: 10quick1
+# expect: 1

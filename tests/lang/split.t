@@ -60,9 +60,12 @@ print "@a\n";
 @b = ("p:q");
 @b = split /:/, $b[0];
 print "@b\n";
+$sep = ":";
+print join("|", (@c = split /$sep/, "u:v")), " @c\n";
 # expect: 3 x y z
 # expect: y x
 # expect: p q
+# expect: u|v u v
 
 #### a fixed number of scalars limits the fields
 ($x, $y) = split /,/, "1,2,3,4";

@@ -24,3 +24,22 @@ print $h{a}, "\n";                             # expect: FETCH(a)
 print join(",", keys %h), "\n";                # expect: a,b
 print exists $h{b} ? "yes\n" : "no\n";         # expect: yes
 eval { tie %z, 'NoSuchClass' }; print $@;      # expect: Can't locate object method "TIEHASH" via package "NoSuchClass" at tie.t line 26.
+
+#### dbmopen keeps a hash in a file across opens
+$db = "/tmp/vesk-dbm-test.$$";
+dbmopen(%h, $db, 0644) || die "dbmopen: $!";
+$h{one} = 1; $h{"two words"} = "line\nbreak";
+dbmclose(%h);
+dbmopen(%g, $db, 0) || die "reopen";
+print join("|", map { "$_=$g{$_}" } sort keys %g), "\n";
+delete $g{one};
+dbmclose(%g);
+dbmopen(%g, $db, 0);
+print join(",", keys %g), "\n";
+dbmclose(%g);
+print dbmopen(%n, "$db-missing", 0) ? "opened\n" : "no file, no hash\n";
+unlink "$db.db";
+# expect: one=1|two words=line
+# expect: break
+# expect: two words
+# expect: no file, no hash

@@ -81,6 +81,23 @@ TEST(CallValue, DiscardLeavesTheStackAsItWas) {
     sv_free(cv);
 }
 
+// A string evaluation has no mark of its own: the values the caller has on
+// the stack above an older mark must survive it.
+TEST(EvalValue, DiscardKeepsTheCallersValues) {
+    push_mark();
+    extend_stack(2);
+    SV *kept = sv_2mortal(newSViv(7));
+    *++stack_sp = kept;
+    *++stack_sp = kept;
+    SV **before = stack_sp;
+    SV *text = sv_2mortal(newSVpv("1 + 1", 0));
+    EXPECT_EQ(eval_value(text, CALL_DISCARD), 0);
+    EXPECT_EQ(stack_sp, before);
+    EXPECT_EQ(stack_sp[0], kept);
+    EXPECT_EQ(stack_sp[-1], kept);
+    stack_sp = stack_base + pop_mark();
+}
+
 void call_trapped(CV *cv) {
     push_mark();
     call_value(cv, CALL_EVAL | CALL_DISCARD);
