@@ -409,12 +409,11 @@ OP *pp_sort() {
     I32 base_scope = scope_index;
     SV **first = mark + 1;
     bool with_comparison = op->o_flags & OPF_EXTRA_OPERAND;
-    block_kind kind = block_kind::general;
+    const bool with_block = with_comparison && (op->o_flags & OPF_VARIANT);
     if (with_comparison) {
         scope_enter();
-        if (op->o_flags & OPF_VARIANT) {
+        if (with_block) {
             sort_start = sort_block_start(unop(op)->o_first->o_sibling);
-            kind = classify_block(sort_start);
         } else {
             if (OP *failure = prepare_sort_sub(*first)) return failure;
             ++first;
@@ -444,7 +443,7 @@ OP *pp_sort() {
         if (!with_comparison) {
             extend_stack(20);
             sort_default(mark + 1, n);
-        } else if (!sort_directly(mark + 1, n, kind)) {
+        } else if (!with_block || !sort_directly(mark + 1, n, classify_block(sort_start))) {
             IV offset = mark - stack_base;
             sort_with_comparison(mark + 1, n);
             mark = stack_base + offset;
