@@ -2,6 +2,8 @@
 // buffer sized before the first byte is appended.
 #include "ops/join.h"
 
+#include <cstring>
+
 #include "magic/mg.h"
 #include "ops/string_build.h"
 #include "runtime/pp.h"
@@ -27,6 +29,29 @@ bool items_may_run_code(SV *separator, SV **first, SV **last) {
     return false;
 }
 
+// True when every item's bytes can be read as they are: nothing runs and
+// nothing can fail while they are copied.
+bool all_plain_strings(SV **first, SV **last) {
+    for (SV **p = first + 1; p <= last; ++p)
+        if (!*p || ((*p)->flags & (SVf_STR | SVf_GET_MAGIC | SVf_REF)) != SVf_STR) return false;
+    return true;
+}
+
+// Copies the items and separators into `out`, which has room for them all.
+void copy_joined(char *out, const char *sep, STRLEN seplen, SV **first, SV **last) {
+    for (SV **p = first + 1; p <= last; ++p) {
+        if (p > first + 1) {
+            if (seplen == 1)
+                *out++ = *sep;
+            else
+                out = static_cast<char *>(std::memcpy(out, sep, seplen)) + seplen;
+        }
+        STRLEN n = SvCUR(*p);
+        std::memcpy(out, SvPVX(*p), n);
+        out += n;
+    }
+}
+
 bool is_among(SV *sv, SV *separator, SV **first, SV **last) {
     if (sv == separator) return true;
     for (SV **p = first + 1; p <= last; ++p)
@@ -40,7 +65,14 @@ void join_into(SV *result, SV *separator, SV **first, SV **last) {
     if (separator && seplen && items_may_run_code(separator, first, last))
         sep = SvPVX(sv_2mortal(newSVpv(sep, seplen)));
     string_builder out(result);
-    out.reserve(estimated_length(first, last, seplen));
+    const STRLEN total = estimated_length(first, last, seplen);
+    char *room = out.reserve(total);
+    if (all_plain_strings(first, last)) {
+        copy_joined(room, sep, seplen, first, last);
+        out.commit(total);
+        out.finish();
+        return;
+    }
     for (SV **p = first + 1; p <= last; ++p) {
         if (p > first + 1) out.append(sep, seplen);
         if (!*p) continue;

@@ -45,6 +45,35 @@ void for_each_scalar(SV *sv, Each each) {
     each(sv);
 }
 
+// A table that maps every byte it matches to itself, with no squeezing,
+// leaves the string as it was: the operation only counts.
+bool only_counts(const I16 *table, U8 flags) {
+    if (flags & OPP_TRANS_SQUEEZE) return false;
+    for (int c = 0; c < 256; ++c)
+        if (table[c] != -1 && table[c] != c) return false;
+    return true;
+}
+
+// The number of bytes of s[0, len) that the table matches.
+IV count_matched(const U8 *s, STRLEN len, const I16 *table) {
+    U8 matched[256];
+    for (int c = 0; c < 256; ++c) matched[c] = table[c] >= 0;
+    // four sums break the dependency between consecutive additions
+    size_t sum[4] = {0, 0, 0, 0};
+    STRLEN i = 0;
+    for (; i + 4 <= len; i += 4) {
+        sum[0] += matched[s[i]];
+        sum[1] += matched[s[i + 1]];
+        sum[2] += matched[s[i + 2]];
+        sum[3] += matched[s[i + 3]];
+    }
+    for (; i < len; ++i) sum[0] += matched[s[i]];
+    return static_cast<IV>(sum[0] + sum[1] + sum[2] + sum[3]);
+}
+
+// Long strings are worth checking the table for: counting does not write.
+constexpr STRLEN count_check_length = 1024;
+
 }  // namespace
 
 // ---------------------------------------------------------------- tr///
@@ -57,7 +86,9 @@ IV trans_apply(SV *sv, const I16 *table, U8 flags) {
     U8 *s = reinterpret_cast<U8 *>(plain_string(sv, &len));
     if (!table || !s) croak("panic: do_trans");
     IV count = 0;
-    if (!(flags & (OPP_TRANS_COMPLEMENT | OPP_TRANS_DELETE | OPP_TRANS_SQUEEZE))) {
+    if (len >= count_check_length && only_counts(table, flags)) {
+        count = count_matched(s, len, table);
+    } else if (!(flags & (OPP_TRANS_COMPLEMENT | OPP_TRANS_DELETE | OPP_TRANS_SQUEEZE))) {
         for (STRLEN i = 0; i < len; ++i)
             if (table[s[i]] >= 0) {
                 s[i] = static_cast<U8>(table[s[i]]);

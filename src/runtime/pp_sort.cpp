@@ -1,7 +1,8 @@
 // Operations that run user code from inside an op (sort, grep, map), the
 // introspection ops caller and reset, and the debugger's statement hook.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "magic/mg.h"
 #include "runtime/call.h"
@@ -20,23 +21,79 @@ HV *sort_package = nullptr;
 GV *sort_glob_a = nullptr;
 GV *sort_glob_b = nullptr;
 
-// A merge sort: the comparison may be inconsistent (user code) or raise a
-// fatal error, so no library sort with a callback is used.
-template <class Less>
-void merge_sort(SV **items, size_t n, Less less) {
-    if (n < 2) return;
-    std::vector<SV *> buffer(n);
-    for (size_t width = 1; width < n; width *= 2) {
+// ---------------------------------------------------------------- merging
+
+// Scratch room for a merge sort, released however the sort ends (a
+// comparison block may die).
+template <class T>
+struct merge_buffer {
+    T *data;
+    explicit merge_buffer(size_t n) : data(alloc_array<T>(n)) {}
+    ~merge_buffer() { free_bytes(data); }
+    merge_buffer(const merge_buffer &) = delete;
+    merge_buffer &operator=(const merge_buffer &) = delete;
+};
+
+// Merges the sorted runs [lo, mid) and [mid, hi) into `out`, taking from
+// the right run only when its element is strictly less: equal elements keep
+// their order.
+template <class T, class Less>
+void merge_runs(const T *lo, const T *mid, const T *hi, T *out, Less &less) {
+    const T *i = lo, *j = mid;
+    while (i < mid && j < hi) *out++ = less(*j, *i) ? *j++ : *i++;
+    while (i < mid) *out++ = *i++;
+    while (j < hi) *out++ = *j++;
+}
+
+// Merges runs of `width` elements, then of twice that and so on, with the
+// passes alternating between the items and one buffer.  With
+// `skip_ordered`, two runs already in order are copied without merging
+// (one comparison instead of up to the length of both).
+template <class T, class Less>
+void merge_passes(T *items, size_t n, size_t width, Less &less, bool skip_ordered) {
+    if (n <= width) return;
+    merge_buffer<T> buffer(n);
+    T *from = items, *to = buffer.data;
+    for (; width < n; width *= 2) {
         for (size_t lo = 0; lo < n; lo += 2 * width) {
             size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
-            size_t i = lo, j = mid, k = lo;
-            while (i < mid && j < hi) buffer[k++] = less(items[j], items[i]) ? items[j++] : items[i++];
-            while (i < mid) buffer[k++] = items[i++];
-            while (j < hi) buffer[k++] = items[j++];
+            if (mid == hi || (skip_ordered && !less(from[mid], from[mid - 1])))
+                std::copy(from + lo, from + hi, to + lo);
+            else
+                merge_runs(from + lo, from + mid, from + hi, to + lo, less);
         }
-        std::copy(buffer.begin(), buffer.end(), items);
+        std::swap(from, to);
     }
+    if (from != items) std::copy(from, from + n, items);
 }
+
+// A bottom-up merge sort (stable).  The comparison may be inconsistent
+// (user code) or raise a fatal error, so no library sort with a callback is
+// used, and each pair is compared only while merging.
+template <class T, class Less>
+void merge_sort(T *items, size_t n, Less less) {
+    merge_passes(items, n, 1, less, false);
+}
+
+// The same order for a cheap comparison that cannot fail: short runs are
+// sorted by insertion first.  Any stable sort gives the same result as
+// merge_sort.
+template <class T, class Less>
+void stable_sort(T *items, size_t n, Less less) {
+    constexpr size_t run = 16;
+    for (size_t lo = 0; lo < n; lo += run) {
+        T *first = items + lo, *last = items + std::min(lo + run, n);
+        for (T *p = first + 1; p < last; ++p) {
+            T value = *p;
+            T *q = p;
+            for (; q > first && less(value, q[-1]); --q) *q = q[-1];
+            *q = value;
+        }
+    }
+    merge_passes(items, n, run, less, true);
+}
+
+// ---------------------------------------------------------------- comparing strings
 
 int compare_strings(SV *a, SV *b) {
     bool has_a = a->flags & SVf_STR_PRIV, has_b = b->flags & SVf_STR_PRIV;
@@ -46,6 +103,217 @@ int compare_strings(SV *a, SV *b) {
     if (c) return c < 0 ? -1 : 1;
     return la == lb ? 0 : (la < lb ? -1 : 1);
 }
+
+// A value with an unsigned integer that orders it (its number, or the
+// first bytes of its string).
+struct ordered_value {
+    uint64_t order;
+    SV *sv;
+};
+
+// A stable least-significant-digit radix sort on the keys, eleven bits a
+// pass; a pass in which every key has the same digit is skipped (the low
+// bits of whole numbers are all zero).
+void radix_sort(ordered_value *items, size_t n) {
+    constexpr unsigned bits = 11, buckets = 1u << bits, passes = (64 + bits - 1) / bits;
+    merge_buffer<size_t> counts(passes * buckets);
+    bytes_zero(counts.data, passes * buckets * sizeof(size_t));
+    for (size_t i = 0; i < n; ++i)
+        for (unsigned pass = 0; pass < passes; ++pass)
+            ++counts.data[pass * buckets + ((items[i].order >> (pass * bits)) & (buckets - 1))];
+    merge_buffer<ordered_value> buffer(n);
+    ordered_value *from = items, *to = buffer.data;
+    for (unsigned pass = 0; pass < passes; ++pass) {
+        size_t *count = counts.data + pass * buckets;
+        unsigned shift = pass * bits;
+        if (count[(from[0].order >> shift) & (buckets - 1)] == n) continue;
+        size_t next = 0;
+        for (unsigned b = 0; b < buckets; ++b) {
+            size_t here = count[b];
+            count[b] = next;
+            next += here;
+        }
+        for (size_t i = 0; i < n; ++i) to[count[(from[i].order >> shift) & (buckets - 1)]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != items) std::copy(from, from + n, items);
+}
+
+// Sorts by the keys, stably: below a few thousand values a merge sort
+// beats the radix sort's setup.
+void sort_by_order(ordered_value *items, size_t n) {
+    if (n >= 2048)
+        radix_sort(items, n);
+    else
+        stable_sort(items, n, [](const ordered_value &x, const ordered_value &y) { return x.order < y.order; });
+}
+
+// The first eight bytes of a string as a big-endian integer (zeros past
+// the end): unequal prefixes order two strings as their bytes do.
+uint64_t string_prefix(SV *sv) {
+    STRLEN len = SvCUR(sv);
+    const U8 *s = reinterpret_cast<const U8 *>(SvPVX(sv));
+    uint64_t prefix = 0;
+    for (STRLEN i = 0; i < 8; ++i) prefix = (prefix << 8) | (i < len ? s[i] : 0);
+    return prefix;
+}
+
+// Sorts values that all have a string by their bytes, in ascending or
+// descending order: by their prefixes first, then each run of equal
+// prefixes by the whole strings.
+void sort_by_string(SV **items, size_t n, bool descending) {
+    merge_buffer<ordered_value> keys(n);
+    for (size_t i = 0; i < n; ++i) {
+        uint64_t prefix = string_prefix(items[i]);
+        keys.data[i] = {descending ? ~prefix : prefix, items[i]};
+    }
+    sort_by_order(keys.data, n);
+    auto ascending = [](const ordered_value &x, const ordered_value &y) { return compare_strings(x.sv, y.sv) < 0; };
+    auto descending_order = [](const ordered_value &x, const ordered_value &y) {
+        return compare_strings(y.sv, x.sv) < 0;
+    };
+    for (size_t lo = 0, hi; lo < n; lo = hi) {
+        for (hi = lo + 1; hi < n && keys.data[hi].order == keys.data[lo].order;) ++hi;
+        if (hi - lo < 2) continue;
+        if (descending)
+            stable_sort(keys.data + lo, hi - lo, descending_order);
+        else
+            stable_sort(keys.data + lo, hi - lo, ascending);
+    }
+    for (size_t i = 0; i < n; ++i) items[i] = keys.data[i].sv;
+}
+
+// The sort without comparison code: values without a string come first
+// (in their order), then the others by their bytes.
+void sort_default(SV **items, size_t n) {
+    auto has_string = [](SV *sv) { return (sv->flags & SVf_STR_PRIV) != 0; };
+    size_t without = static_cast<size_t>(std::count_if(items, items + n, [&](SV *sv) { return !has_string(sv); }));
+    if (without == n) return;
+    if (without) {
+        merge_buffer<SV *> strings(n - without);
+        size_t front = 0, back = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (has_string(items[i]))
+                strings.data[back++] = items[i];
+            else
+                items[front++] = items[i];
+        }
+        std::copy(strings.data, strings.data + back, items + front);
+    }
+    sort_by_string(items + without, n - without, false);
+}
+
+// ---------------------------------------------------------------- comparisons done directly
+
+// A sort block that is one comparison of $a and $b is done without running
+// it when the values allow (see sort_directly).
+enum class block_kind { general, number_ascending, number_descending, string_ascending, string_descending };
+
+HV *sort_block_package() { return cur_statement ? cur_statement->st_stash : main_package; }
+
+// The globs $a and $b of the package the sort runs in.
+void find_sort_globs() {
+    HV *package = sort_block_package();
+    if (package != sort_package) {
+        sort_glob_a = gv_fetch_name("a", GVL_MULTI, SVt_STR);
+        sort_glob_b = gv_fetch_name("b", GVL_MULTI, SVt_STR);
+        sort_package = package;
+    }
+}
+
+bool reads_glob_scalar(const OP *o, GV *gv) {
+    return o && o->o_type == OP_GVSV && !(o->o_private & OPP_LOCALIZE) && gvop(const_cast<OP *>(o))->o_gv == gv;
+}
+
+// Recognises the blocks { $a <=> $b }, { $b <=> $a }, { $a cmp $b } and
+// { $b cmp $a }: leading null ops, the two variables, the comparison and
+// at most a block end after it.
+block_kind classify_block(OP *start) {
+    OP *o = start;
+    while (o && o->o_type == OP_NULL) o = o->o_next;
+    if (!o || o->o_type != OP_GVSV || !o->o_next) return block_kind::general;
+    OP *second = o->o_next, *compare = second->o_next;
+    if (!compare || (compare->o_type != OP_NCMP && compare->o_type != OP_SCMP)) return block_kind::general;
+    if (compare->o_flags & OPF_EXTRA_OPERAND) return block_kind::general;
+    OP *tail = compare->o_next;
+    if (tail && !(tail->o_type == OP_SCOPE && !tail->o_next)) return block_kind::general;
+    find_sort_globs();
+    bool numeric = compare->o_type == OP_NCMP;
+    if (reads_glob_scalar(o, sort_glob_a) && reads_glob_scalar(second, sort_glob_b))
+        return numeric ? block_kind::number_ascending : block_kind::string_ascending;
+    if (reads_glob_scalar(o, sort_glob_b) && reads_glob_scalar(second, sort_glob_a))
+        return numeric ? block_kind::number_descending : block_kind::string_descending;
+    return block_kind::general;
+}
+
+// A value whose number or string is read without running code: no magic,
+// no reference, no overloading.
+bool plain_scalar(const SV *sv) {
+    return SvTYPE(sv) <= SVt_STRNUM && SvTYPE(sv) != SVt_REF &&
+           !(sv->flags & (SVf_MAGIC_MASK | SVf_REF | SVf_OVERLOADED));
+}
+
+// True when taking the number of a plain scalar cannot warn: it has one,
+// or warnings are off, or its string is a number.
+bool number_is_quiet(SV *sv) {
+    U32 f = sv->flags;
+    if (!dowarn || (f & SVf_NUM)) return true;
+    if ((f & SVf_INT_PRIV) && !(f & SVf_FROZEN)) return true;
+    return (f & SVf_STR_PRIV) && looks_numeric(sv);
+}
+
+// The sign bit is set for a positive number and all bits are inverted for
+// a negative one.  Negative zero is made positive first: <=> has the two
+// zeros equal.
+uint64_t number_order(NV number) {
+    if (number == 0) number = 0;
+    uint64_t bits;
+    std::memcpy(&bits, &number, sizeof bits);
+    return (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
+}
+
+// `<=>` on every pair: the numbers are taken once per value, as the
+// comparisons would take them (the values cache them the same way).  False,
+// with nothing reordered, when a value is unusual or a number is NaN (which
+// compares inconsistently).
+bool sort_by_number(SV **items, size_t n, bool descending) {
+    for (size_t i = 0; i < n; ++i)
+        if (!plain_scalar(items[i]) || !number_is_quiet(items[i])) return false;
+    merge_buffer<ordered_value> keys(n);
+    for (size_t i = 0; i < n; ++i) {
+        NV number = SvNV(items[i]);
+        if (number != number) return false;
+        uint64_t order = number_order(number);
+        keys.data[i] = {descending ? ~order : order, items[i]};
+    }
+    sort_by_order(keys.data, n);
+    for (size_t i = 0; i < n; ++i) items[i] = keys.data[i].sv;
+    return true;
+}
+
+// `cmp` on every pair when each value is a plain scalar with a string.
+bool sort_by_string_if_plain(SV **items, size_t n, bool descending) {
+    for (size_t i = 0; i < n; ++i)
+        if (!plain_scalar(items[i]) || !(items[i]->flags & SVf_STR)) return false;
+    sort_by_string(items, n, descending);
+    return true;
+}
+
+// Sorts as the recognised block would (the comparison has no side effects
+// on these values, and a stable sort with a consistent comparison has one
+// result); false when the block has to run.
+bool sort_directly(SV **items, size_t n, block_kind kind) {
+    switch (kind) {
+    case block_kind::number_ascending: return sort_by_number(items, n, false);
+    case block_kind::number_descending: return sort_by_number(items, n, true);
+    case block_kind::string_ascending: return sort_by_string_if_plain(items, n, false);
+    case block_kind::string_descending: return sort_by_string_if_plain(items, n, true);
+    case block_kind::general: break;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- running the comparison code
 
 // Runs the comparison code once with $a and $b aliased to the two values.
 IV run_comparison(SV *a, SV *b) {
@@ -116,21 +384,14 @@ void sort_with_comparison(SV **items, size_t n) {
     }
     AV *previous = active_stack;
     switch_stack(sorting_stack);
-    HV *package = cur_statement ? cur_statement->st_stash : main_package;
-    if (package != sort_package) {
-        sort_glob_a = gv_fetch_name("a", GVL_MULTI, SVt_STR);
-        sort_glob_b = gv_fetch_name("b", GVL_MULTI, SVt_STR);
-        sort_package = package;
-    }
+    find_sort_globs();
     save_sv_slot(&GvSV(sort_glob_a));
     save_sv_slot(&GvSV(sort_glob_b));
-    SV **saved_base = stack_base;
     CONTEXT *cx = push_context(CXt_LOOP, stack_base, G_ARRAY);
     cx->loop.label = nullptr;
     save_I32(&sort_context_index);
     sort_context_index = context_index;
     merge_sort(items, n, [](SV *x, SV *y) { return run_comparison(x, y) < 0; });
-    (void)saved_base;
     CONTEXT *popped = pop_context();
     cur_match = popped->saved_match;
     switch_stack(previous);
@@ -148,9 +409,10 @@ OP *pp_sort() {
     I32 base_scope = scope_index;
     SV **first = mark + 1;
     bool with_comparison = op->o_flags & OPF_EXTRA_OPERAND;
+    const bool with_block = with_comparison && (op->o_flags & OPF_VARIANT);
     if (with_comparison) {
         scope_enter();
-        if (op->o_flags & OPF_VARIANT) {
+        if (with_block) {
             sort_start = sort_block_start(unop(op)->o_first->o_sibling);
         } else {
             if (OP *failure = prepare_sort_sub(*first)) return failure;
@@ -178,13 +440,13 @@ OP *pp_sort() {
     size_t n = static_cast<size_t>(to - (mark + 1));
     stack_sp = to - 1;
     if (n > 1) {
-        if (with_comparison) {
+        if (!with_comparison) {
+            extend_stack(20);
+            sort_default(mark + 1, n);
+        } else if (!with_block || !sort_directly(mark + 1, n, classify_block(sort_start))) {
             IV offset = mark - stack_base;
             sort_with_comparison(mark + 1, n);
             mark = stack_base + offset;
-        } else {
-            extend_stack(20);
-            merge_sort(mark + 1, n, [](SV *x, SV *y) { return compare_strings(x, y) < 0; });
         }
     }
     while (scope_index > base_scope) scope_leave();

@@ -17,3 +17,13 @@ print join(",", sort (10, 9, 100)), "\n";   # expect: 10,100,9
 print join(",", grep { $_ > 1 } (1, 2, 3)), "\n";  # expect: 2,3
 print join(",", map { ($_, $_) } (1, 2)), "\n";    # expect: 1,1,2,2
 $n = grep { $_ > 1 } (); print "[$n]\n";    # expect: []
+
+#### join of plain strings, with the result or separator among the items
+@w = ("ab", "", "c");
+print join(",", @w), "|", join("--", @w), "|", join("", @w), "\n";  # expect: ab,,c|ab----c|abc
+$sep = "+"; print join($sep, "a", $sep, "b"), "\n";  # expect: a+++b
+$s = "x"; $s = join(",", $s, "y", $s); print "$s\n";  # expect: x,y,x
+print join(",", "a", 2.5, undef, "b"), "\n";    # expect: a,2.5,,b
+package Up; sub TIESCALAR { my $v = $_[1]; bless \$v } sub FETCH { uc ${$_[0]} }
+package main;
+tie $t, 'Up', "q"; print join(",", "a", $t, "b"), "\n";  # expect: a,Q,b

@@ -22,3 +22,14 @@ $n = ("abc" =~ tr/a/b/);
 # stderr: Can't modify constant item in character translation at transliterate.t line 21, near "tr/a/b/)"
 # stderr: Execution of transliterate.t aborted due to compilation errors.
 # exit: 255
+
+#### counting over a long string leaves it as it was
+$s = ("abcab\n" x 300) . "z";
+$n = ($s =~ tr/a//); print "$n\n";              # expect: 600
+$n = ($s =~ tr/a-c//c); print "$n\n";           # expect: 301
+$n = ($s =~ tr/a-c/a-c/); print "$n\n";         # expect: 1500
+print length($s), " ", $s eq ("abcab\n" x 300) . "z" ? "kept" : "changed", "\n";  # expect: 1801 kept
+$n = ($s =~ tr/a-c/A-C/); print "$n ", substr($s, 1794), "\n";  # expect: 1500 ABCAB
+# expect: z
+$t = "aab" x 400; $n = ($t =~ tr/a//s); print "$n ", length($t), "\n";  # expect: 800 800
+$t = "aab" x 400; $n = ($t =~ tr/b//d); print "$n ", length($t), "\n";  # expect: 400 800
