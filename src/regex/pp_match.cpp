@@ -648,6 +648,15 @@ private:
     IV count_ = 0;
 };
 
+// The byte a pattern written as that one ordinary character matches, or -1.
+int single_byte_literal(const compiled_pattern *rx) {
+    if (rx->source_length != 1 || rx->group_count != 0 || rx->folds_case) return -1;
+    const unsigned char c = static_cast<unsigned char>(rx->source[0]);
+    // metacharacters, and what /x would skip
+    if (c == 0 || std::strchr("\\^$.|?*+()[]{} #\t\n\r\f\v", c)) return -1;
+    return c;
+}
+
 bool holds_element(AV *array, SV *sv) {
     if (SvRMAGICAL(array)) return true;
     const xpvav *body = SvAV(array);
@@ -721,6 +730,14 @@ OP *pp_split() {
             if (!nl || nl + 1 >= end) break;
             fields.add(s, static_cast<STRLEN>(nl + 1 - s));
             s = nl + 1;
+        }
+    } else if (const int separator = single_byte_literal(rx); separator >= 0) {
+        // a plain one-byte separator such as /,/ is found with memchr
+        while (s < end && --remaining) {
+            char *m = static_cast<char *>(memchr(s, separator, static_cast<size_t>(end - s)));
+            if (!m) break;
+            fields.add(s, static_cast<STRLEN>(m - s));
+            s = m + 1;
         }
     } else {
         const U32 groups = rx->group_count;
