@@ -94,3 +94,14 @@ print "@_\n";
 # expect: 5 1
 # expect: undef 3
 # expect: p q
+
+#### a one-character separator splits as the general pattern does
+for $s ("a,b,,c,,", ",a", "", ",", "abc") {
+    for $limit (0, 2, -1) {
+        $fast = join("|", split(/,/, $s, $limit));
+        $slow = join("|", split(/[,]/, $s, $limit));
+        print "differs: '$s' $limit '$fast' '$slow'\n" if $fast ne $slow;
+    }
+}
+print join("|", split(/a/i, "xAyaz")), "\n";
+# expect: x|y|z
