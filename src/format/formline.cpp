@@ -56,6 +56,13 @@ uint64_t text_digest(const char *s, STRLEN len) {
     return h;
 }
 
+// Room for the codes of a picture of `len` bytes.  A byte gives at most
+// ten codes (a one-byte field after a pending pad: pad, text, field and its
+// measuring, padding, emitting, ellipsis and consuming; a newline: pad,
+// text, skip, end of line, blank-line test and the next line's start), and
+// the end of the picture a few more.
+size_t code_room(STRLEN len) { return 10 * static_cast<size_t>(len) + 16; }
+
 STRLEN codes_offset(STRLEN len) { return (len + 1 + 3) & ~static_cast<STRLEN>(3); }
 
 // Pictures whose buffer may also hold a search table keep no codes.
@@ -64,7 +71,7 @@ bool can_keep_codes(SV *picture) { return SvTYPE(picture) >= SVt_STR && SvTYPE(p
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 // The compiler proper: reads the picture (rewriting its "~" to spaces) and
-// fills `out`, which has room for 3 * len + 2 codes.
+// fills `out`, which has room for code_room(len) codes.
 class picture_compiler {
 public:
     picture_compiler(char *text, STRLEN len, U32 *out) : s_(text), len_(len), out_(out) {}
@@ -217,7 +224,7 @@ const U32 *kept_codes(SV *picture) {
     return reinterpret_cast<const U32 *>(SvPVX(picture) + at + sizeof h);
 }
 
-// Compiles the picture's text into `codes` (room for 3 * len + 2).
+// Compiles the picture's text into `codes` (room for code_room(len)).
 U32 compile_into(SV *picture, U32 *codes) {
     STRLEN len = 0;
     sv_force_string(picture, &len);
@@ -514,7 +521,7 @@ private:
 void format_compile(SV *picture) {
     STRLEN len = 0;
     sv_force_string(picture, &len);
-    U32 *scratch = alloc_array<U32>(3 * len + 2);
+    U32 *scratch = alloc_array<U32>(code_room(len));
     const U32 count = compile_into(picture, scratch);
     len = SvCUR(picture);
     const STRLEN at = codes_offset(len);
@@ -538,7 +545,7 @@ const U32 *codes_for(SV *picture, SV *scratch) {
         if (const U32 *codes = kept_codes(picture)) return codes;
     }
     const STRLEN len = SvCUR(picture);
-    U32 *codes = reinterpret_cast<U32 *>(sv_grow_buffer(scratch, (3 * len + 2) * sizeof(U32)));
+    U32 *codes = reinterpret_cast<U32 *>(sv_grow_buffer(scratch, code_room(len) * sizeof(U32)));
     compile_into(picture, codes);
     return codes;
 }

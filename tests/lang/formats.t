@@ -165,3 +165,11 @@ sub same { "abc" }
 eval { formline("~~^<<\n", same()) };
 print $@;
 # expect: Runaway format at formats.t line 165.
+
+#### pictures with no text or with fields packed together
+$^A = "";
+formline("", "unused");
+formline("@@@@@^|^|^|\n", 1, 2, 3, 4, 5, "a", "b", "c");
+print "[$^A]\n";
+# expect: [12345a b c
+# expect: ]
