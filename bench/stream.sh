@@ -25,7 +25,16 @@ with open(sys.argv[1], "w") as out:
         size += len(line) + 1
 PY
 
-seconds() { local s e; s=$(date +%s.%N); "$@" > "$work/out" ; e=$(date +%s.%N); echo "$e - $s" | bc; }
+# Best of three wall times.
+seconds() {
+  local s e t best=""
+  for _ in 1 2 3; do
+    s=$(date +%s.%N); "$@" > "$work/out"; e=$(date +%s.%N)
+    t=$(echo "$e - $s" | bc)
+    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc)" = 1 ]; then best=$t; fi
+  done
+  echo "$best"
+}
 same() { cmp -s "$work/a" "$work/b" || { echo "OUTPUT DIFFERS: $1"; exit 1; }; }
 
 case_of() {  # label, then "vesk args" and peer commands separated by ::
