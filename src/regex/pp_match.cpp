@@ -593,7 +593,16 @@ public:
         : array_(array), reusable_(array && !SvRMAGICAL(array) ? SvAV(array)->fill + 1 : 0) {}
     void add(const char *s, STRLEN len) {
         if (SV *slot = reusable_slot()) {
-            sv_setpvn(slot, s, len);
+            if (SvTYPE(slot) >= SVt_STR && !(slot->flags & SVf_OFFSET) && SvLEN(slot) > len) {
+                // the old field's buffer has room: copy straight into it
+                std::memcpy(SvPVX(slot), s, len);
+                SvPVX(slot)[len] = '\0';
+                SvCUR(slot) = len;
+                set_string_flags_only(slot);
+                sv_taint_store(slot);
+            } else {
+                sv_setpvn(slot, s, len);
+            }
             ++count_;
             return;
         }
