@@ -1,5 +1,6 @@
 // Marks, constants and the ops that only pass values along.
 #include "runtime/pp.h"
+#include "runtime/quicken.h"
 
 OP *pp_pushmark() {
     push_mark();
@@ -17,10 +18,12 @@ OP *pp_stub() {
     return op->o_next;
 }
 
-OP *pp_const() {
+OP *run_const_plain() {
     push_with_room(svop(op)->o_sv);
     return op->o_next;
 }
+
+OP *pp_const() { return (op->o_run = quickened_run(op, run_const_plain))(); }
 
 OP *pp_gv() {
     push_with_room(gvop(op)->o_gv);

@@ -6,6 +6,7 @@
 
 #include "magic/mg.h"
 #include "runtime/pp.h"
+#include "runtime/quicken.h"
 #include "runtime/save.h"
 #include "symbols/gv.h"
 #include "values/av.h"
@@ -148,11 +149,13 @@ OP *undefined_aggregate() {
 
 // ---------------------------------------------------------------- package variables
 
-OP *pp_gvsv() {
+OP *run_gvsv_plain() {
     GV *gv = gvop(op)->o_gv;
     push_with_room((op->o_private & OPP_LOCALIZE) ? save_global_scalar(gv) : GvSV(gv));
     return op->o_next;
 }
+
+OP *pp_gvsv() { return (op->o_run = quickened_run(op, run_gvsv_plain))(); }
 
 OP *pp_rv2gv() {
     deref_result r = resolve_deref(*stack_sp, glob_kind, undefined_deref_is_fatal(OPF_LVALUE));
@@ -223,13 +226,28 @@ OP *deref_aggregate(const deref_kind &kind) {
 
 }  // namespace
 
-OP *pp_rv2av() { return deref_aggregate(array_kind); }
+// The array itself, or the referent of a reference to one, asked for as a
+// container (an element or slice op takes it) needs none of the general
+// steps.
+OP *pp_rv2av() {
+    if (op->o_flags & OPF_CONTAINER) {
+        SV *sv = *stack_sp;
+        if (SvTYPE(sv) == SVt_ARRAY) return op->o_next;
+        if ((sv->flags & SVf_REF) && SvTYPE(SvRV(sv)) == SVt_ARRAY) {
+            *stack_sp = SvRV(sv);
+            return op->o_next;
+        }
+    }
+    return deref_aggregate(array_kind);
+}
 
 OP *pp_rv2hv() { return deref_aggregate(hash_kind); }
 
 // ---------------------------------------------------------------- lexical variables
 
-OP *pp_padsv() {
+OP *pp_padsv() { return (op->o_run = quickened_run(op, run_padsv_plain))(); }
+
+OP *run_padsv_plain() {
     SV *sv = op_target();
     push_with_room(sv);
     if (op->o_flags & OPF_LVALUE) {
@@ -241,7 +259,9 @@ OP *pp_padsv() {
     return op->o_next;
 }
 
-OP *pp_padav() {
+OP *pp_padav() { return (op->o_run = quickened_run(op, run_padav_plain))(); }
+
+OP *run_padav_plain() {
     AV *av = op_target();
     if (op->o_private & OPP_LOCALIZE) save_clear_pad(static_cast<I32>(op->o_target));
     push_with_room(av);
@@ -282,6 +302,10 @@ OP *pp_aelemfast() {
 OP *pp_aelem() {
     SV *index_value = pop_value();
     SV *container = *stack_sp;
+    if (SV **slot = plain_element_slot(container, index_value); slot && element_needs_no_preparation(op)) {
+        *stack_sp = *slot;
+        return op->o_next;
+    }
     IV index = SvIV(index_value);
     if (index > 0) index -= statement_index_base();  // negative indices count from the end as written
     const I32 key = clamp_index(index);

@@ -1,0 +1,23 @@
+// Run-time specialisation of the ops that only push a value.
+//
+// The first time a pad scalar, constant, package scalar or pad array op
+// runs, it looks at the ops that follow it.  When it and the next operand
+// are the whole operand list of the op that consumes them (an arithmetic
+// operator, a comparison, an assignment, an element fetch), its run function
+// is replaced by one that pushes all the operands and runs the consumer at
+// once, saving a trip through the run loop per operand.  Otherwise it gets
+// its plain run function back.  Only the run function changes: the tree, its
+// links and what the consumer sees on the stack stay exactly as they were.
+#pragma once
+
+#include "compiler/op.h"
+#include "driver/link.h"
+
+// The run function op `o` keeps from now on: a combined form, or `plain`.
+run_fn quickened_run(OP *o, run_fn plain) VESK_LINK(quickened_run);
+
+// The plain run functions the quickened ops fall back to.
+OP *run_padsv_plain() VESK_LINK(run_padsv_plain);
+OP *run_padav_plain() VESK_LINK(run_padav_plain);
+OP *run_const_plain() VESK_LINK(run_const_plain);
+OP *run_gvsv_plain() VESK_LINK(run_gvsv_plain);
