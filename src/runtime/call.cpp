@@ -154,6 +154,8 @@ CV *resolve_undefined(CV *cv, SV *item) {
 
 // ---------------------------------------------------------------- entersub
 
+static OP *enter_sub_body(CV *cv);
+
 CV *resolve_call_item(SV *item, OP **skip) {
     *skip = nullptr;
     if (!item) return nullptr;
@@ -196,8 +198,21 @@ CV *resolve_call_item(SV *item, OP **skip) {
     return GvCV(gv) ? GvCV(gv) : declare_stub_sub(gv);
 }
 
+// The sub a call names through a glob, when it has a body and the call
+// needs no debugger hook; null otherwise.
+static inline CV *plain_named_sub(SV *item) {
+    if (!item || SvTYPE(item) != SVt_GLOB || (op->o_private & OPP_DEBUG_CALL)) return nullptr;
+    CV *cv = GvCV(item);
+    return cv && SvCV(cv)->root && !SvCV(cv)->xsub ? cv : nullptr;
+}
+
 OP *pp_entersub() {
     SV *item = stack_sp >= stack_base + top_mark() + 1 ? *stack_sp-- : nullptr;
+    if (CV *cv = plain_named_sub(item)) {
+        scope_enter();
+        save_temps();
+        return enter_sub_body(cv);
+    }
     OP *skip;
     CV *cv = resolve_call_item(item, &skip);
     if (skip) return skip;
@@ -226,7 +241,13 @@ OP *pp_entersub() {
         if (!cv || is_undefined_sub(cv)) return die_op("No DBsub routine");
     }
     if (SvCV(cv)->xsub) return call_native(cv, want);
+    return enter_sub_body(cv);
+}
 
+// Enters a sub that has a body: the context, the pad of the next depth and
+// @_; the scope and the temporaries' floor are already set.
+static OP *enter_sub_body(CV *cv) {
+    U8 want = op_call_want(op);
     SV **mark = stack_base + pop_mark();
     bool has_args = op->o_flags & OPF_EXTRA_OPERAND;
     push_return(op->o_next);
@@ -265,7 +286,7 @@ OP *pp_leavesub() {
     } else {
         SV *result = *stack_sp;
         stack_sp = base + 1;
-        *stack_sp = SvTEMP(result) ? result : sv_temp_copy(result);
+        *stack_sp = SvTEMP(result) ? result : temp_copy(result);
     }
     release_args(cx);
     cur_match = cx->saved_match;
@@ -294,7 +315,7 @@ OP *pp_return() {
         return die_op("panic: return");
     }
     if (cx->call_want == G_SCALAR) {
-        SV *result = count ? sv_temp_copy(*stack_sp) : &sv_undef;
+        SV *result = count ? temp_copy(*stack_sp) : &sv_undef;
         stack_sp = base + 1;
         *stack_sp = result;
     } else {

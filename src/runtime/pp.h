@@ -110,6 +110,18 @@ inline void set_integer_value(SV *sv, IV i) {
     run_set_magic(sv);
 }
 
+// A new temporary copy of `sv`, as sv_temp_copy makes it; a value that is
+// only an integer or only a float in a body of its own kind is copied
+// without the general copy.
+inline SV *temp_copy(SV *sv) {
+    const U32 held = sv->flags & (SVf_TYPE_MASK | SVf_OK_OFF_MASK | SVf_MAGIC_MASK);
+    if (!tainting) {
+        if (held == (U32{SVt_NUM} | SVf_NUM | SVf_NUM_PRIV)) return sv_2mortal(newSVnv(SvNVX(sv)));
+        if (held == (U32{SVt_INT} | SVf_INT | SVf_INT_PRIV)) return sv_2mortal(newSViv(SvIVX(sv)));
+    }
+    return sv_temp_copy(sv);
+}
+
 // Copies a value that holds only an integer or only a float into a plain
 // target whose body has the slot; false when the general copy is needed.
 inline bool copy_plain_number(SV *dst, SV *src) {

@@ -226,15 +226,23 @@ OP *deref_aggregate(const deref_kind &kind) {
 
 }  // namespace
 
-// The array itself, or the referent of a reference to one, asked for as a
-// container (an element or slice op takes it) needs none of the general
-// steps.
+// An array asked for as a container (an element, slice or list op takes
+// it) needs none of the general steps when the operand is the array itself,
+// a reference to one, or a glob that has one and is not being localized.
 OP *pp_rv2av() {
     if (op->o_flags & OPF_CONTAINER) {
         SV *sv = *stack_sp;
-        if (SvTYPE(sv) == SVt_ARRAY) return op->o_next;
-        if ((sv->flags & SVf_REF) && SvTYPE(SvRV(sv)) == SVt_ARRAY) {
-            *stack_sp = SvRV(sv);
+        const U32 type = SvTYPE(sv);
+        if (type == SVt_ARRAY) return op->o_next;
+        SV *array = nullptr;
+        if (sv->flags & SVf_REF) {
+            array = SvRV(sv);
+            if (SvTYPE(array) != SVt_ARRAY) array = nullptr;
+        } else if (type == SVt_GLOB && !(op->o_private & OPP_LOCALIZE) && GvGP(sv)) {
+            array = GvAV(sv);
+        }
+        if (array) {
+            *stack_sp = array;
             return op->o_next;
         }
     }

@@ -41,3 +41,33 @@ nothing_here();
 sub target { return "target got @_" }
 sub jumper { goto &target }
 print jumper(5), "\n";                      # expect: target got 5
+
+#### a returned number is a copy of its own for each call
+sub half { my $x = shift; return $x / 2 }
+sub same { return $_[0] }
+my @r = map { half($_) } 1, 2, 3;
+print "@r\n";                               # expect: 0.5 1 1.5
+my $k = 7;
+my $c = same($k); $c++;
+print "$k $c\n";                            # expect: 7 8
+my @refs = map { \half($_) } 4, 6;
+print ${$refs[0]}, " ", ${$refs[1]}, "\n";  # expect: 2 3
+sub last_count { my @a = (5, 6); return $a[1] }
+print last_count() + last_count(), "\n";    # expect: 12
+
+#### deep recursion warns once per sub under -w and each depth has its own lexicals
+# switches: -w
+sub down { my $n = shift; my $here = $n; return $n ? down($n - 1) + ($here == $n ? 0 : 1) : 0 }
+print down(150), "\n";                      # expect: 0
+# stderr: Deep recursion on subroutine "down" at subs.t line 60.
+
+#### @_ of a named call is the argument list, also when localized
+sub count_args { return scalar(@_) . ":" . join(",", @_) }
+print count_args(1, 2), " ", count_args(), "\n";  # expect: 2:1,2 0:
+@g = (1, 2, 3);
+sub show_g { return "@g" }
+sub with_local { local @g = (9); return show_g() }
+print with_local(), " ", show_g(), "\n";    # expect: 9 1 2 3
+sub defined_later;
+eval { defined_later() };
+print $@;                                   # expect: Undefined subroutine &main::defined_later called at subs.t line 72.
