@@ -67,17 +67,24 @@ const char *glob_name_of(CV *cv) {
     return GvNAME(gv);
 }
 
-// Enters the pad of the next depth; the caller has pushed the context.
-void enter_depth(CV *cv) {
-    IV depth = ++SvCV(cv)->depth;
+// Enters the pad of the next depth; the caller has pushed the context and
+// saved the pad in use.
+void enter_depth_pad(CV *cv) {
+    xpvcv *code = SvCV(cv);
+    IV depth = ++code->depth;
     if (depth == 1) {
         sv_refcnt_inc(cv);
     } else {
         if (depth == 100 && dowarn) warn("Deep recursion on subroutine \"%s\"", glob_name_of(cv));
-        if (depth > SvAV(SvCV(cv)->padlist)->fill) add_depth_pad(cv, depth);
+        if (depth > SvAV(code->padlist)->fill) add_depth_pad(cv, depth);
     }
+    curpad = SvAV(SvAV(code->padlist)->array[depth])->array;
+}
+
+// The same, saving the pad in use first.
+void enter_depth(CV *cv) {
     save_sv_slot(reinterpret_cast<SV **>(&curpad));
-    curpad = SvAV(SvAV(SvCV(cv)->padlist)->array[depth])->array;
+    enter_depth_pad(cv);
 }
 
 // Makes the values between `first` and `last` the call's @_ (aliases).
@@ -154,7 +161,7 @@ CV *resolve_undefined(CV *cv, SV *item) {
 
 // ---------------------------------------------------------------- entersub
 
-static OP *enter_sub_body(CV *cv);
+static OP *enter_sub_body(CV *cv, bool pad_saved);
 
 CV *resolve_call_item(SV *item, OP **skip) {
     *skip = nullptr;
@@ -210,8 +217,8 @@ OP *pp_entersub() {
     SV *item = stack_sp >= stack_base + top_mark() + 1 ? *stack_sp-- : nullptr;
     if (CV *cv = plain_named_sub(item)) {
         scope_enter();
-        save_temps();
-        return enter_sub_body(cv);
+        save_sub_frame();
+        return enter_sub_body(cv, true);
     }
     OP *skip;
     CV *cv = resolve_call_item(item, &skip);
@@ -241,12 +248,13 @@ OP *pp_entersub() {
         if (!cv || is_undefined_sub(cv)) return die_op("No DBsub routine");
     }
     if (SvCV(cv)->xsub) return call_native(cv, want);
-    return enter_sub_body(cv);
+    return enter_sub_body(cv, false);
 }
 
 // Enters a sub that has a body: the context, the pad of the next depth and
-// @_; the scope and the temporaries' floor are already set.
-static OP *enter_sub_body(CV *cv) {
+// @_; the scope and the temporaries' floor are already set, and with
+// `pad_saved` the pad in use has been saved too.
+static OP *enter_sub_body(CV *cv, bool pad_saved) {
     U8 want = op_call_want(op);
     SV **mark = stack_base + pop_mark();
     bool has_args = op->o_flags & OPF_EXTRA_OPERAND;
@@ -259,7 +267,10 @@ static OP *enter_sub_body(CV *cv) {
     cx->sub.args_array = nullptr;
     cx->sub.saved_depth = static_cast<U16>(SvCV(cv)->depth);
     cx->sub.built_args = has_args;
-    enter_depth(cv);
+    if (pad_saved)
+        enter_depth_pad(cv);
+    else
+        enter_depth(cv);
     if (has_args) install_args(cx, mark + 1, stack_sp);
     return SvCV(cv)->start;
 }
@@ -297,9 +308,12 @@ OP *pp_leavesub() {
 OP *pp_return() {
     SV **mark = stack_base + pop_mark();
     if (active_stack == sorting_stack && return_from_sort_block(mark)) return nullptr;
-    I32 index = find_sub_context(context_index);
-    if (index < 0) return die_op("Can't return outside a subroutine");
-    unwind_contexts(index);
+    // usually the sub's own context is the innermost one
+    if (context_index < 0 || context_stack[context_index].type != CXt_SUB) {
+        I32 index = find_sub_context(context_index);
+        if (index < 0) return die_op("Can't return outside a subroutine");
+        unwind_contexts(index);
+    }
     // the results are above the mark: copy them before the scope goes
     I32 count = static_cast<I32>(stack_sp - mark);
     CONTEXT *cx = pop_context();

@@ -9,6 +9,7 @@
 #include "driver/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
+#include "runtime/stack.h"
 #include "symbols/gv.h"
 #include "values/av.h"
 #include "values/hv.h"
@@ -102,6 +103,14 @@ void save_clear_pad(I32 slot) {
     save_reserve(2);
     push_iv(slot);
     push_kind(SAVEt_CLEAR_PAD);
+}
+
+void save_sub_frame() {
+    save_reserve(3);
+    push_i32(temps_boundary);
+    push_ptr(curpad);
+    push_kind(SAVEt_SUB_FRAME);
+    temps_boundary = temps_top;
 }
 
 void save_hash_delete(HV *hv, const char *key, I32 klen) {
@@ -327,6 +336,10 @@ void leave_scope(I32 base) {
         case SAVEt_AV_SLOT:
         case SAVEt_HV_SLOT:
         case SAVEt_CHAR_SLOT: *static_cast<void **>(cells[1].ptr) = cells[0].ptr; break;
+        case SAVEt_SUB_FRAME:
+            curpad = static_cast<SV **>(cells[1].ptr);
+            temps_boundary = cells[0].i32;
+            break;
         case SAVEt_FREE_VALUE: sv_free(static_cast<SV *>(cells[0].ptr)); break;
         case SAVEt_FREE_BYTES: free_bytes(cells[0].ptr); break;
         case SAVEt_CALL_AT_EXIT:

@@ -176,7 +176,11 @@ static void restore_sub_context(CONTEXT *cx) {
         AV *&args = GvAV(underscore_glob);
         AV *own = args;
         args = cx->sub.saved_args_array;
-        sv_free(own);
+        // the pad still holds the call's own @_: usually only a count goes
+        if (own && own->refcnt > 1 && !sv_is_immortal(own))
+            --own->refcnt;
+        else
+            sv_free(own);
     }
     if (CV *cv = cx->sub.cv) {
         SvCV(cv)->depth = cx->sub.saved_depth;
