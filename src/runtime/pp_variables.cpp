@@ -224,25 +224,30 @@ OP *deref_aggregate(const deref_kind &kind) {
     return op->o_next;
 }
 
+// The array an rv2av operand plainly designates: the array itself, the
+// referent of a reference to one, or the array a glob already has when it
+// is not being localized; null when the general steps decide.
+SV *plain_array_operand(SV *sv) {
+    const U32 type = SvTYPE(sv);
+    if (type == SVt_ARRAY) return sv;
+    if (sv->flags & SVf_REF) {
+        SV *referent = SvRV(sv);
+        return SvTYPE(referent) == SVt_ARRAY ? referent : nullptr;
+    }
+    if (type == SVt_GLOB && !(op->o_private & OPP_LOCALIZE) && GvGP(sv)) return GvAV(sv);
+    return nullptr;
+}
+
 }  // namespace
 
-// An array asked for as a container (an element, slice or list op takes
-// it) needs none of the general steps when the operand is the array itself,
-// a reference to one, or a glob that has one and is not being localized.
 OP *pp_rv2av() {
-    if (op->o_flags & OPF_CONTAINER) {
-        SV *sv = *stack_sp;
-        const U32 type = SvTYPE(sv);
-        if (type == SVt_ARRAY) return op->o_next;
-        SV *array = nullptr;
-        if (sv->flags & SVf_REF) {
-            array = SvRV(sv);
-            if (SvTYPE(array) != SVt_ARRAY) array = nullptr;
-        } else if (type == SVt_GLOB && !(op->o_private & OPP_LOCALIZE) && GvGP(sv)) {
-            array = GvAV(sv);
-        }
-        if (array) {
+    if (SV *array = plain_array_operand(*stack_sp)) {
+        if (op->o_flags & OPF_CONTAINER) {
             *stack_sp = array;
+            return op->o_next;
+        }
+        if (op_in_list_context()) {
+            replace_top_by_elements(array);
             return op->o_next;
         }
     }

@@ -170,12 +170,12 @@ const OP *container_op(const OP *padav) {
     return padav;
 }
 
-// The element op, then the index op: the array is a pad array, the element
-// op is `op`'s consumer's consumer.
-template <operand_kind Index>
+// The combined fetch: the shape was checked when the form was chosen, so
+// the index op is the pad array op's next (after the rv2av when there is
+// one) and the element op follows it.
+template <operand_kind Index, bool ThroughRv2av>
 OP *run_pad_element() {
-    const OP *container = container_op(op);
-    const OP *index_op = container->o_next;
+    const OP *index_op = ThroughRv2av ? op->o_next->o_next : op->o_next;
     OP *element = index_op->o_next;
     SV *av = curpad[op->o_target];
     SV *index = operand_value<Index>(index_op);
@@ -186,6 +186,11 @@ OP *run_pad_element() {
     return push_pair_and_run(av, index, element);
 }
 
+template <operand_kind Index>
+run_fn pad_element_form(bool through_rv2av) {
+    return through_rv2av ? run_pad_element<Index, true> : run_pad_element<Index, false>;
+}
+
 run_fn pad_element_form(const OP *padav) {
     if (!(padav->o_flags & OPF_CONTAINER) || (padav->o_private & OPP_LOCALIZE)) return nullptr;
     const OP *container = container_op(padav);
@@ -193,9 +198,10 @@ run_fn pad_element_form(const OP *padav) {
     if (!index_op) return nullptr;
     const OP *element = index_op->o_next;
     if (!element || element->o_type != OP_AELEM || !runs_pair(element, container, index_op)) return nullptr;
+    const bool through_rv2av = container != padav;
     switch (kind_of(index_op)) {
-    case operand_kind::pad: return run_pad_element<operand_kind::pad>;
-    case operand_kind::constant: return run_pad_element<operand_kind::constant>;
+    case operand_kind::pad: return pad_element_form<operand_kind::pad>(through_rv2av);
+    case operand_kind::constant: return pad_element_form<operand_kind::constant>(through_rv2av);
     default: return nullptr;
     }
 }
