@@ -95,21 +95,27 @@ void install_args(CONTEXT *cx, SV **first, SV **last) {
         av_clear(args);
         body->av_flags &= ~AVf_OWNS;
     }
-    cx->sub.saved_args_array = GvAV(underscore_glob);
+    AV *&underscore = GvAV(underscore_glob);
+    cx->sub.saved_args_array = underscore;
     cx->sub.args_array = args;
-    GvAV(underscore_glob) = sv_refcnt_inc(args);
-    IV count = last - first + 1;
-    if (body->array != body->alloc) {
+    underscore = args;
+    ++args->refcnt;
+    const IV count = last - first + 1;
+    SV **slots = body->alloc;
+    if (body->array != slots) {
         // undo a shift of its start before reusing the storage
-        body->max += body->array - body->alloc;
-        body->array = body->alloc;
+        body->max += body->array - slots;
+        body->array = slots;
     }
-    if (count > body->max + 1) av_extend(args, static_cast<I32>(count - 1));
-    body = SvAV(args);
+    if (count > body->max + 1) {
+        av_extend(args, static_cast<I32>(count - 1));
+        body = SvAV(args);
+        slots = body->array;
+    }
     for (IV i = 0; i < count; ++i) {
         SV *value = first[i];
         value->flags &= ~SVf_MORTAL;
-        body->array[i] = value;
+        slots[i] = value;
     }
     body->fill = count - 1;
 }

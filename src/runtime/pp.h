@@ -115,11 +115,16 @@ inline void set_integer_value(SV *sv, IV i) {
 // without the general copy.
 inline SV *temp_copy(SV *sv) {
     const U32 held = sv->flags & (SVf_TYPE_MASK | SVf_OK_OFF_MASK | SVf_MAGIC_MASK);
-    if (!tainting) {
-        if (held == (U32{SVt_NUM} | SVf_NUM | SVf_NUM_PRIV)) return sv_2mortal(newSVnv(SvNVX(sv)));
-        if (held == (U32{SVt_INT} | SVf_INT | SVf_INT_PRIV)) return sv_2mortal(newSViv(SvIVX(sv)));
-    }
-    return sv_temp_copy(sv);
+    SV *copy;
+    if (held == (U32{SVt_NUM} | SVf_NUM | SVf_NUM_PRIV) && !tainting)
+        copy = newSVnv(SvNVX(sv));
+    else if (held == (U32{SVt_INT} | SVf_INT | SVf_INT_PRIV) && !tainting)
+        copy = newSViv(SvIVX(sv));
+    else
+        return sv_temp_copy(sv);
+    copy->flags |= SVf_MORTAL;  // new, so never read-only
+    push_temp(copy);
+    return copy;
 }
 
 // Copies a value that holds only an integer or only a float into a plain

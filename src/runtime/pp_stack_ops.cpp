@@ -25,10 +25,12 @@ OP *run_const_plain() {
 
 OP *pp_const() { return (op->o_run = quickened_run(op, run_const_plain))(); }
 
-OP *pp_gv() {
+OP *run_gv_plain() {
     push_with_room(gvop(op)->o_gv);
     return op->o_next;
 }
+
+OP *pp_gv() { return (op->o_run = quickened_run(op, run_gv_plain))(); }
 
 // split finds its pattern op on the stack in the slot of a value.
 OP *pp_pushre() {

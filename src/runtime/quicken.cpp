@@ -17,7 +17,7 @@ namespace {
 
 // ---------------------------------------------------------------- operand ops
 
-enum class operand_kind { none, pad, constant, package };
+enum class operand_kind { none, pad, constant, package, glob };
 
 // A pad scalar op pushes its variable and does nothing else unless it
 // introduces the variable or vivifies it.
@@ -30,6 +30,7 @@ operand_kind kind_of(const OP *o) {
     case OP_PADSV: return padsv_only_pushes(o) ? operand_kind::pad : operand_kind::none;
     case OP_CONST: return operand_kind::constant;
     case OP_GVSV: return (o->o_private & OPP_LOCALIZE) ? operand_kind::none : operand_kind::package;
+    case OP_GV: return operand_kind::glob;
     default: return operand_kind::none;
     }
 }
@@ -39,7 +40,8 @@ template <operand_kind Kind>
 inline SV *operand_value(const OP *o) {
     if constexpr (Kind == operand_kind::pad) return curpad[o->o_target];
     else if constexpr (Kind == operand_kind::constant) return static_cast<const op_sv *>(o)->o_sv;
-    else return GvSV(static_cast<const op_gv *>(o)->o_gv);
+    else if constexpr (Kind == operand_kind::package) return GvSV(static_cast<const op_gv *>(o)->o_gv);
+    else return static_cast<const op_gv *>(o)->o_gv;
 }
 
 // ---------------------------------------------------------------- consumers
@@ -66,8 +68,11 @@ bool takes_two_scalars(U16 type) {
     }
 }
 
+// (and the dereferences, whose operand is often a glob)
 bool takes_one_scalar(U16 type) {
     switch (type) {
+    case OP_RV2AV:
+    case OP_RV2HV:
     case OP_NEGATE:
     case OP_I_NEGATE:
     case OP_NOT:
@@ -139,6 +144,7 @@ run_fn pair_form(operand_kind second) {
 }
 
 run_fn pair_form(operand_kind first, operand_kind second) {
+    if (second == operand_kind::glob) return nullptr;
     switch (first) {
     case operand_kind::pad: return pair_form<operand_kind::pad>(second);
     case operand_kind::constant: return pair_form<operand_kind::constant>(second);
@@ -152,6 +158,7 @@ run_fn last_form(operand_kind kind) {
     case operand_kind::pad: return run_last_operand<operand_kind::pad>;
     case operand_kind::constant: return run_last_operand<operand_kind::constant>;
     case operand_kind::package: return run_last_operand<operand_kind::package>;
+    case operand_kind::glob: return run_last_operand<operand_kind::glob>;
     default: return nullptr;
     }
 }

@@ -1,6 +1,6 @@
 // Run-time specialisation of the ops that only push a value.
 //
-// The first time a pad scalar, constant, package scalar or pad array op
+// The first time a pad scalar, constant, package scalar, glob or pad array op
 // runs, it looks at the ops that follow it.  When it and the next operand
 // are the whole operand list of the op that consumes them (an arithmetic
 // operator, a comparison, an assignment, an element fetch), its run function
@@ -21,3 +21,4 @@ OP *run_padsv_plain() VESK_LINK(run_padsv_plain);
 OP *run_padav_plain() VESK_LINK(run_padav_plain);
 OP *run_const_plain() VESK_LINK(run_const_plain);
 OP *run_gvsv_plain() VESK_LINK(run_gvsv_plain);
+OP *run_gv_plain() VESK_LINK(run_gv_plain);

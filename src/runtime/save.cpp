@@ -318,6 +318,18 @@ void leave_scope(I32 base) {
     if (base < -1) croak("panic: corrupt saved stack index");
     while (save_index > base) {
         I32 kind = save_stack[--save_index].i32;
+        // what every sub call leaves, undone before the general checks
+        if (kind == SAVEt_CLEAR_PAD) {
+            save_index -= 1;
+            clear_pad_slot(save_stack[save_index].iv);
+            continue;
+        }
+        if (kind == SAVEt_SUB_FRAME) {
+            save_index -= 2;
+            curpad = static_cast<SV **>(save_stack[save_index + 1].ptr);
+            temps_boundary = save_stack[save_index].i32;
+            continue;
+        }
         if (kind < 0 || kind > SAVEt_LAST) croak("panic: leave_scope inconsistency");
         if (kind == SAVEt_MATCHER_BLOCK) {
             // the matcher restores its cells itself; drop them with their count
@@ -336,10 +348,6 @@ void leave_scope(I32 base) {
         case SAVEt_AV_SLOT:
         case SAVEt_HV_SLOT:
         case SAVEt_CHAR_SLOT: *static_cast<void **>(cells[1].ptr) = cells[0].ptr; break;
-        case SAVEt_SUB_FRAME:
-            curpad = static_cast<SV **>(cells[1].ptr);
-            temps_boundary = cells[0].i32;
-            break;
         case SAVEt_FREE_VALUE: sv_free(static_cast<SV *>(cells[0].ptr)); break;
         case SAVEt_FREE_BYTES: free_bytes(cells[0].ptr); break;
         case SAVEt_CALL_AT_EXIT:
@@ -364,7 +372,6 @@ void leave_scope(I32 base) {
             undo_glob_body(static_cast<GV *>(cells[0].ptr), static_cast<GSLOT *>(cells[1].ptr));
             break;
         case SAVEt_FREE_OP: op_destroy(static_cast<OP *>(cells[0].ptr)); break;
-        case SAVEt_CLEAR_PAD: clear_pad_slot(cells[0].iv); break;
         case SAVEt_HASH_DELETE:
             hv_delete(static_cast<HV *>(cells[2].ptr), static_cast<char *>(cells[1].ptr), cells[0].i32, HV_DISCARD);
             free_bytes(cells[1].ptr);

@@ -50,6 +50,13 @@ extern I32 temps_top VESK_LINK(temps_top);
 extern I32 temps_boundary VESK_LINK(temps_boundary);
 extern I32 temps_max VESK_LINK(temps_max);
 void temps_push(SV *sv) VESK_LINK(temps_push);
+// temps_push, in line while the stack has room.
+inline void push_temp(SV *sv) {
+    if (temps_top + 1 < temps_max)
+        temps_stack[++temps_top] = sv;
+    else
+        temps_push(sv);
+}
 void temps_free() VESK_LINK(temps_free);
 // Saves temps_boundary on the save stack and starts a new floor at the top.
 void save_temps() VESK_LINK(save_temps);
