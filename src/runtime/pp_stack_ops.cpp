@@ -2,10 +2,12 @@
 #include "runtime/pp.h"
 #include "runtime/quicken.h"
 
-OP *pp_pushmark() {
+OP *run_pushmark_plain() {
     push_mark();
     return op->o_next;
 }
+
+OP *pp_pushmark() { return quicken_and_run<run_pushmark_plain>(); }
 
 OP *pp_null() { return op->o_next; }
 
@@ -23,14 +25,14 @@ OP *run_const_plain() {
     return op->o_next;
 }
 
-OP *pp_const() { return (op->o_run = quickened_run(op, run_const_plain))(); }
+OP *pp_const() { return quicken_and_run<run_const_plain>(); }
 
 OP *run_gv_plain() {
     push_with_room(gvop(op)->o_gv);
     return op->o_next;
 }
 
-OP *pp_gv() { return (op->o_run = quickened_run(op, run_gv_plain))(); }
+OP *pp_gv() { return quicken_and_run<run_gv_plain>(); }
 
 // split finds its pattern op on the stack in the slot of a value.
 OP *pp_pushre() {

@@ -155,7 +155,7 @@ OP *run_gvsv_plain() {
     return op->o_next;
 }
 
-OP *pp_gvsv() { return (op->o_run = quickened_run(op, run_gvsv_plain))(); }
+OP *pp_gvsv() { return quicken_and_run<run_gvsv_plain>(); }
 
 OP *pp_rv2gv() {
     deref_result r = resolve_deref(*stack_sp, glob_kind, undefined_deref_is_fatal(OPF_LVALUE));
@@ -258,7 +258,7 @@ OP *pp_rv2hv() { return deref_aggregate(hash_kind); }
 
 // ---------------------------------------------------------------- lexical variables
 
-OP *pp_padsv() { return (op->o_run = quickened_run(op, run_padsv_plain))(); }
+OP *pp_padsv() { return quicken_and_run<run_padsv_plain>(); }
 
 OP *run_padsv_plain() {
     SV *sv = op_target();
@@ -272,7 +272,7 @@ OP *run_padsv_plain() {
     return op->o_next;
 }
 
-OP *pp_padav() { return (op->o_run = quickened_run(op, run_padav_plain))(); }
+OP *pp_padav() { return quicken_and_run<run_padav_plain>(); }
 
 OP *run_padav_plain() {
     AV *av = op_target();

@@ -46,8 +46,8 @@ inline SV *operand_value(const OP *o) {
 
 // ---------------------------------------------------------------- consumers
 
-// Operators taking exactly two scalars, or one, that use their operands
-// only as values on the stack: none of them starts a branch.
+// Operators taking exactly two scalars that use their operands only as
+// values on the stack: none of them starts a branch.
 bool takes_two_scalars(U16 type) {
     switch (type) {
     case OP_SASSIGN:
@@ -68,23 +68,6 @@ bool takes_two_scalars(U16 type) {
     }
 }
 
-// (and the dereferences, whose operand is often a glob)
-bool takes_one_scalar(U16 type) {
-    switch (type) {
-    case OP_RV2AV:
-    case OP_RV2HV:
-    case OP_NEGATE:
-    case OP_I_NEGATE:
-    case OP_NOT:
-    case OP_SQRT:
-    case OP_INT:
-    case OP_ABS:
-        return true;
-    default:
-        return type >= OP_PREINC && type <= OP_I_POSTDEC;
-    }
-}
-
 const OP *first_child(const OP *o) { return (o->o_flags & OPF_CHILDREN) ? unop(const_cast<OP *>(o))->o_first : nullptr; }
 
 // `consumer` has exactly the children `a` then `b`, run in that order just
@@ -94,13 +77,28 @@ bool runs_pair(const OP *consumer, const OP *a, const OP *b) {
            !b->o_sibling && a->o_next == b && b->o_next == consumer;
 }
 
-// `o` is the last child of `consumer` and runs just before it.
-bool runs_last(const OP *consumer, const OP *o) {
-    if (o->o_next != consumer || o->o_sibling) return false;
-    const OP *child = first_child(consumer);
-    if (takes_one_scalar(consumer->o_type)) return child == o;
-    if (!takes_two_scalars(consumer->o_type) || !child) return false;
-    return child->o_sibling == o;
+// The ops that get a combined form may chain into their next op; an op
+// chains only into one that does not chain further (a statement boundary
+// into one that chains at most once more), so the calls nest at most three
+// deep where the compiler does not turn them into jumps.
+bool may_chain(U16 type) {
+    switch (type) {
+    case OP_PADSV:
+    case OP_PADAV:
+    case OP_CONST:
+    case OP_GVSV:
+    case OP_GV:
+    case OP_PUSHMARK:
+    case OP_NEXTSTATE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool chains_into(const OP *o, const OP *next) {
+    if (!next || next->o_type == OP_NEXTSTATE) return false;
+    return o->o_type == OP_NEXTSTATE || !may_chain(next->o_type);
 }
 
 // ---------------------------------------------------------------- combined forms
@@ -115,7 +113,7 @@ inline OP *push_pair_and_run(SV *a, SV *b, OP *consumer) {
     return consumer->o_run();
 }
 
-// The operand op, then its consumer.
+// The operand op, then the op after it.
 template <operand_kind Kind>
 OP *run_last_operand() {
     OP *consumer = op->o_next;
@@ -215,16 +213,14 @@ run_fn pad_element_form(const OP *padav) {
 
 }  // namespace
 
-run_fn quickened_run(OP *o, run_fn plain) {
-    if (o->o_type == OP_PADAV) {
-        run_fn form = pad_element_form(o);
-        return form ? form : plain;
-    }
+run_fn quickened_run(OP *o, run_fn plain, run_fn chained) {
+    if (o->o_type == OP_PADAV)
+        if (run_fn form = pad_element_form(o)) return form;
     const operand_kind kind = kind_of(o);
     const OP *next = o->o_next;
-    if (kind == operand_kind::none || !next) return plain;
-    if (const OP *consumer = next->o_next; consumer && runs_pair(consumer, o, next))
-        if (run_fn form = pair_form(kind, kind_of(next))) return form;
-    if (runs_last(next, o)) return last_form(kind);
-    return plain;
+    if (kind != operand_kind::none && next)
+        if (const OP *consumer = next->o_next; consumer && runs_pair(consumer, o, next))
+            if (run_fn form = pair_form(kind, kind_of(next))) return form;
+    if (!chains_into(o, next)) return plain;
+    return kind != operand_kind::none ? last_form(kind) : chained;
 }

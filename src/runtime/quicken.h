@@ -11,10 +11,28 @@
 #pragma once
 
 #include "compiler/op.h"
+#include "driver/interp.h"
 #include "driver/link.h"
 
-// The run function op `o` keeps from now on: a combined form, or `plain`.
-run_fn quickened_run(OP *o, run_fn plain) VESK_LINK(quickened_run);
+// The run function op `o` keeps from now on: a combined form, `chained`
+// (`plain`, then the next op at once), or `plain`.
+run_fn quickened_run(OP *o, run_fn plain, run_fn chained) VESK_LINK(quickened_run);
+
+// The run function `Plain`, then the op it hands on, without a trip
+// through the run loop.
+template <OP *(*Plain)()>
+OP *run_chained() {
+    OP *next = Plain();
+    if (!next) return nullptr;
+    op = next;
+    return next->o_run();
+}
+
+// A quickened op's run function in the table: picks its form and runs it.
+template <OP *(*Plain)()>
+inline OP *quicken_and_run() {
+    return (op->o_run = quickened_run(op, Plain, run_chained<Plain>))();
+}
 
 // The plain run functions the quickened ops fall back to.
 OP *run_padsv_plain() VESK_LINK(run_padsv_plain);
@@ -22,3 +40,5 @@ OP *run_padav_plain() VESK_LINK(run_padav_plain);
 OP *run_const_plain() VESK_LINK(run_const_plain);
 OP *run_gvsv_plain() VESK_LINK(run_gvsv_plain);
 OP *run_gv_plain() VESK_LINK(run_gv_plain);
+OP *run_pushmark_plain() VESK_LINK(run_pushmark_plain);
+OP *run_nextstate_plain() VESK_LINK(run_nextstate_plain);
