@@ -1,13 +1,15 @@
-// Run-time specialisation of the ops that only push a value.
+// Run-time specialisation of the ops that only push a value, and of
+// statement boundaries.
 //
-// The first time a pad scalar, constant, package scalar, glob or pad array op
-// runs, it looks at the ops that follow it.  When it and the next operand
-// are the whole operand list of the op that consumes them (an arithmetic
-// operator, a comparison, an assignment, an element fetch), its run function
-// is replaced by one that pushes all the operands and runs the consumer at
-// once, saving a trip through the run loop per operand.  Otherwise it gets
-// its plain run function back.  Only the run function changes: the tree, its
-// links and what the consumer sees on the stack stay exactly as they were.
+// The first time a pad scalar, constant, package scalar, glob, pad array or
+// mark op runs, it looks at the ops that follow it.  When it and the next
+// operand are the whole operand list of the op that consumes them (an
+// arithmetic operator, a comparison, an assignment, an element fetch), its
+// run function is replaced by one that pushes all the operands and runs the
+// consumer at once.  Otherwise, when the op after it is of another kind, it
+// runs that op itself instead of returning to the run loop; a statement
+// boundary does the same.  Only run functions change: the tree, its links
+// and what each op sees on the stack stay exactly as they were.
 #pragma once
 
 #include "compiler/op.h"
@@ -18,12 +20,14 @@
 // (`plain`, then the next op at once), or `plain`.
 run_fn quickened_run(OP *o, run_fn plain, run_fn chained) VESK_LINK(quickened_run);
 
-// The run function `Plain`, then the op it hands on, without a trip
-// through the run loop.
+// The run function `Plain`, then the op after it without a trip through
+// the run loop; any other op it hands on (after an error caught by an
+// eval) goes back to the run loop.
 template <OP *(*Plain)()>
 OP *run_chained() {
+    OP *follower = op->o_next;
     OP *next = Plain();
-    if (!next) return nullptr;
+    if (next != follower) return next;
     op = next;
     return next->o_run();
 }

@@ -100,3 +100,12 @@ print $x * $y, "\n";                  # expect: 14
 my $z;
 $z = $y;
 print $z, " ", -$z, " ", !$z ? "f" : "t", "\n";  # expect: 7 -7 t
+
+#### a long run of operands in one statement, and errors inside a chain of ops
+$x = 1;
+my $code = 'my @l = (' . join(',', ('$x') x 50000) . '); scalar(@l)';
+print eval($code), "\n";              # expect: 50000
+my $z = 0;
+my $r = eval { my $q = 1 / $z; 1 };
+print defined $r ? "no error\n" : $@;  # expect: Illegal division by zero at combined_operands.t line 109.
+print "after\n";                      # expect: after
