@@ -113,18 +113,19 @@ inline void set_integer_value(SV *sv, IV i) {
 // A new temporary copy of `sv`, as sv_temp_copy makes it; a value that is
 // only an integer or only a float in a body of its own kind is copied
 // without the general copy.
+// A new value made a temporary (sv_2mortal, for a value that cannot be
+// read-only yet).
+inline SV *new_temp(SV *sv) {
+    sv->flags |= SVf_MORTAL;
+    push_temp(sv);
+    return sv;
+}
+
 inline SV *temp_copy(SV *sv) {
     const U32 held = sv->flags & (SVf_TYPE_MASK | SVf_OK_OFF_MASK | SVf_MAGIC_MASK);
-    SV *copy;
-    if (held == (U32{SVt_NUM} | SVf_NUM | SVf_NUM_PRIV) && !tainting)
-        copy = newSVnv(SvNVX(sv));
-    else if (held == (U32{SVt_INT} | SVf_INT | SVf_INT_PRIV) && !tainting)
-        copy = newSViv(SvIVX(sv));
-    else
-        return sv_temp_copy(sv);
-    copy->flags |= SVf_MORTAL;  // new, so never read-only
-    push_temp(copy);
-    return copy;
+    if (held == (U32{SVt_NUM} | SVf_NUM | SVf_NUM_PRIV) && !tainting) return new_temp(newSVnv(SvNVX(sv)));
+    if (held == (U32{SVt_INT} | SVf_INT | SVf_INT_PRIV) && !tainting) return new_temp(newSViv(SvIVX(sv)));
+    return sv_temp_copy(sv);
 }
 
 // Copies a value that holds only an integer or only a float into a plain

@@ -451,7 +451,7 @@ OP *pp_flop() {
         if (from <= to) {
             if (to - from >= 0x7fffffff) return die_op("Range iterator outside integer range");
             extend_stack(static_cast<I32>(to - from + 1));
-            for (IV i = from; i <= to; ++i) push_value(sv_2mortal(newSViv(i)));
+            for (IV i = from; i <= to; ++i) push_value(new_temp(newSViv(i)));
         }
         return op->o_next;
     }
