@@ -222,7 +222,7 @@ static inline CV *plain_named_sub(SV *item) {
 OP *pp_entersub() {
     SV *item = stack_sp >= stack_base + top_mark() + 1 ? *stack_sp-- : nullptr;
     if (CV *cv = plain_named_sub(item)) {
-        scope_enter();
+        open_scope(save_index);
         save_sub_frame();
         return enter_sub_body(cv, true);
     }
@@ -264,8 +264,8 @@ static OP *enter_sub_body(CV *cv, bool pad_saved) {
     U8 want = op_call_want(op);
     SV **mark = stack_base + pop_mark();
     bool has_args = op->o_flags & OPF_EXTRA_OPERAND;
-    push_return(op->o_next);
-    CONTEXT *cx = push_context(CXt_SUB, mark, want);
+    push_return_op(op->o_next);
+    CONTEXT *cx = push_context_record(CXt_SUB, mark, want);
     cx->sub.cv = cv;
     cx->sub.gv = nullptr;
     cx->sub.saved_default_output = nullptr;
