@@ -57,7 +57,8 @@ SV *prepare_element_lvalue(SV **slot) {
 // Replaces the array at the top of the stack by its elements.
 void replace_top_by_elements(AV *av) {
     --stack_sp;
-    const I32 count = av_len(av) + 1;
+    xpvav *body = SvAV(av);
+    const I32 count = static_cast<I32>(body->fill) + 1;
     if (count <= 0) return;
     extend_stack(count);
     if (SvRMAGICAL(av)) {
@@ -68,7 +69,8 @@ void replace_top_by_elements(AV *av) {
         }
         return;
     }
-    std::memcpy(stack_sp + 1, SvAV(av)->array, static_cast<size_t>(count) * sizeof(SV *));
+    SV **elements = body->array;
+    for (I32 i = 0; i < count; ++i) stack_sp[1 + i] = elements[i];
     stack_sp += count;
 }
 
