@@ -66,16 +66,19 @@ print $o < 3 ? "yes\n" : "no\n";      # expect: yes
 my @list = ($o);
 my $k = 0;
 print $list[$k] + 1, "\n";            # expect: plus(4,1)
+my $acc = $o;
+$acc += $two;
+print "$acc\n";                       # expect: plus(4,2)
 
 #### undefined operands warn at their own line
 # switches: -w
 my ($u, $one) = (undef, 1);
 my $r = $u + $one;
-# stderr: Use of uninitialized value at combined_operands.t line 73.
+# stderr: Use of uninitialized value at combined_operands.t line 76.
 my @a = (1);
 my $j = 0;
 $r = $a[$j] * $u;
-# stderr: Use of uninitialized value at combined_operands.t line 77.
+# stderr: Use of uninitialized value at combined_operands.t line 80.
 print "$r\n";                         # expect: 0
 
 #### integer results overflow into floating point
@@ -107,5 +110,5 @@ my $code = 'my @l = (' . join(',', ('$x') x 50000) . '); scalar(@l)';
 print eval($code), "\n";              # expect: 50000
 my $z = 0;
 my $r = eval { my $q = 1 / $z; 1 };
-print defined $r ? "no error\n" : $@;  # expect: Illegal division by zero at combined_operands.t line 109.
+print defined $r ? "no error\n" : $@;  # expect: Illegal division by zero at combined_operands.t line 112.
 print "after\n";                      # expect: after

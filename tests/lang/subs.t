@@ -71,3 +71,19 @@ print with_local(), " ", show_g(), "\n";    # expect: 9 1 2 3
 sub defined_later;
 eval { defined_later() };
 print $@;                                   # expect: Undefined subroutine &main::defined_later called at subs.t line 72.
+
+#### a die deep in calls restores each caller's lexicals and temporaries
+sub thrower { my $x = "inner"; die "oops\n" if $_[0] == 0; return thrower($_[0] - 1) . $x }
+sub catcher { my $y = "outer"; my $r = eval { thrower(3) }; return "$y " . (defined $r ? $r : $@) }
+print catcher();                            # expect: outer oops
+print join(",", map { catcher() =~ /outer/ ? "ok" : "bad" } 1 .. 3), "\n";  # expect: ok,ok,ok
+
+#### goto &sub and return from inside a loop keep depths and pads apart
+sub count_down { my $n = shift; return "done" if $n == 0; @_ = ($n - 1); goto &count_down }
+print count_down(5), "\n";                  # expect: done
+sub first_big { my $limit = shift; my $v; for $v (@_) { return $v if $v > $limit } return "none" }
+print first_big(2, 1, 5, 9), " ", first_big(10, 1, 2), "\n";  # expect: 5 none
+sub depth_sum { my $n = shift; my $here = $n; return 0 unless $n; my $below = depth_sum($n - 1); return $here + $below }
+print depth_sum(10), "\n";                  # expect: 55
+my @sorted = sort { return $b <=> $a } 3, 1, 2;
+print "@sorted\n";                          # expect: 3 2 1
