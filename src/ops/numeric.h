@@ -17,8 +17,16 @@
 
 // ---------------------------------------------------------------- operands
 
-// The number of a value: its float when valid, else the conversion.
-inline NV number_of(SV *sv) { return SvNV(sv); }
+// The number of a value: its float when valid, else the conversion.  A
+// read-only integer (a constant) is converted in place, as the general
+// conversion does for it without caching anything.
+inline NV number_of(SV *sv) {
+    const U32 f = sv->flags;
+    if (f & SVf_NUM) return SvNVX(sv);
+    constexpr U32 looked_at = SVf_GET_MAGIC | SVf_REF | SVf_NUM_PRIV | SVf_STR_PRIV | SVf_INT_PRIV | SVf_FROZEN;
+    if ((f & looked_at) == (SVf_INT_PRIV | SVf_FROZEN)) return static_cast<NV>(SvIVX(sv));
+    return sv_2nv(sv);
+}
 // The integer of a value: its integer when valid, else the conversion.
 inline IV integer_of(SV *sv) { return SvIV(sv); }
 

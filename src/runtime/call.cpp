@@ -67,17 +67,24 @@ const char *glob_name_of(CV *cv) {
     return GvNAME(gv);
 }
 
-// Enters the pad of the next depth; the caller has pushed the context.
-void enter_depth(CV *cv) {
-    IV depth = ++SvCV(cv)->depth;
+// Enters the pad of the next depth; the caller has pushed the context and
+// saved the pad in use.
+void enter_depth_pad(CV *cv) {
+    xpvcv *code = SvCV(cv);
+    IV depth = ++code->depth;
     if (depth == 1) {
         sv_refcnt_inc(cv);
     } else {
         if (depth == 100 && dowarn) warn("Deep recursion on subroutine \"%s\"", glob_name_of(cv));
-        if (depth > SvAV(SvCV(cv)->padlist)->fill) add_depth_pad(cv, depth);
+        if (depth > SvAV(code->padlist)->fill) add_depth_pad(cv, depth);
     }
+    curpad = SvAV(SvAV(code->padlist)->array[depth])->array;
+}
+
+// The same, saving the pad in use first.
+void enter_depth(CV *cv) {
     save_sv_slot(reinterpret_cast<SV **>(&curpad));
-    curpad = SvAV(SvAV(SvCV(cv)->padlist)->array[depth])->array;
+    enter_depth_pad(cv);
 }
 
 // Makes the values between `first` and `last` the call's @_ (aliases).
@@ -88,21 +95,27 @@ void install_args(CONTEXT *cx, SV **first, SV **last) {
         av_clear(args);
         body->av_flags &= ~AVf_OWNS;
     }
-    cx->sub.saved_args_array = GvAV(underscore_glob);
+    AV *&underscore = GvAV(underscore_glob);
+    cx->sub.saved_args_array = underscore;
     cx->sub.args_array = args;
-    GvAV(underscore_glob) = sv_refcnt_inc(args);
-    IV count = last - first + 1;
-    if (body->array != body->alloc) {
+    underscore = args;
+    ++args->refcnt;
+    const IV count = last - first + 1;
+    SV **slots = body->alloc;
+    if (body->array != slots) {
         // undo a shift of its start before reusing the storage
-        body->max += body->array - body->alloc;
-        body->array = body->alloc;
+        body->max += body->array - slots;
+        body->array = slots;
     }
-    if (count > body->max + 1) av_extend(args, static_cast<I32>(count - 1));
-    body = SvAV(args);
+    if (count > body->max + 1) {
+        av_extend(args, static_cast<I32>(count - 1));
+        body = SvAV(args);
+        slots = body->array;
+    }
     for (IV i = 0; i < count; ++i) {
         SV *value = first[i];
         value->flags &= ~SVf_MORTAL;
-        body->array[i] = value;
+        slots[i] = value;
     }
     body->fill = count - 1;
 }
@@ -154,6 +167,8 @@ CV *resolve_undefined(CV *cv, SV *item) {
 
 // ---------------------------------------------------------------- entersub
 
+static OP *enter_sub_body(CV *cv, bool pad_saved);
+
 CV *resolve_call_item(SV *item, OP **skip) {
     *skip = nullptr;
     if (!item) return nullptr;
@@ -196,8 +211,21 @@ CV *resolve_call_item(SV *item, OP **skip) {
     return GvCV(gv) ? GvCV(gv) : declare_stub_sub(gv);
 }
 
+// The sub a call names through a glob, when it has a body and the call
+// needs no debugger hook; null otherwise.
+static inline CV *plain_named_sub(SV *item) {
+    if (!item || SvTYPE(item) != SVt_GLOB || (op->o_private & OPP_DEBUG_CALL)) return nullptr;
+    CV *cv = GvCV(item);
+    return cv && SvCV(cv)->root && !SvCV(cv)->xsub ? cv : nullptr;
+}
+
 OP *pp_entersub() {
     SV *item = stack_sp >= stack_base + top_mark() + 1 ? *stack_sp-- : nullptr;
+    if (CV *cv = plain_named_sub(item)) {
+        open_scope(save_index);
+        save_sub_frame();
+        return enter_sub_body(cv, true);
+    }
     OP *skip;
     CV *cv = resolve_call_item(item, &skip);
     if (skip) return skip;
@@ -226,11 +254,18 @@ OP *pp_entersub() {
         if (!cv || is_undefined_sub(cv)) return die_op("No DBsub routine");
     }
     if (SvCV(cv)->xsub) return call_native(cv, want);
+    return enter_sub_body(cv, false);
+}
 
+// Enters a sub that has a body: the context, the pad of the next depth and
+// @_; the scope and the temporaries' floor are already set, and with
+// `pad_saved` the pad in use has been saved too.
+static OP *enter_sub_body(CV *cv, bool pad_saved) {
+    U8 want = op_call_want(op);
     SV **mark = stack_base + pop_mark();
     bool has_args = op->o_flags & OPF_EXTRA_OPERAND;
-    push_return(op->o_next);
-    CONTEXT *cx = push_context(CXt_SUB, mark, want);
+    push_return_op(op->o_next);
+    CONTEXT *cx = push_context_record(CXt_SUB, mark, want);
     cx->sub.cv = cv;
     cx->sub.gv = nullptr;
     cx->sub.saved_default_output = nullptr;
@@ -238,7 +273,10 @@ OP *pp_entersub() {
     cx->sub.args_array = nullptr;
     cx->sub.saved_depth = static_cast<U16>(SvCV(cv)->depth);
     cx->sub.built_args = has_args;
-    enter_depth(cv);
+    if (pad_saved)
+        enter_depth_pad(cv);
+    else
+        enter_depth(cv);
     if (has_args) install_args(cx, mark + 1, stack_sp);
     return SvCV(cv)->start;
 }
@@ -265,7 +303,7 @@ OP *pp_leavesub() {
     } else {
         SV *result = *stack_sp;
         stack_sp = base + 1;
-        *stack_sp = SvTEMP(result) ? result : sv_temp_copy(result);
+        *stack_sp = SvTEMP(result) ? result : temp_copy(result);
     }
     release_args(cx);
     cur_match = cx->saved_match;
@@ -276,9 +314,12 @@ OP *pp_leavesub() {
 OP *pp_return() {
     SV **mark = stack_base + pop_mark();
     if (active_stack == sorting_stack && return_from_sort_block(mark)) return nullptr;
-    I32 index = find_sub_context(context_index);
-    if (index < 0) return die_op("Can't return outside a subroutine");
-    unwind_contexts(index);
+    // usually the sub's own context is the innermost one
+    if (context_index < 0 || context_stack[context_index].type != CXt_SUB) {
+        I32 index = find_sub_context(context_index);
+        if (index < 0) return die_op("Can't return outside a subroutine");
+        unwind_contexts(index);
+    }
     // the results are above the mark: copy them before the scope goes
     I32 count = static_cast<I32>(stack_sp - mark);
     CONTEXT *cx = pop_context();
@@ -294,7 +335,7 @@ OP *pp_return() {
         return die_op("panic: return");
     }
     if (cx->call_want == G_SCALAR) {
-        SV *result = count ? sv_temp_copy(*stack_sp) : &sv_undef;
+        SV *result = count ? temp_copy(*stack_sp) : &sv_undef;
         stack_sp = base + 1;
         *stack_sp = result;
     } else {

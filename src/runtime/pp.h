@@ -49,6 +49,24 @@ inline I32 clamp_index(IV i) {
     return i > INT32_MAX ? INT32_MAX : i < INT32_MIN ? INT32_MIN : static_cast<I32>(i);
 }
 
+// The slot of element `index_value` of `av` when the fetch needs none of
+// the general steps: an array without a tie or other magic, an integer index
+// from 0 up naming an element that exists, and no `$[` to subtract; null
+// otherwise (the general fetch then decides).
+inline SV **plain_element_slot(SV *av, SV *index_value) {
+    if ((av->flags & (SVf_TYPE_MASK | SVf_OTHER_MAGIC)) != SVt_ARRAY || !(index_value->flags & SVf_INT)) return nullptr;
+    const IV index = SvIVX(index_value);
+    xpvav *body = SvAV(av);
+    if (index < 0 || index > body->fill || (index > 0 && statement_index_base() != 0)) return nullptr;
+    SV **slot = &body->array[index];
+    return *slot == &sv_undef ? nullptr : slot;
+}
+// An element op that needs no step after the fetch: not `local`, nothing
+// to vivify.
+inline bool element_needs_no_preparation(const OP *o) {
+    return !(o->o_flags & OPF_LVALUE) || !(o->o_private & (OPP_LOCALIZE | OPP_VIVIFY_ARRAY | OPP_VIVIFY_HASH));
+}
+
 // Pushes the keys and/or the values of a hash as new temporaries, key
 // before value, restarting its iterator (a hash in list context, keys,
 // values).  A null hash pushes nothing.
@@ -90,6 +108,24 @@ inline void set_integer_value(SV *sv, IV i) {
     }
     sv_setiv(sv, i);
     run_set_magic(sv);
+}
+
+// A new temporary copy of `sv`, as sv_temp_copy makes it; a value that is
+// only an integer or only a float in a body of its own kind is copied
+// without the general copy.
+// A new value made a temporary (sv_2mortal, for a value that cannot be
+// read-only yet).
+inline SV *new_temp(SV *sv) {
+    sv->flags |= SVf_MORTAL;
+    push_temp(sv);
+    return sv;
+}
+
+inline SV *temp_copy(SV *sv) {
+    const U32 held = sv->flags & (SVf_TYPE_MASK | SVf_OK_OFF_MASK | SVf_MAGIC_MASK);
+    if (held == (U32{SVt_NUM} | SVf_NUM | SVf_NUM_PRIV) && !tainting) return new_temp(newSVnv(SvNVX(sv)));
+    if (held == (U32{SVt_INT} | SVf_INT | SVf_INT_PRIV) && !tainting) return new_temp(newSViv(SvIVX(sv)));
+    return sv_temp_copy(sv);
 }
 
 // Copies a value that holds only an integer or only a float into a plain

@@ -138,7 +138,7 @@ OP *pp_aassign() {
             return die_op("Modification of a read-only value attempted");
         }
         if (right <= last_right) {
-            sv_setsv(target, *right);
+            if (!copy_plain_number(target, *right)) sv_setsv(target, *right);
             *right++ = target;
         } else {
             sv_setsv(target, &sv_undef);
@@ -159,7 +159,7 @@ OP *pp_aassign() {
         stack_sp = end;
     } else {
         SV *count = op_target();
-        sv_setiv(count, last_right - first_right + 1);
+        set_integer_value(count, last_right - first_right + 1);
         stack_sp = first_right;
         *stack_sp = count;
     }

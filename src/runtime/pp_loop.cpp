@@ -128,9 +128,28 @@ OP *pp_iter() {
     return op->o_next;
 }
 
+// Loop results that nobody takes need no copies: the loop is in void
+// context, or the next op is a statement boundary (which cuts the stack
+// back and frees the temporaries), and making the copies would not be
+// seen (no value is magical, so none would be fetched, and none is a
+// reference, which a copy would hold on to for a little longer).
+static bool loop_results_unused(SV **values_from) {
+    if (!(op->o_private & OPP_VOID)) {
+        const U16 next = op->o_next ? op->o_next->o_type : U16{OP_NULL};
+        if (next != OP_NEXTSTATE && next != OP_UNSTACK) return false;
+    }
+    for (SV **item = values_from + 1; item <= stack_sp; ++item)
+        if ((*item)->flags & (SVf_REF | SVf_MAGIC_MASK)) return false;
+    return true;
+}
+
 OP *pp_leaveloop() {
     CONTEXT *cx = pop_context();
-    place_loop_results(cx->loop.iteration_sp, stack_base + cx->base_sp, cx->call_want, op->o_private & OPP_VOID);
+    SV **values_from = stack_base + cx->base_sp;
+    if (loop_results_unused(values_from))
+        stack_sp = stack_base + cx->loop.iteration_sp;
+    else
+        place_loop_results(cx->loop.iteration_sp, values_from, cx->call_want, op->o_private & OPP_VOID);
     cur_match = cx->saved_match;  // read before any scope is left
     scope_leave();
     scope_leave();
@@ -432,7 +451,7 @@ OP *pp_flop() {
         if (from <= to) {
             if (to - from >= 0x7fffffff) return die_op("Range iterator outside integer range");
             extend_stack(static_cast<I32>(to - from + 1));
-            for (IV i = from; i <= to; ++i) push_value(sv_2mortal(newSViv(i)));
+            for (IV i = from; i <= to; ++i) push_value(new_temp(newSViv(i)));
         }
         return op->o_next;
     }

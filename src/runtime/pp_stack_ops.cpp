@@ -1,10 +1,13 @@
 // Marks, constants and the ops that only pass values along.
 #include "runtime/pp.h"
+#include "runtime/quicken.h"
 
-OP *pp_pushmark() {
+OP *run_pushmark_plain() {
     push_mark();
     return op->o_next;
 }
+
+OP *pp_pushmark() { return quicken_and_run<run_pushmark_plain>(); }
 
 OP *pp_null() { return op->o_next; }
 
@@ -17,15 +20,19 @@ OP *pp_stub() {
     return op->o_next;
 }
 
-OP *pp_const() {
+OP *run_const_plain() {
     push_with_room(svop(op)->o_sv);
     return op->o_next;
 }
 
-OP *pp_gv() {
+OP *pp_const() { return quicken_and_run<run_const_plain>(); }
+
+OP *run_gv_plain() {
     push_with_room(gvop(op)->o_gv);
     return op->o_next;
 }
+
+OP *pp_gv() { return quicken_and_run<run_gv_plain>(); }
 
 // split finds its pattern op on the stack in the slot of a value.
 OP *pp_pushre() {

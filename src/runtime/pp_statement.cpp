@@ -4,6 +4,7 @@
 #include "driver/interp.h"
 #include "magic/signals_env.h"
 #include "runtime/save.h"
+#include "runtime/quicken.h"
 #include "runtime/stack.h"
 
 // Cuts the argument stack back to the base of the innermost context (the
@@ -12,7 +13,9 @@ static inline void cut_stack_to_context_base() {
     stack_sp = stack_base + (context_index >= 0 ? context_stack[context_index].base_sp : 0);
 }
 
-OP *pp_nextstate() {
+OP *pp_nextstate() { return quicken_and_run<run_nextstate_plain>(); }
+
+OP *run_nextstate_plain() {
     cur_statement = stmtop(op);
     tainted = false;
     cut_stack_to_context_base();

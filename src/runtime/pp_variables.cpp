@@ -6,6 +6,7 @@
 
 #include "magic/mg.h"
 #include "runtime/pp.h"
+#include "runtime/quicken.h"
 #include "runtime/save.h"
 #include "symbols/gv.h"
 #include "values/av.h"
@@ -56,7 +57,8 @@ SV *prepare_element_lvalue(SV **slot) {
 // Replaces the array at the top of the stack by its elements.
 void replace_top_by_elements(AV *av) {
     --stack_sp;
-    const I32 count = av_len(av) + 1;
+    xpvav *body = SvAV(av);
+    const I32 count = static_cast<I32>(body->fill) + 1;
     if (count <= 0) return;
     extend_stack(count);
     if (SvRMAGICAL(av)) {
@@ -67,7 +69,8 @@ void replace_top_by_elements(AV *av) {
         }
         return;
     }
-    std::memcpy(stack_sp + 1, SvAV(av)->array, static_cast<size_t>(count) * sizeof(SV *));
+    SV **elements = body->array;
+    for (I32 i = 0; i < count; ++i) stack_sp[1 + i] = elements[i];
     stack_sp += count;
 }
 
@@ -148,11 +151,13 @@ OP *undefined_aggregate() {
 
 // ---------------------------------------------------------------- package variables
 
-OP *pp_gvsv() {
+OP *run_gvsv_plain() {
     GV *gv = gvop(op)->o_gv;
     push_with_room((op->o_private & OPP_LOCALIZE) ? save_global_scalar(gv) : GvSV(gv));
     return op->o_next;
 }
+
+OP *pp_gvsv() { return quicken_and_run<run_gvsv_plain>(); }
 
 OP *pp_rv2gv() {
     deref_result r = resolve_deref(*stack_sp, glob_kind, undefined_deref_is_fatal(OPF_LVALUE));
@@ -221,15 +226,43 @@ OP *deref_aggregate(const deref_kind &kind) {
     return op->o_next;
 }
 
+// The array an rv2av operand plainly designates: the array itself, the
+// referent of a reference to one, or the array a glob already has when it
+// is not being localized; null when the general steps decide.
+SV *plain_array_operand(SV *sv) {
+    const U32 type = SvTYPE(sv);
+    if (type == SVt_ARRAY) return sv;
+    if (sv->flags & SVf_REF) {
+        SV *referent = SvRV(sv);
+        return SvTYPE(referent) == SVt_ARRAY ? referent : nullptr;
+    }
+    if (type == SVt_GLOB && !(op->o_private & OPP_LOCALIZE) && GvGP(sv)) return GvAV(sv);
+    return nullptr;
+}
+
 }  // namespace
 
-OP *pp_rv2av() { return deref_aggregate(array_kind); }
+OP *pp_rv2av() {
+    if (SV *array = plain_array_operand(*stack_sp)) {
+        if (op->o_flags & OPF_CONTAINER) {
+            *stack_sp = array;
+            return op->o_next;
+        }
+        if (op_in_list_context()) {
+            replace_top_by_elements(array);
+            return op->o_next;
+        }
+    }
+    return deref_aggregate(array_kind);
+}
 
 OP *pp_rv2hv() { return deref_aggregate(hash_kind); }
 
 // ---------------------------------------------------------------- lexical variables
 
-OP *pp_padsv() {
+OP *pp_padsv() { return quicken_and_run<run_padsv_plain>(); }
+
+OP *run_padsv_plain() {
     SV *sv = op_target();
     push_with_room(sv);
     if (op->o_flags & OPF_LVALUE) {
@@ -241,7 +274,9 @@ OP *pp_padsv() {
     return op->o_next;
 }
 
-OP *pp_padav() {
+OP *pp_padav() { return quicken_and_run<run_padav_plain>(); }
+
+OP *run_padav_plain() {
     AV *av = op_target();
     if (op->o_private & OPP_LOCALIZE) save_clear_pad(static_cast<I32>(op->o_target));
     push_with_room(av);
@@ -282,6 +317,10 @@ OP *pp_aelemfast() {
 OP *pp_aelem() {
     SV *index_value = pop_value();
     SV *container = *stack_sp;
+    if (SV **slot = plain_element_slot(container, index_value); slot && element_needs_no_preparation(op)) {
+        *stack_sp = *slot;
+        return op->o_next;
+    }
     IV index = SvIV(index_value);
     if (index > 0) index -= statement_index_base();  // negative indices count from the end as written
     const I32 key = clamp_index(index);

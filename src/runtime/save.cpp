@@ -9,6 +9,7 @@
 #include "driver/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
+#include "runtime/stack.h"
 #include "symbols/gv.h"
 #include "values/av.h"
 #include "values/hv.h"
@@ -28,41 +29,46 @@ void save_reserve(I32 cells) {
     save_max = capacity;
 }
 
+// save_reserve, with the common case (room left) in line.
+static inline void reserve(I32 cells) {
+    if (save_index + cells > save_max) save_reserve(cells);
+}
+
 static inline void push_ptr(void *p) { save_stack[save_index++].ptr = p; }
 static inline void push_i32(I32 i) { save_stack[save_index++].i32 = i; }
 static inline void push_iv(IV i) { save_stack[save_index++].iv = i; }
 static inline void push_kind(save_kind kind) { save_stack[save_index++].i32 = kind; }
 
 void save_int_var(int *address) {
-    save_reserve(3);
+    reserve(3);
     push_i32(*address);
     push_ptr(address);
     push_kind(SAVEt_INT);
 }
 
 void save_long_var(long *address) {
-    save_reserve(3);
+    reserve(3);
     save_stack[save_index++].lng = *address;
     push_ptr(address);
     push_kind(SAVEt_LONG);
 }
 
 void save_I32(I32 *address) {
-    save_reserve(3);
+    reserve(3);
     push_i32(*address);
     push_ptr(address);
     push_kind(SAVEt_I32);
 }
 
 void save_iv_var(IV *address) {
-    save_reserve(3);
+    reserve(3);
     push_iv(*address);
     push_ptr(address);
     push_kind(SAVEt_IV);
 }
 
 static void save_pointer_slot(void **address, save_kind kind) {
-    save_reserve(3);
+    reserve(3);
     push_ptr(*address);
     push_ptr(address);
     push_kind(kind);
@@ -74,38 +80,46 @@ void save_hv_slot(HV **address) { save_pointer_slot(reinterpret_cast<void **>(ad
 void save_char_slot(char **address) { save_pointer_slot(reinterpret_cast<void **>(address), SAVEt_CHAR_SLOT); }
 
 void save_free_value(SV *sv) {
-    save_reserve(2);
+    reserve(2);
     push_ptr(sv);
     push_kind(SAVEt_FREE_VALUE);
 }
 
 void save_free_bytes(void *block) {
-    save_reserve(2);
+    reserve(2);
     push_ptr(block);
     push_kind(SAVEt_FREE_BYTES);
 }
 
 void save_call_at_exit(void (*function)(void *), void *argument) {
-    save_reserve(3);
+    reserve(3);
     push_ptr(reinterpret_cast<void *>(function));
     push_ptr(argument);
     push_kind(SAVEt_CALL_AT_EXIT);
 }
 
 void save_free_op(OP *o) {
-    save_reserve(2);
+    reserve(2);
     push_ptr(o);
     push_kind(SAVEt_FREE_OP);
 }
 
 void save_clear_pad(I32 slot) {
-    save_reserve(2);
+    reserve(2);
     push_iv(slot);
     push_kind(SAVEt_CLEAR_PAD);
 }
 
+void save_sub_frame() {
+    reserve(3);
+    push_i32(temps_boundary);
+    push_ptr(curpad);
+    push_kind(SAVEt_SUB_FRAME);
+    temps_boundary = temps_top;
+}
+
 void save_hash_delete(HV *hv, const char *key, I32 klen) {
-    save_reserve(4);
+    reserve(4);
     push_i32(klen);
     push_ptr(dup_string_n(key, klen));
     push_ptr(hv);
@@ -113,13 +127,13 @@ void save_hash_delete(HV *hv, const char *key, I32 klen) {
 }
 
 void save_glob_clear(GV *gv) {
-    save_reserve(2);
+    reserve(2);
     push_ptr(gv);
     push_kind(SAVEt_GLOB_CLEAR);
 }
 
 void save_value_copy(SV *sv) {
-    save_reserve(3);
+    reserve(3);
     push_ptr(sv);
     push_ptr(newSVsv(sv));
     push_kind(SAVEt_VALUE_COPY);
@@ -183,7 +197,7 @@ static void restore_local_scalar(SV **slot, SV *old) {
 
 SV *save_global_scalar(GV *gv) {
     SV *old = GvSV(gv);
-    save_reserve(3);
+    reserve(3);
     push_ptr(gv);
     push_ptr(old);
     push_kind(SAVEt_GLOBAL_SCALAR);
@@ -192,7 +206,7 @@ SV *save_global_scalar(GV *gv) {
 
 SV *save_scalar_slot(SV **address) {
     SV *old = *address;
-    save_reserve(3);
+    reserve(3);
     push_ptr(address);
     push_ptr(old);
     push_kind(SAVEt_SCALAR_SLOT);
@@ -201,7 +215,7 @@ SV *save_scalar_slot(SV **address) {
 
 AV *save_global_array(GV *gv) {
     gv_AVadd(gv);
-    save_reserve(3);
+    reserve(3);
     push_ptr(gv);
     push_ptr(GvAV(gv));
     push_kind(SAVEt_GLOBAL_ARRAY);
@@ -210,7 +224,7 @@ AV *save_global_array(GV *gv) {
 
 HV *save_global_hash(GV *gv) {
     gv_HVadd(gv);
-    save_reserve(3);
+    reserve(3);
     push_ptr(gv);
     push_ptr(GvHV(gv));
     push_kind(SAVEt_GLOBAL_HASH);
@@ -218,7 +232,7 @@ HV *save_global_hash(GV *gv) {
 }
 
 void save_glob_body(GV *gv, bool share) {
-    save_reserve(3);
+    reserve(3);
     push_ptr(sv_refcnt_inc(gv));
     push_ptr(GvGP(gv));
     push_kind(SAVEt_GLOB_BODY);
@@ -309,6 +323,18 @@ void leave_scope(I32 base) {
     if (base < -1) croak("panic: corrupt saved stack index");
     while (save_index > base) {
         I32 kind = save_stack[--save_index].i32;
+        // what every sub call leaves, undone before the general checks
+        if (kind == SAVEt_CLEAR_PAD) {
+            save_index -= 1;
+            clear_pad_slot(save_stack[save_index].iv);
+            continue;
+        }
+        if (kind == SAVEt_SUB_FRAME) {
+            save_index -= 2;
+            curpad = static_cast<SV **>(save_stack[save_index + 1].ptr);
+            temps_boundary = save_stack[save_index].i32;
+            continue;
+        }
         if (kind < 0 || kind > SAVEt_LAST) croak("panic: leave_scope inconsistency");
         if (kind == SAVEt_MATCHER_BLOCK) {
             // the matcher restores its cells itself; drop them with their count
@@ -351,7 +377,6 @@ void leave_scope(I32 base) {
             undo_glob_body(static_cast<GV *>(cells[0].ptr), static_cast<GSLOT *>(cells[1].ptr));
             break;
         case SAVEt_FREE_OP: op_destroy(static_cast<OP *>(cells[0].ptr)); break;
-        case SAVEt_CLEAR_PAD: clear_pad_slot(cells[0].iv); break;
         case SAVEt_HASH_DELETE:
             hv_delete(static_cast<HV *>(cells[2].ptr), static_cast<char *>(cells[1].ptr), cells[0].i32, HV_DISCARD);
             free_bytes(cells[1].ptr);

@@ -35,7 +35,8 @@ enum save_kind : I32 {
     SAVEt_HASH_DELETE = 19,
     SAVEt_CALL_AT_EXIT = 20,
     SAVEt_MATCHER_BLOCK = 21,
-    SAVEt_LAST = SAVEt_MATCHER_BLOCK,
+    SAVEt_SUB_FRAME = 22,
+    SAVEt_LAST = SAVEt_SUB_FRAME,
 };
 
 extern save_cell *save_stack VESK_LINK(save_stack);
@@ -60,6 +61,9 @@ void save_free_value(SV *sv) VESK_LINK(save_free_value);
 void save_free_op(OP *o) VESK_LINK(save_free_op);
 void save_free_bytes(void *block) VESK_LINK(save_free_bytes);
 void save_clear_pad(I32 slot) VESK_LINK(save_clear_pad);
+// What a sub call puts back when it ends, in one entry: the floor of the
+// temporaries (a new floor starts at the top) and the pad in use.
+void save_sub_frame() VESK_LINK(save_sub_frame);
 void save_call_at_exit(void (*function)(void *), void *argument) VESK_LINK(save_call_at_exit);
 void save_value_copy(SV *sv) VESK_LINK(save_value_copy);
 void save_value_copies(AV *array, I32 n) VESK_LINK(save_value_copies);

@@ -90,12 +90,11 @@ void grow_mark_stack() {
     mark_stack_max = mark_stack + new_size;
 }
 
-void scope_enter() {
-    if (scope_index == scope_max) {
-        scope_max = three_halves(scope_max);
-        scope_stack = realloc_array<I32>(scope_stack, scope_max);
-    }
-    scope_stack[scope_index++] = save_index;
+void scope_enter() { open_scope(save_index); }
+
+void grow_scope_stack() {
+    scope_max = three_halves(scope_max);
+    scope_stack = realloc_array<I32>(scope_stack, scope_max);
 }
 
 void scope_leave() {
@@ -133,32 +132,24 @@ void save_temps() {
 
 // ---------------------------------------------------------------- return stack
 
-void push_return(OP *o) {
-    if (return_index == return_max) {
-        return_max = three_halves(return_max);
-        return_stack = realloc_array<OP *>(return_stack, return_max);
-    }
-    return_stack[return_index++] = o;
+void push_return(OP *o) { push_return_op(o); }
+
+void grow_return_stack() {
+    return_max = three_halves(return_max);
+    return_stack = realloc_array<OP *>(return_stack, return_max);
 }
 
 OP *pop_return() { return return_index > 0 ? return_stack[--return_index] : nullptr; }
 
 // ---------------------------------------------------------------- contexts
 
+void grow_context_stack() {
+    context_max = three_halves(context_max);
+    context_stack = realloc_array<CONTEXT>(context_stack, context_max + 1);
+}
+
 CONTEXT *push_context(U32 type, SV **sp, U8 call_want) {
-    if (context_index >= context_max) {
-        context_max = three_halves(context_max);
-        context_stack = realloc_array<CONTEXT>(context_stack, context_max + 1);
-    }
-    CONTEXT *cx = &context_stack[++context_index];
-    cx->type = type;
-    cx->base_sp = static_cast<I32>(sp - stack_base);
-    cx->saved_statement = cur_statement;
-    cx->saved_mark_offset = static_cast<I32>(markstack_ptr - mark_stack);
-    cx->saved_scope_index = scope_index;
-    cx->saved_return_index = return_index;
-    cx->saved_match = cur_match;
-    cx->call_want = call_want;
+    CONTEXT *cx = push_context_record(type, sp, call_want);
     if (type == CXt_LOOP) {
         cx->loop.label = cur_statement ? cur_statement->st_label : nullptr;
         cx->loop.iteration_sp = cx->base_sp;
@@ -177,7 +168,11 @@ static void restore_sub_context(CONTEXT *cx) {
         AV *&args = GvAV(underscore_glob);
         AV *own = args;
         args = cx->sub.saved_args_array;
-        sv_free(own);
+        // the pad still holds the call's own @_: usually only a count goes
+        if (own && own->refcnt > 1 && !sv_is_immortal(own))
+            --own->refcnt;
+        else
+            sv_free(own);
     }
     if (GV *saved = cx->sub.saved_default_output) {
         // a format's context: the handle that was selected before it ran

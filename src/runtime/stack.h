@@ -3,6 +3,7 @@
 #pragma once
 
 #include "compiler/op.h"
+#include "driver/interp.h"
 #include "driver/link.h"
 
 // ---------------------------------------------------------------- argument stack
@@ -41,6 +42,12 @@ extern I32 *scope_stack VESK_LINK(scope_stack);
 extern I32 scope_index VESK_LINK(scope_index);
 extern I32 scope_max VESK_LINK(scope_max);
 void scope_enter() VESK_LINK(scope_enter);
+void grow_scope_stack() VESK_LINK(grow_scope_stack);
+// scope_enter in line (the save index is the caller's to give).
+inline void open_scope(I32 save_floor) {
+    if (scope_index == scope_max) grow_scope_stack();
+    scope_stack[scope_index++] = save_floor;
+}
 void scope_leave() VESK_LINK(scope_leave);
 
 // ---------------------------------------------------------------- temporaries
@@ -50,6 +57,13 @@ extern I32 temps_top VESK_LINK(temps_top);
 extern I32 temps_boundary VESK_LINK(temps_boundary);
 extern I32 temps_max VESK_LINK(temps_max);
 void temps_push(SV *sv) VESK_LINK(temps_push);
+// temps_push, in line while the stack has room.
+inline void push_temp(SV *sv) {
+    if (temps_top + 1 < temps_max)
+        temps_stack[++temps_top] = sv;
+    else
+        temps_push(sv);
+}
 void temps_free() VESK_LINK(temps_free);
 // Saves temps_boundary on the save stack and starts a new floor at the top.
 void save_temps() VESK_LINK(save_temps);
@@ -60,6 +74,12 @@ extern OP **return_stack VESK_LINK(return_stack);
 extern I32 return_index VESK_LINK(return_index);
 extern I32 return_max VESK_LINK(return_max);
 void push_return(OP *o) VESK_LINK(push_return);
+void grow_return_stack() VESK_LINK(grow_return_stack);
+// push_return in line.
+inline void push_return_op(OP *o) {
+    if (return_index == return_max) grow_return_stack();
+    return_stack[return_index++] = o;
+}
 OP *pop_return() VESK_LINK(pop_return);
 
 // ---------------------------------------------------------------- contexts
@@ -147,6 +167,22 @@ extern I32 context_index VESK_LINK(context_index);
 extern I32 context_max VESK_LINK(context_max);
 
 CONTEXT *push_context(U32 type, SV **sp, U8 call_want) VESK_LINK(push_context);
+void grow_context_stack() VESK_LINK(grow_context_stack);
+// What push_context records for every kind, in line: the kind's own
+// fields are the caller's to fill.
+inline CONTEXT *push_context_record(U32 type, SV **sp, U8 call_want) {
+    if (context_index >= context_max) grow_context_stack();
+    CONTEXT *cx = &context_stack[++context_index];
+    cx->type = type;
+    cx->base_sp = static_cast<I32>(sp - stack_base);
+    cx->saved_statement = cur_statement;
+    cx->saved_mark_offset = static_cast<I32>(markstack_ptr - mark_stack);
+    cx->saved_scope_index = scope_index;
+    cx->saved_return_index = return_index;
+    cx->saved_match = cur_match;
+    cx->call_want = call_want;
+    return cx;
+}
 CONTEXT *pop_context() VESK_LINK(pop_context);
 I32 find_sub_context(I32 start) VESK_LINK(find_sub_context);
 I32 find_eval_context(I32 start) VESK_LINK(find_eval_context);

@@ -48,3 +48,17 @@ goto INSIDE;
 foreach $x (1, 2) { INSIDE: print "in loop\n"; }
 # stderr: Can't "goto" into the middle of a foreach loop at loops.t line 47.
 # exit: 255
+
+#### a loop ending on a tied value fetches it as before, in any context
+package Countdown;
+sub TIESCALAR { my $n = $_[1]; bless \$n, $_[0] }
+sub FETCH { my $self = shift; print "FETCH $$self\n"; $$self-- > 0 ? 1 : 0 }
+package main;
+tie $t, 'Countdown', 1;
+sub drain { for $round (1) { while ($t) { } } }
+my @r = drain();
+# expect: FETCH 1
+# expect: FETCH 0
+$n = 0;
+for $i (1 .. 3) { for $j (1 .. 2) { $n += $i * $j } }
+print "$n\n";                                # expect: 18

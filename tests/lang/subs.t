@@ -42,6 +42,52 @@ sub target { return "target got @_" }
 sub jumper { goto &target }
 print jumper(5), "\n";                      # expect: target got 5
 
+#### a returned number is a copy of its own for each call
+sub half { my $x = shift; return $x / 2 }
+sub same { return $_[0] }
+my @r = map { half($_) } 1, 2, 3;
+print "@r\n";                               # expect: 0.5 1 1.5
+my $k = 7;
+my $c = same($k); $c++;
+print "$k $c\n";                            # expect: 7 8
+my @refs = map { \half($_) } 4, 6;
+print ${$refs[0]}, " ", ${$refs[1]}, "\n";  # expect: 2 3
+sub last_count { my @a = (5, 6); return $a[1] }
+print last_count() + last_count(), "\n";    # expect: 12
+
+#### deep recursion warns once per sub under -w and each depth has its own lexicals
+# switches: -w
+sub down { my $n = shift; my $here = $n; return $n ? down($n - 1) + ($here == $n ? 0 : 1) : 0 }
+print down(150), "\n";                      # expect: 0
+# stderr: Deep recursion on subroutine "down" at subs.t line 60.
+
+#### @_ of a named call is the argument list, also when localized
+sub count_args { return scalar(@_) . ":" . join(",", @_) }
+print count_args(1, 2), " ", count_args(), "\n";  # expect: 2:1,2 0:
+@g = (1, 2, 3);
+sub show_g { return "@g" }
+sub with_local { local @g = (9); return show_g() }
+print with_local(), " ", show_g(), "\n";    # expect: 9 1 2 3
+sub defined_later;
+eval { defined_later() };
+print $@;                                   # expect: Undefined subroutine &main::defined_later called at subs.t line 72.
+
+#### a die deep in calls restores each caller's lexicals and temporaries
+sub thrower { my $x = "inner"; die "oops\n" if $_[0] == 0; return thrower($_[0] - 1) . $x }
+sub catcher { my $y = "outer"; my $r = eval { thrower(3) }; return "$y " . (defined $r ? $r : $@) }
+print catcher();                            # expect: outer oops
+print join(",", map { catcher() =~ /outer/ ? "ok" : "bad" } 1 .. 3), "\n";  # expect: ok,ok,ok
+
+#### goto &sub and return from inside a loop keep depths and pads apart
+sub count_down { my $n = shift; return "done" if $n == 0; @_ = ($n - 1); goto &count_down }
+print count_down(5), "\n";                  # expect: done
+sub first_big { my $limit = shift; my $v; for $v (@_) { return $v if $v > $limit } return "none" }
+print first_big(2, 1, 5, 9), " ", first_big(10, 1, 2), "\n";  # expect: 5 none
+sub depth_sum { my $n = shift; my $here = $n; return 0 unless $n; my $below = depth_sum($n - 1); return $here + $below }
+print depth_sum(10), "\n";                  # expect: 55
+my @sorted = sort { return $b <=> $a } 3, 1, 2;
+print "@sorted\n";                          # expect: 3 2 1
+
 #### a sub declared by taking a reference to its name can be defined later
 $r = \&{"main::later"};
 eval "sub later { 6 }";
@@ -57,4 +103,4 @@ print E(), E(), "\n";
 sub through_sort { my @a = sort { through_sort() } (1, 2); }
 eval { through_sort() };
 print $@;
-# expect: Nested calls too deep for the machine stack at subs.t line 57.
+# expect: Nested calls too deep for the machine stack at subs.t line 103.

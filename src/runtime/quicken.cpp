@@ -1,0 +1,226 @@
+// Run-time specialisation of the ops that only push a value (see
+// quicken.h).
+//
+// A combined form is chosen only where the tree guarantees that the ops it
+// stands for run one after another with nothing else able to start in
+// between: the operand ops are the consumer's direct children, leaves, in
+// execution order, and the consumer is an operator that never branches
+// into its operands.  Only the first op of such a run can be reached from
+// elsewhere (a branch joining before it), and that is the op that carries
+// the combined form.
+#include "runtime/quicken.h"
+
+#include "runtime/pp.h"
+#include "symbols/gv.h"
+
+namespace {
+
+// ---------------------------------------------------------------- operand ops
+
+enum class operand_kind { none, pad, constant, package, glob };
+
+// A pad scalar op pushes its variable and does nothing else unless it
+// introduces the variable or vivifies it.
+bool padsv_only_pushes(const OP *o) {
+    return !(o->o_flags & OPF_LVALUE) || !(o->o_private & (OPP_LOCALIZE | OPP_VIVIFY_ARRAY | OPP_VIVIFY_HASH));
+}
+
+operand_kind kind_of(const OP *o) {
+    switch (o->o_type) {
+    case OP_PADSV: return padsv_only_pushes(o) ? operand_kind::pad : operand_kind::none;
+    case OP_CONST: return operand_kind::constant;
+    case OP_GVSV: return (o->o_private & OPP_LOCALIZE) ? operand_kind::none : operand_kind::package;
+    case OP_GV: return operand_kind::glob;
+    default: return operand_kind::none;
+    }
+}
+
+// What the operand op would push.
+template <operand_kind Kind>
+inline SV *operand_value(const OP *o) {
+    if constexpr (Kind == operand_kind::pad) return curpad[o->o_target];
+    else if constexpr (Kind == operand_kind::constant) return static_cast<const op_sv *>(o)->o_sv;
+    else if constexpr (Kind == operand_kind::package) return GvSV(static_cast<const op_gv *>(o)->o_gv);
+    else return static_cast<const op_gv *>(o)->o_gv;
+}
+
+// ---------------------------------------------------------------- consumers
+
+// Operators taking exactly two scalars that use their operands only as
+// values on the stack: none of them starts a branch.
+bool takes_two_scalars(U16 type) {
+    switch (type) {
+    case OP_SASSIGN:
+    case OP_AELEM:
+    case OP_HELEM:
+    case OP_POW:
+    case OP_CONCAT:
+    case OP_LEFT_SHIFT:
+    case OP_RIGHT_SHIFT:
+    case OP_BIT_AND:
+    case OP_BIT_XOR:
+    case OP_BIT_OR:
+        return true;
+    default:
+        // the arithmetic operators and the comparisons, with their integer twins
+        return (type >= OP_MULTIPLY && type <= OP_I_MODULO) || (type >= OP_ADD && type <= OP_I_SUBTRACT) ||
+               (type >= OP_LT && type <= OP_SCMP);
+    }
+}
+
+const OP *first_child(const OP *o) { return (o->o_flags & OPF_CHILDREN) ? unop(const_cast<OP *>(o))->o_first : nullptr; }
+
+// `consumer` has exactly the children `a` then `b`, run in that order just
+// before it.
+bool runs_pair(const OP *consumer, const OP *a, const OP *b) {
+    return takes_two_scalars(consumer->o_type) && first_child(consumer) == a && a->o_sibling == b &&
+           !b->o_sibling && a->o_next == b && b->o_next == consumer;
+}
+
+// The ops that get a combined form may chain into their next op; an op
+// chains only into one that does not chain further (a statement boundary
+// into one that chains at most once more), so the calls nest at most three
+// deep where the compiler does not turn them into jumps.
+bool may_chain(U16 type) {
+    switch (type) {
+    case OP_PADSV:
+    case OP_PADAV:
+    case OP_CONST:
+    case OP_GVSV:
+    case OP_GV:
+    case OP_PUSHMARK:
+    case OP_NEXTSTATE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool chains_into(const OP *o, const OP *next) {
+    if (!next || next->o_type == OP_NEXTSTATE) return false;
+    return o->o_type == OP_NEXTSTATE || !may_chain(next->o_type);
+}
+
+// ---------------------------------------------------------------- combined forms
+
+// Pushes what two operand ops would have pushed and runs their consumer.
+inline OP *push_pair_and_run(SV *a, SV *b, OP *consumer) {
+    extend_stack(2);
+    stack_sp[1] = a;
+    stack_sp[2] = b;
+    stack_sp += 2;
+    op = consumer;
+    return consumer->o_run();
+}
+
+// The operand op, then the op after it.
+template <operand_kind Kind>
+OP *run_last_operand() {
+    OP *consumer = op->o_next;
+    SV *value = operand_value<Kind>(op);
+    push_with_room(value);
+    op = consumer;
+    return consumer->o_run();
+}
+
+// Two operand ops, then their consumer.
+template <operand_kind First, operand_kind Second>
+OP *run_operand_pair() {
+    const OP *second = op->o_next;
+    OP *consumer = second->o_next;
+    return push_pair_and_run(operand_value<First>(op), operand_value<Second>(second), consumer);
+}
+
+template <operand_kind First>
+run_fn pair_form(operand_kind second) {
+    switch (second) {
+    case operand_kind::pad: return run_operand_pair<First, operand_kind::pad>;
+    case operand_kind::constant: return run_operand_pair<First, operand_kind::constant>;
+    case operand_kind::package: return run_operand_pair<First, operand_kind::package>;
+    default: return nullptr;
+    }
+}
+
+run_fn pair_form(operand_kind first, operand_kind second) {
+    if (second == operand_kind::glob) return nullptr;
+    switch (first) {
+    case operand_kind::pad: return pair_form<operand_kind::pad>(second);
+    case operand_kind::constant: return pair_form<operand_kind::constant>(second);
+    case operand_kind::package: return pair_form<operand_kind::package>(second);
+    default: return nullptr;
+    }
+}
+
+run_fn last_form(operand_kind kind) {
+    switch (kind) {
+    case operand_kind::pad: return run_last_operand<operand_kind::pad>;
+    case operand_kind::constant: return run_last_operand<operand_kind::constant>;
+    case operand_kind::package: return run_last_operand<operand_kind::package>;
+    case operand_kind::glob: return run_last_operand<operand_kind::glob>;
+    default: return nullptr;
+    }
+}
+
+// ---------------------------------------------------------------- elements of pad arrays
+// `$array[$i]` and `$array[3]` on a lexical array run as padav, a container
+// rv2av over it (which passes an array through), the index op and aelem.
+
+// The op an element fetch starts with, the rv2av between it and the index,
+// or the pad array op itself when there is none.
+const OP *container_op(const OP *padav) {
+    const OP *next = padav->o_next;
+    if (next && next->o_type == OP_RV2AV && (next->o_flags & OPF_CONTAINER) && first_child(next) == padav &&
+        !padav->o_sibling)
+        return next;
+    return padav;
+}
+
+// The combined fetch: the shape was checked when the form was chosen, so
+// the index op is the pad array op's next (after the rv2av when there is
+// one) and the element op follows it.
+template <operand_kind Index, bool ThroughRv2av>
+OP *run_pad_element() {
+    const OP *index_op = ThroughRv2av ? op->o_next->o_next : op->o_next;
+    OP *element = index_op->o_next;
+    SV *av = curpad[op->o_target];
+    SV *index = operand_value<Index>(index_op);
+    if (SV **slot = plain_element_slot(av, index); slot && element_needs_no_preparation(element)) {
+        push_with_room(*slot);
+        return element->o_next;
+    }
+    return push_pair_and_run(av, index, element);
+}
+
+template <operand_kind Index>
+run_fn pad_element_form(bool through_rv2av) {
+    return through_rv2av ? run_pad_element<Index, true> : run_pad_element<Index, false>;
+}
+
+run_fn pad_element_form(const OP *padav) {
+    if (!(padav->o_flags & OPF_CONTAINER) || (padav->o_private & OPP_LOCALIZE)) return nullptr;
+    const OP *container = container_op(padav);
+    const OP *index_op = container->o_next;
+    if (!index_op) return nullptr;
+    const OP *element = index_op->o_next;
+    if (!element || element->o_type != OP_AELEM || !runs_pair(element, container, index_op)) return nullptr;
+    const bool through_rv2av = container != padav;
+    switch (kind_of(index_op)) {
+    case operand_kind::pad: return pad_element_form<operand_kind::pad>(through_rv2av);
+    case operand_kind::constant: return pad_element_form<operand_kind::constant>(through_rv2av);
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+run_fn quickened_run(OP *o, run_fn plain, run_fn chained) {
+    if (o->o_type == OP_PADAV)
+        if (run_fn form = pad_element_form(o)) return form;
+    const operand_kind kind = kind_of(o);
+    const OP *next = o->o_next;
+    if (kind != operand_kind::none && next)
+        if (const OP *consumer = next->o_next; consumer && runs_pair(consumer, o, next))
+            if (run_fn form = pair_form(kind, kind_of(next))) return form;
+    if (!chains_into(o, next)) return plain;
+    return kind != operand_kind::none ? last_form(kind) : chained;
+}

@@ -1,0 +1,48 @@
+// Run-time specialisation of the ops that only push a value, and of
+// statement boundaries.
+//
+// The first time a pad scalar, constant, package scalar, glob, pad array or
+// mark op runs, it looks at the ops that follow it.  When it and the next
+// operand are the whole operand list of the op that consumes them (an
+// arithmetic operator, a comparison, an assignment, an element fetch), its
+// run function is replaced by one that pushes all the operands and runs the
+// consumer at once.  Otherwise, when the op after it is of another kind, it
+// runs that op itself instead of returning to the run loop; a statement
+// boundary does the same.  Only run functions change: the tree, its links
+// and what each op sees on the stack stay exactly as they were.
+#pragma once
+
+#include "compiler/op.h"
+#include "driver/interp.h"
+#include "driver/link.h"
+
+// The run function op `o` keeps from now on: a combined form, `chained`
+// (`plain`, then the next op at once), or `plain`.
+run_fn quickened_run(OP *o, run_fn plain, run_fn chained) VESK_LINK(quickened_run);
+
+// The run function `Plain`, then the op after it without a trip through
+// the run loop; any other op it hands on (after an error caught by an
+// eval) goes back to the run loop.
+template <OP *(*Plain)()>
+OP *run_chained() {
+    OP *follower = op->o_next;
+    OP *next = Plain();
+    if (next != follower) return next;
+    op = next;
+    return next->o_run();
+}
+
+// A quickened op's run function in the table: picks its form and runs it.
+template <OP *(*Plain)()>
+inline OP *quicken_and_run() {
+    return (op->o_run = quickened_run(op, Plain, run_chained<Plain>))();
+}
+
+// The plain run functions the quickened ops fall back to.
+OP *run_padsv_plain() VESK_LINK(run_padsv_plain);
+OP *run_padav_plain() VESK_LINK(run_padav_plain);
+OP *run_const_plain() VESK_LINK(run_const_plain);
+OP *run_gvsv_plain() VESK_LINK(run_gvsv_plain);
+OP *run_gv_plain() VESK_LINK(run_gv_plain);
+OP *run_pushmark_plain() VESK_LINK(run_pushmark_plain);
+OP *run_nextstate_plain() VESK_LINK(run_nextstate_plain);
