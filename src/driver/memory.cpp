@@ -120,8 +120,14 @@ unsigned long scan_hexadecimal(const char *text, I32 max_length, I32 *used_out) 
 
 // ---------------------------------------------------------------- bytes
 
-void bytes_move(void *to, const void *from, size_t n) { memmove(to, from, n); }
-void bytes_zero(void *to, size_t n) { memset(to, 0, n); }
+// Moving or clearing nothing is allowed from any pointer, even a null one
+// (an array with no storage yet): the C library is not asked.
+void bytes_move(void *to, const void *from, size_t n) {
+    if (n) memmove(to, from, n);
+}
+void bytes_zero(void *to, size_t n) {
+    if (n) memset(to, 0, n);
+}
 
 int bytes_compare(const void *a, const void *b, size_t n) {
     const unsigned char *x = static_cast<const unsigned char *>(a);

@@ -27,3 +27,9 @@ print join(",", "a", 2.5, undef, "b"), "\n";    # expect: a,2.5,,b
 package Up; sub TIESCALAR { my $v = $_[1]; bless \$v } sub FETCH { uc ${$_[0]} }
 package main;
 tie $t, 'Up', "q"; print join(",", "a", $t, "b"), "\n";  # expect: a,Q,b
+
+#### splice of an array that never had elements
+@r = splice(@never, 0);
+@s = splice(@never_either, 1, 2**63);
+print scalar(@r), scalar(@s), scalar(@never), "\n";
+# expect: 000
