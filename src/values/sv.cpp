@@ -39,6 +39,10 @@ void *free_int_cells = nullptr;
 void *free_num_cells = nullptr;
 void *free_ref_cells = nullptr;
 void *free_str_bodies = nullptr;
+// Bodies of a string with an integer, or with an integer and a float: the
+// forms a number takes once it has been read as the other kind.
+void *free_strint_bodies = nullptr;
+void *free_strnum_bodies = nullptr;
 // Every body arena, chained through its first word, so that none is ever lost.
 void *int_arena_list = nullptr;
 void *other_body_arenas = nullptr;
@@ -129,6 +133,8 @@ void release_body(void *body, U32 type) {
     case SVt_NUM: give_cell(free_num_cells, static_cast<char *>(body) + SV_NUM_BIAS); break;
     case SVt_REF: give_cell(free_ref_cells, body); break;
     case SVt_STR: give_cell(free_str_bodies, body); break;
+    case SVt_STRINT: give_cell(free_strint_bodies, body); break;
+    case SVt_STRNUM: give_cell(free_strnum_bodies, body); break;
     default: free_bytes(body); break;
     }
 }
@@ -196,7 +202,13 @@ void store_string_fields(void *body, const carried_fields &f) {
 
 void *new_large_body(U32 type, const carried_fields &f) {
     size_t size = body_size(type);
-    void *body = alloc_bytes(size);
+    void *body;
+    if (type == SVt_STRINT)
+        body = take_cell(free_strint_bodies, &other_body_arenas, sizeof(xpviv), sizeof(xpviv));
+    else if (type == SVt_STRNUM)
+        body = take_cell(free_strnum_bodies, &other_body_arenas, sizeof(xpvnv), sizeof(xpvnv));
+    else
+        body = alloc_bytes(size);
     bytes_zero(body, size);
     xpvmg *m = static_cast<xpvmg *>(body);
     if (type == SVt_ARRAY || type == SVt_HASH) {
