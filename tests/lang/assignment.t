@@ -58,3 +58,15 @@ $$r = 2;
 my %h;
 my @r = (%h = (a => 1, b => 2));
 print scalar(@r), "\n";  # expect: 4
+
+#### array assignment keeps every element a value of its own
+sub two { my $v = shift; return ($v, $v) }
+@a = two("x");
+$a[0] .= "!";
+@b = (lc("Q")) x 3;
+$b[1] = "changed";
+@c = map { $_ * 2 } 1 .. 3;
+$r = \$c[0]; $$r = 99;
+@d = (sort { $a <=> $b } 3, 1, 2);
+print "@a|@b|@c|@d\n";
+# expect: x! x|q changed q|99 4 6|1 2 3
