@@ -1,5 +1,6 @@
 // Subroutine and method calls: entersub, leavesub, return, method,
 // wantarray, and the per-depth pads that make recursion work.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -291,6 +292,86 @@ static void release_args(CONTEXT *cx) {
     body->av_flags &= ~AVf_OWNS;
 }
 
+// ---------------------------------------------------------------- a returned number
+// A sub that returns one value that is only a float or only an integer
+// hands the caller a temporary holding that number.  The number is read
+// before the sub's scope is left (which clears the `my` variable that may
+// hold it); once the scope is gone, one of the last few temporaries the sub
+// made serves as the copy when nothing can reach it any more: it holds only
+// a number of the same kind, no magic, and only the temporaries' stack
+// counts it.  Everything the sub made lies above the floor of temporaries
+// it started with, and all its aliases and local values are undone by then,
+// so that temporary is one the sub used and dropped (typically the number a
+// call it made returned).  This spares making and later freeing a new value
+// for every call; without such a temporary a new one is made.
+
+namespace {
+
+struct returned_number {
+    U32 flags;  // the type and value flags a new copy of it has
+    union {
+        NV nv;
+        IV iv;
+    };
+};
+
+constexpr U32 float_only = U32{SVt_NUM} | SVf_NUM | SVf_NUM_PRIV;
+constexpr U32 integer_only = U32{SVt_INT} | SVf_INT | SVf_INT_PRIV;
+
+// The number `sv` holds, when it is only one (what temp_copy copies without
+// the general copy).
+bool read_returned_number(SV *sv, returned_number *number) {
+    if (tainting) return false;
+    const U32 held = sv->flags & (SVf_TYPE_MASK | SVf_OK_OFF_MASK | SVf_MAGIC_MASK);
+    if (held == float_only)
+        number->nv = SvNVX(sv);
+    else if (held == integer_only)
+        number->iv = SvIVX(sv);
+    else
+        return false;
+    number->flags = held;
+    return true;
+}
+
+// How many of the last temporaries are looked at for one to reuse.
+constexpr I32 reuse_window = 4;
+
+SV *dropped_number_temp(U32 flags, I32 floor) {
+    const I32 lowest = std::max(floor + 1, temps_top - (reuse_window - 1));
+    for (I32 i = temps_top; i >= lowest; --i) {
+        SV *sv = temps_stack[i];
+        if (sv && sv->refcnt == 1 && (sv->flags & ~SVf_MORTAL) == flags) return sv;
+    }
+    return nullptr;
+}
+
+SV *number_temp(const returned_number &number, I32 floor) {
+    const bool is_float = number.flags == float_only;
+    if (SV *spare = dropped_number_temp(number.flags, floor)) {
+        if (is_float)
+            SvNVX(spare) = number.nv;
+        else
+            SvIVX(spare) = number.iv;
+        spare->flags = number.flags | SVf_MORTAL;
+        return spare;
+    }
+    return new_temp(is_float ? newSVnv(number.nv) : newSViv(number.iv));
+}
+
+// Ends a sub call in scalar context whose value is `number`; the result's
+// slot is at the top of the stack.
+OP *finish_number_return(CONTEXT *cx, const returned_number &number) {
+    *stack_sp = &sv_undef;
+    release_args(cx);
+    cur_match = cx->saved_match;
+    const I32 floor = temps_boundary;
+    scope_leave();
+    *stack_sp = number_temp(number, floor);
+    return pop_return();
+}
+
+}  // namespace
+
 OP *pp_leavesub() {
     CONTEXT *cx = pop_context();
     SV **base = stack_base + cx->base_sp;
@@ -303,6 +384,8 @@ OP *pp_leavesub() {
     } else {
         SV *result = *stack_sp;
         stack_sp = base + 1;
+        returned_number number;
+        if (!SvTEMP(result) && read_returned_number(result, &number)) return finish_number_return(cx, number);
         *stack_sp = SvTEMP(result) ? result : temp_copy(result);
     }
     release_args(cx);
@@ -335,6 +418,11 @@ OP *pp_return() {
         return die_op("panic: return");
     }
     if (cx->call_want == G_SCALAR) {
+        returned_number number;
+        if (cx->type == CXt_SUB && count && read_returned_number(*stack_sp, &number)) {
+            stack_sp = base + 1;
+            return finish_number_return(cx, number);
+        }
         SV *result = count ? temp_copy(*stack_sp) : &sv_undef;
         stack_sp = base + 1;
         *stack_sp = result;

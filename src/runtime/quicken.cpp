@@ -11,7 +11,9 @@
 #include "runtime/quicken.h"
 
 #include "runtime/pp.h"
+#include "runtime/save.h"
 #include "symbols/gv.h"
+#include "values/av.h"
 
 namespace {
 
@@ -211,11 +213,60 @@ run_fn pad_element_form(const OP *padav) {
     }
 }
 
+// ---------------------------------------------------------------- my $x = shift
+// `my $x = shift;` runs as gv, a container rv2av over it, shift, the pad
+// scalar op that introduces the variable, and sassign over the shift and
+// the pad scalar.  The combined form takes the glob's array as the rv2av
+// would, shifts it as the shift op does and introduces the variable as the
+// pad scalar op does, then runs the assignment with both values on the
+// stack.  An array with magic, one that owns its elements or a glob with no
+// array yet goes through the ops one by one.
+
+bool introduces_pad_scalar(const OP *o) {
+    return o->o_type == OP_PADSV && (o->o_flags & OPF_LVALUE) && (o->o_private & OPP_LOCALIZE);
+}
+
+bool shifts_glob_array(const OP *gv) {
+    const OP *rv2av = gv->o_next;
+    if (!rv2av || rv2av->o_type != OP_RV2AV || !(rv2av->o_flags & OPF_CONTAINER) ||
+        (rv2av->o_private & OPP_LOCALIZE) || first_child(rv2av) != gv || gv->o_sibling)
+        return false;
+    const OP *shift = rv2av->o_next;
+    return shift && shift->o_type == OP_SHIFT && first_child(shift) == rv2av && !rv2av->o_sibling;
+}
+
+bool assigns_shift_to_new_scalar(const OP *gv) {
+    if (gv->o_type != OP_GV || !shifts_glob_array(gv)) return false;
+    const OP *shift = gv->o_next->o_next;
+    const OP *padsv = shift->o_next;
+    if (!padsv || !introduces_pad_scalar(padsv)) return false;
+    const OP *assign = padsv->o_next;
+    return assign && assign->o_type == OP_SASSIGN && !(assign->o_private & OPP_TARGET_FIRST) &&
+           runs_pair(assign, shift, padsv);
+}
+
+OP *run_shift_into_new_scalar() {
+    OP *shift = op->o_next->o_next;
+    const OP *padsv = shift->o_next;
+    OP *assign = padsv->o_next;
+    GV *gv = static_cast<const op_gv *>(op)->o_gv;
+    AV *av = GvGP(gv) ? GvAV(gv) : nullptr;
+    if (!av || SvMAGICAL(av) || (SvAV(av)->av_flags & AVf_OWNS)) return run_last_operand<operand_kind::glob>();
+    // the elements of an array that does not own them are handed out as they are
+    SV *value = av_shift(av);
+    if (!value) value = &sv_undef;
+    const I32 slot = static_cast<I32>(padsv->o_target);
+    SV *target = curpad[slot];
+    save_clear_pad(slot);
+    return push_pair_and_run(value, target, assign);
+}
+
 }  // namespace
 
 run_fn quickened_run(OP *o, run_fn plain, run_fn chained) {
     if (o->o_type == OP_PADAV)
         if (run_fn form = pad_element_form(o)) return form;
+    if (assigns_shift_to_new_scalar(o)) return run_shift_into_new_scalar;
     const operand_kind kind = kind_of(o);
     const OP *next = o->o_next;
     if (kind != operand_kind::none && next)
