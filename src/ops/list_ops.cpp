@@ -137,9 +137,28 @@ OP *pp_lslice() {
 
 // ---------------------------------------------------------------- anonymous containers
 
+// The elements of a new anonymous array: temporaries that nothing else
+// holds are kept as they are, other values are copied.  Each element is
+// counted in before its copy, which may run get-magic and fail.
+static AV *array_of_values(SV **first, SV **last) {
+    AV *av = newAV();
+    if (first > last) return av;
+    av_extend(av, static_cast<I32>(last - first));
+    for (I32 index = 0; first <= last; ++first, ++index) {
+        if (is_lone_temp(*first, false)) {
+            av_store(av, index, keep_lone_temp(*first));
+        } else {
+            SV *copy = new_sv(0);
+            av_store(av, index, copy);
+            sv_setsv(copy, *first);
+        }
+    }
+    return av;
+}
+
 OP *pp_anonlist() {
     SV **mark = pop_mark_slot();
-    AV *av = av_from_list(static_cast<I32>(stack_sp - mark), mark + 1);
+    AV *av = array_of_values(mark + 1, stack_sp);
     stack_sp = mark;
     push_with_room(sv_2mortal(av));
     return op->o_next;

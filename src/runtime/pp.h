@@ -128,6 +128,25 @@ inline SV *temp_copy(SV *sv) {
     return sv_temp_copy(sv);
 }
 
+// A temporary (a map result, a function's return value, a copy made for an
+// overlapping assignment) that only the temporaries stack holds: giving it
+// to a container as an element is the same as copying it and freeing it at
+// the statement's end.
+inline bool is_lone_temp(SV *sv, bool magical_container) {
+    constexpr U32 refused = SVf_MAGIC_MASK | SVf_FROZEN | SVf_BLESSED | SVf_PAD_TEMP | SVf_PAD_MY;
+    return !magical_container && !tainting && (sv->flags & SVf_MORTAL) && !(sv->flags & refused) &&
+           SvREFCNT(sv) == 1 && SvTYPE(sv) <= SVt_MAGICAL;
+}
+
+// Takes over a lone temporary as a container's element.  Clearing its
+// temporary mark makes a second appearance in the same list get a copy of
+// its own.
+inline SV *keep_lone_temp(SV *sv) {
+    sv_refcnt_inc(sv);
+    sv->flags &= ~SVf_MORTAL;
+    return sv;
+}
+
 // Copies a value that holds only an integer or only a float into a plain
 // target whose body has the slot; false when the general copy is needed.
 inline bool copy_plain_number(SV *dst, SV *src) {

@@ -45,17 +45,6 @@ OP *pp_sassign() {
 
 namespace {
 
-// A temporary (a map result, a function's return value, a copy made for an
-// overlapping assignment) that only the temporaries stack holds: giving it
-// to the array is the same as copying it and freeing it at the statement's
-// end.  Clearing its temporary mark makes a second appearance in the same
-// list get a copy of its own.
-bool adoptable(SV *sv, bool magical_array) {
-    constexpr U32 refused = SVf_MAGIC_MASK | SVf_FROZEN | SVf_BLESSED | SVf_PAD_TEMP | SVf_PAD_MY;
-    return !magical_array && !tainting && (sv->flags & SVf_MORTAL) && !(sv->flags & refused) &&
-           SvREFCNT(sv) == 1 && SvTYPE(sv) <= SVt_MAGICAL;
-}
-
 // The array takes copies of all the remaining right-hand values; each copy
 // replaces its value on the stack.
 void assign_array(AV *av, SV **right, SV **last_right) {
@@ -64,10 +53,8 @@ void assign_array(AV *av, SV **right, SV **last_right) {
     if (right <= last_right) av_extend(av, static_cast<I32>(last_right - right));
     for (I32 index = 0; right <= last_right; ++right, ++index) {
         SV *copy;
-        if (adoptable(*right, magical)) {
-            // nothing else holds this temporary: the array keeps the value itself
-            copy = sv_refcnt_inc(*right);
-            copy->flags &= ~SVf_MORTAL;
+        if (is_lone_temp(*right, magical)) {
+            copy = keep_lone_temp(*right);
         } else {
             // the copy may take over a temporary's buffer: it dies with the statement
             copy = new_sv(0);

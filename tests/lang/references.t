@@ -53,3 +53,16 @@ for (1 .. 20000) { $y = bless [$y], "O" }
 undef $y;
 print "freed, $O::count destroyed\n";
 # expect: freed, 20000 destroyed
+
+#### an anonymous array keeps its own copy of every element
+sub two { return (7, 8) }
+$x = 1; $r = [$x, $x, two(), (two()) x 2];
+$x = 5; $r->[0]++; $r->[2] = 0;
+print "@$r $x\n";                           # expect: 2 1 0 8 7 8 7 8 5
+@t = map { [$_ * 2, $_ * 2] } 1 .. 2;
+$t[0][0] = "a"; $t[1][1] .= "b";
+print "@{$t[0]} @{$t[1]}\n";                # expect: a 2 4 4b
+$s = "k"; @m = map { [$s . $_] } 1 .. 2; $s = "z";
+print $m[0][0], $m[1][0], "\n";             # expect: k1k2
+@l = ([1 .. 3]) x 2; $l[0][0] = 9;
+print "@{$l[1]}\n";                         # expect: 9 2 3
