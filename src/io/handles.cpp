@@ -14,6 +14,7 @@
 
 #include "io/handle_access.h"
 #include "io/process.h"
+#include "io/stream_buffers.h"
 #include "magic/taint.h"
 #include "runtime/pp.h"
 #include "symbols/gv.h"
@@ -68,6 +69,8 @@ static GV *standard_handle(const char *name, const char *alias, FILE *in, FILE *
 
 void create_standard_handles() {
     sv_setpvn(GvSV(gv_fetch_name("\"", GVL_MULTI, SVt_STR)), " ", 1);
+    give_large_buffer(stdin);
+    give_large_buffer(stdout);
     stdin_glob = standard_handle("STDIN", "stdin", stdin, nullptr);
     set_default_output(standard_handle("STDOUT", "stdout", stdout, stdout));
     standard_handle("STDERR", "stderr", stderr, stderr);
@@ -95,10 +98,10 @@ bool io_close(IO *io) {
     } else if (x->open_kind == '-') {
         ok = true;
     } else if (out && out != in) {
-        ok = fclose(out) != EOF;
-        fclose(in);
+        ok = close_stream(out) != EOF;
+        close_stream(in);
     } else {
-        ok = fclose(in) != EOF;
+        ok = close_stream(in) != EOF;
     }
     x->in_stream = x->out_stream = nullptr;
     return ok;
@@ -172,8 +175,8 @@ void set_aside_or_close(GV *gv, xpvio *x, previous_streams &prev) {
             ok = shell_pclose(in) >= 0;
         } else {
             ok = true;
-            if (out && out != in) ok = fclose(out) != EOF;
-            ok = fclose(in) != EOF && ok;
+            if (out && out != in) ok = close_stream(out) != EOF;
+            ok = close_stream(in) != EOF && ok;
         }
         if (!ok) {
             fprintf(stderr, "Warning: unable to close filehandle %s properly.\n", effective_name(gv));
@@ -303,11 +306,11 @@ void open_by_mode(char *s, STRLEN len, FILE *supplied_fp, xpvio *x, new_stream &
 // started later, the C library's standard streams) see the new file.
 bool reuse_descriptor(previous_streams &prev, new_stream &ns) {
     if (prev.out) fflush(prev.out);
-    if (prev.out && prev.out != prev.in) fclose(prev.out);
+    if (prev.out && prev.out != prev.in) close_stream(prev.out);
     int fd = fileno(ns.fp);
     if (fd != prev.fd) {
         if (move_descriptor(fd, prev.fd) < 0) {
-            if (ns.kind != '-') fclose(ns.fp);
+            if (ns.kind != '-') close_stream(ns.fp);
             return false;
         }
         SV **from = av_fetch(child_pids, fd, false);
@@ -315,7 +318,7 @@ bool reuse_descriptor(previous_streams &prev, new_stream &ns) {
         if (from && *from) sv_setiv(*from, 0);
         av_store(child_pids, prev.fd, newSViv(pid));
         // a standard-stream alias stays open for the process's own use
-        if (ns.kind != '-') fclose(ns.fp);
+        if (ns.kind != '-') close_stream(ns.fp);
         // input read ahead from the old file must not be seen as the new one's
         __fpurge(prev.in);
     }
@@ -351,7 +354,7 @@ bool do_open(GV *gv, const char *name, STRLEN len, bool raw, int raw_flags, int 
     bool ok = ns.fp != nullptr;
     if (ok && ns.kind != 0 && ns.kind != '|' && ns.kind != '-') {
         if (fstat(fileno(ns.fp), &st) < 0) {
-            fclose(ns.fp);
+            close_stream(ns.fp);
             ok = false;
         } else if (S_ISSOCK(st.st_mode)) {
             ns.kind = x->open_kind = 's';
@@ -364,7 +367,7 @@ bool do_open(GV *gv, const char *name, STRLEN len, bool raw, int raw_flags, int 
             if (ns.kind == 's' || (ns.kind == '>' && S_ISCHR(st.st_mode))) {
                 out = fdopen(fileno(ns.fp), "w");
                 if (!out) {
-                    fclose(ns.fp);
+                    close_stream(ns.fp);
                     ok = false;
                 }
             } else {
@@ -375,6 +378,7 @@ bool do_open(GV *gv, const char *name, STRLEN len, bool raw, int raw_flags, int 
             x->in_stream = ns.fp;
             x->out_stream = out;
             if (ns.kind != '-') set_close_on_exec(fileno(ns.fp));
+            if (ns.fp != prev.in && ns.kind != '-' && S_ISREG(st.st_mode)) give_large_buffer(ns.fp);
             return true;
         }
     }

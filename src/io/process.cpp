@@ -1,6 +1,7 @@
 // Starting, replacing and waiting for processes: the pipe children of
 // piped opens, command execution and the bookkeeping of reaped children.
 #include "io/process.h"
+#include "io/stream_buffers.h"
 
 #include <cctype>
 #include <cerrno>
@@ -183,7 +184,7 @@ int shell_pclose(FILE *stream) {
     SV **slot = av_fetch(child_pids, fd, false);
     int pid = slot && *slot && SvOK(*slot) ? static_cast<int>(SvIV(*slot)) : 0;
     if (slot && *slot) sv_setsv(*slot, &sv_undef);
-    fclose(stream);
+    close_stream(stream);
     struct sigaction ignore = {}, old_hup, old_int, old_quit;
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGHUP, &ignore, &old_hup);

@@ -184,3 +184,22 @@ $\ = "!";
 printf("%s=%03d;", "n", 7);
 printf STDOUT "%.1f", 2.25;
 # expect-raw: n=007;2.2
+
+#### files larger than a stream buffer read, seek and append whole
+open(F, ">big") || die;
+for $i (1 .. 30000) { print F "line $i\n" }
+close F;
+open(F, "big"); $n = 0; $sum = 0;
+while (<F>) { $n++; ($v) = /(\d+)/; $sum += $v }
+print "$n $sum ", tell(F), "\n";            # expect: 30000 450015000 318894
+seek(F, 200000, 0); $_ = <F>; $_ = <F>;
+print $_, tell(F) - 200000, "\n";            # expect: line 19193
+                                             # expect: 17
+open(F, ">>big"); print F "tail\n"; close F;
+open(G, "big"); seek(G, -5, 2); print <G>;   # expect: tail
+open(H, "+<big"); seek(H, 318894, 0); print H "TAIL\n"; seek(H, 0, 0);
+@l = <H>; print scalar(@l), " $l[-1]";       # expect: 30001 TAIL
+close H;
+open(STDIN, "big"); $first = <STDIN>; $count = 1; $count++ while <STDIN>;
+print "$first$count\n";                      # expect: line 1
+                                             # expect: 30001
