@@ -34,6 +34,11 @@ void *alloc_bytes(size_t size) VESK_LINK(alloc_bytes);
 void *realloc_bytes(void *block, size_t size) VESK_LINK(realloc_bytes);
 void free_bytes(void *block) VESK_LINK(free_bytes);
 [[noreturn]] void out_of_memory() VESK_LINK(out_of_memory);
+// Value arenas: all of one size, carved from large blocks that the kernel
+// may back with huge pages.  A released arena is kept for the next request.
+constexpr size_t arena_bytes = 1008;
+void *alloc_arena() VESK_LINK(alloc_arena);
+void release_arena(void *arena) VESK_LINK(release_arena);
 // size * count, with "Out of memory!" when it does not fit.
 size_t checked_size(size_t count, size_t size) VESK_LINK(checked_size);
 

@@ -3,10 +3,12 @@
 //
 // The global operator new and delete are replaced so that standard
 // containers obey the same out-of-memory rule as the rest of the system.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "driver/diag.h"
@@ -22,16 +24,79 @@ void out_of_memory() {
     interp_exit(1);
 }
 
+namespace {
+
+constexpr size_t huge_page_bytes = size_t{2} << 20;
+
+// A block of several huge pages (the storage of a big array, a deep
+// stack) is marked for huge pages over the whole pages it spans.
+void advise_huge_pages(void *block, size_t size) {
+    if (!block || size < 4 * huge_page_bytes) return;
+    const auto start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t first = (start + huge_page_bytes - 1) & ~(huge_page_bytes - 1);
+    const uintptr_t last = (start + size) & ~(huge_page_bytes - 1);
+    if (last > first) madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
 void *alloc_bytes(size_t size) {
     void *block = malloc(size ? size : 1);
     if (!block && !allocation_may_fail) out_of_memory();
+    advise_huge_pages(block, size);
     return block;
+}
+
+// Arenas are cut in turn from blocks aligned to the huge-page size and
+// marked for huge pages: a program making millions of values then takes one
+// page fault per 2 MiB instead of one per 4 KiB.  Blocks are chained
+// through their first word and live as long as the process.
+namespace {
+
+constexpr size_t arena_block_bytes = 2 * huge_page_bytes;
+constexpr size_t block_header_bytes = 16;  // the chain link, keeping arenas 16-byte aligned
+
+void *arena_blocks = nullptr;
+char *block_next = nullptr;
+char *block_end = nullptr;
+void *released_arenas = nullptr;
+
+bool start_arena_block() {
+    void *block = aligned_alloc(huge_page_bytes, arena_block_bytes);
+    if (!block) return false;
+    madvise(block, arena_block_bytes, MADV_HUGEPAGE);  // only advice: refusal is harmless
+    *static_cast<void **>(block) = arena_blocks;
+    arena_blocks = block;
+    block_next = static_cast<char *>(block) + block_header_bytes;
+    block_end = static_cast<char *>(block) + arena_block_bytes;
+    return true;
+}
+
+}  // namespace
+
+void *alloc_arena() {
+    if (released_arenas) {
+        void *arena = released_arenas;
+        released_arenas = *static_cast<void **>(arena);
+        return arena;
+    }
+    if (static_cast<size_t>(block_end - block_next) < arena_bytes && !start_arena_block())
+        return alloc_bytes(arena_bytes);  // no block to be had: a plain allocation, under the usual rule
+    void *arena = block_next;
+    block_next += arena_bytes;
+    return arena;
+}
+
+void release_arena(void *arena) {
+    *static_cast<void **>(arena) = released_arenas;
+    released_arenas = arena;
 }
 
 void *realloc_bytes(void *block, size_t size) {
     if (!block) croak("Null realloc");
     void *moved = realloc(block, size ? size : 1);
     if (!moved && !allocation_may_fail) out_of_memory();
+    advise_huge_pages(moved, size);
     return moved;
 }
 

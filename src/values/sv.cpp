@@ -1,7 +1,7 @@
 // Value heads and bodies: arenas, upgrading, counting, freeing, temporaries
 // and teardown.
 //
-// Heads and the four small body kinds are carved from 1008-byte arenas and
+// Heads and the four small body kinds are carved from arenas and
 // recycled through free lists, so creating and freeing a scalar costs no
 // allocator call in the common case.
 #include "values/sv.h"
@@ -32,8 +32,6 @@ void (*sv_release_contents[SVt_PVIO + 1])(SV *sv) = {};
 
 namespace {
 
-constexpr size_t ARENA_BYTES = 1008;
-
 // Free lists of the small body kinds; a free cell's first word links the next.
 void *free_int_cells = nullptr;
 void *free_num_cells = nullptr;
@@ -49,14 +47,14 @@ void *other_body_arenas = nullptr;
 
 void add_head_arena() {
     SV *arena;
-    size_t bytes = ARENA_BYTES;
+    size_t bytes = arena_bytes;
     if (spare_chunk && spare_chunk_size >= 2 * sizeof(SV)) {
         arena = static_cast<SV *>(spare_chunk);
         bytes = spare_chunk_size;
         spare_chunk = nullptr;
         spare_chunk_size = 0;
     } else {
-        arena = static_cast<SV *>(alloc_bytes(ARENA_BYTES));
+        arena = static_cast<SV *>(alloc_arena());
     }
     U32 slots = static_cast<U32>(bytes / sizeof(SV));
     arena->body = sv_arena_list;
@@ -73,11 +71,11 @@ void add_head_arena() {
 
 // Carves an arena into cells of `size` bytes starting `first` bytes in.
 void *carve_cells(void **chain, size_t first, size_t size) {
-    char *arena = static_cast<char *>(alloc_bytes(ARENA_BYTES));
+    char *arena = static_cast<char *>(alloc_arena());
     *reinterpret_cast<void **>(arena) = *chain;
     *chain = arena;
     void *list = nullptr;
-    for (size_t at = ARENA_BYTES - size; at >= first; at -= size) {
+    for (size_t at = arena_bytes - size; at >= first; at -= size) {
         *reinterpret_cast<void **>(arena + at) = list;
         list = arena + at;
         if (at < size) break;
@@ -570,7 +568,7 @@ void sv_free_arenas() {
     SV *arena = sv_arena_list;
     while (arena) {
         SV *next = static_cast<SV *>(arena->body);
-        if (!(arena->flags & SVf_COPY)) free_bytes(arena);
+        if (!(arena->flags & SVf_COPY)) release_arena(arena);
         arena = next;
     }
     sv_arena_list = nullptr;

@@ -3,10 +3,13 @@
 // lookups, iteration, and storing a key.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "alloc_counter.h"
+#include "driver/diag.h"
 #include "values/av.h"
 #include "values/hv.h"
 #include "values/sv.h"
@@ -139,3 +142,23 @@ TEST(ValueAllocation, StoringAKeyAllocatesOnce) {
 }
 
 }  // namespace
+
+// Heads and small bodies come from arenas cut out of large blocks: making
+// a hundred thousand integers takes a handful of allocations, not one per
+// arena.  A released arena is the next one handed out.
+TEST(ValueAllocation, ArenasComeFromLargeBlocks) {
+    std::vector<SV *> values;
+    values.reserve(100000);
+    EXPECT_LT(allocations_of([&] {
+                  for (int i = 0; i < 100000; ++i) values.push_back(newSViv(i));
+              }),
+              8u);
+    for (size_t i = 0; i < values.size(); i += 997) EXPECT_EQ(SvIV(values[i]), static_cast<IV>(i));
+    for (SV *sv : values) sv_free(sv);
+
+    void *arena = alloc_arena();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(arena) % 16, 0u);
+    release_arena(arena);
+    EXPECT_EQ(alloc_arena(), arena);
+    release_arena(arena);
+}
