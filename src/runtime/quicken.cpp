@@ -258,6 +258,12 @@ OP *run_shift_into_new_scalar() {
     const I32 slot = static_cast<I32>(padsv->o_target);
     SV *target = curpad[slot];
     save_clear_pad(slot);
+    if (value != target && !tainting && copy_plain_number(target, value)) {
+        // a plain number, assigned as the assignment would; its result is the variable
+        push_with_room(target);
+        op = assign;
+        return assign->o_next;
+    }
     return push_pair_and_run(value, target, assign);
 }
 
