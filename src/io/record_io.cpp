@@ -307,6 +307,17 @@ OP *do_readline() {
         }
     }
 
+    if (!list && !is_glob && !append && !SvSMAGICAL(target) && sv_gets_buffered_line(target, fp)) {
+        // the common case: a whole line already in the stream's buffer
+        ++x->lines;
+        if (tainting) {
+            tainted = true;
+            sv_taint_mark(target);
+        }
+        push_with_room(target);
+        return op->o_next;
+    }
+
     SV *sv = target;
     bool had_buffer = false;
     STRLEN offset = 0;

@@ -386,6 +386,11 @@ void sv_unglob(SV *sv) VESK_LINK(sv_unglob);
 // replacing its string, or appending after its first `append` bytes.
 // Returns the string, or null when nothing was read.
 char *sv_gets(SV *sv, FILE *fp, STRLEN append) VESK_LINK(sv_gets);
+// The common case of sv_gets without appending: when the separator is one
+// byte, the stream's buffer already holds a whole record and sv is a plain
+// string with room for it, copies the record and returns true; otherwise
+// changes nothing and returns false.
+bool sv_gets_buffered_line(SV *sv, FILE *fp) VESK_LINK(sv_gets_buffered_line);
 void sv_inc(SV *sv) VESK_LINK(sv_inc);
 void sv_dec(SV *sv) VESK_LINK(sv_dec);
 bool sv_eq(SV *a, SV *b) VESK_LINK(sv_eq);

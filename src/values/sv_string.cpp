@@ -177,6 +177,15 @@ bool takes_record_in_place(SV *sv, STRLEN n) {
            !(sv->flags & (SVf_FROZEN | SVf_REF | SVf_OFFSET)) && SvLEN(sv) > n;
 }
 
+// Replaces the string of such a value by the n bytes at p.
+void copy_record_in_place(SV *sv, const char *p, STRLEN n) {
+    std::memcpy(SvPVX(sv), p, n);
+    SvPVX(sv)[n] = '\0';
+    SvCUR(sv) = n;
+    set_string_flags_only(sv);
+    sv_taint_store(sv);
+}
+
 // The stream's buffered bytes are searched in place with memchr and copied
 // in one piece per record instead of a byte at a time.
 bool read_separated_from_buffer(SV *sv, FILE *fp, STRLEN append, const char *sep, STRLEN seplen) {
@@ -190,11 +199,7 @@ bool read_separated_from_buffer(SV *sv, FILE *fp, STRLEN append, const char *sep
             const STRLEN n = static_cast<STRLEN>(stop - p);
             if (first && append == 0 && takes_record_in_place(sv, n)) {
                 // the common case, a whole line already buffered
-                std::memcpy(SvPVX(sv), p, n);
-                SvPVX(sv)[n] = '\0';
-                SvCUR(sv) = n;
-                set_string_flags_only(sv);
-                sv_taint_store(sv);
+                copy_record_in_place(sv, p, n);
             } else {
                 store_chunk(sv, p, n, first, append);
             }
@@ -510,6 +515,26 @@ void sv_dec(SV *sv) {
 }
 
 // ---------------------------------------------------------------- records
+
+bool sv_gets_buffered_line(SV *sv, FILE *fp) {
+#if defined(__GLIBC__)
+    SV *rs = input_record_separator;
+    if (!rs || rs == sv || (rs->flags & (SVf_STR | SVf_GET_MAGIC)) != SVf_STR || SvCUR(rs) != 1) return false;
+    char *p = fp->_IO_read_ptr, *end = fp->_IO_read_end;
+    if (p >= end) return false;
+    char *hit = static_cast<char *>(std::memchr(p, *SvPVX(rs), static_cast<size_t>(end - p)));
+    if (!hit) return false;
+    const STRLEN n = static_cast<STRLEN>(hit + 1 - p);
+    if (!takes_record_in_place(sv, n)) return false;
+    copy_record_in_place(sv, p, n);
+    fp->_IO_read_ptr = hit + 1;
+    return true;
+#else
+    (void)sv;
+    (void)fp;
+    return false;
+#endif
+}
 
 char *sv_gets(SV *sv, FILE *fp, STRLEN append) {
     if (!fp) return nullptr;

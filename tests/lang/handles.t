@@ -203,3 +203,19 @@ close H;
 open(STDIN, "big"); $first = <STDIN>; $count = 1; $count++ while <STDIN>;
 print "$first$count\n";                      # expect: line 1
                                              # expect: 30001
+
+#### line reads mixed with other reads and separator changes on one handle
+open(F, ">mixed"); print F "ab\ncd;ef;\n", "x" x 300, "\nlast"; close F;
+open(F, "mixed");
+$a = <F>; $c = getc(F);
+$/ = ";"; $b = <F>; $/ = "\n"; $r = <F>;
+$long = <F>; $end = <F>; $none = <F>;
+print "$a$c|$b|$r", length($long), " [$end] ", defined($none) ? "more" : "eof", " $.\n";
+# expect: ab
+# expect: c|d;|ef;
+# expect: 301 [last] eof 5
+open(F, "mixed"); $/ = "d"; $_ = <F>; $/ = "\n"; $rest = <F>;
+print "[$_][$rest]\n";
+# expect: [ab
+# expect: cd][;ef;
+# expect: ]
