@@ -54,7 +54,9 @@ void undefine(SV *sv) {
 
 }  // namespace
 
-OP *pp_defined() {
+namespace {
+
+OP *run_defined_plain() {
     if (op_operand_count() == 0) {
         // nothing was given to test: a missing value is not defined
         push_with_room(&sv_no);
@@ -62,6 +64,30 @@ OP *pp_defined() {
     }
     *stack_sp = is_defined(*stack_sp) ? &sv_yes : &sv_no;
     return op->o_next;
+}
+
+// `defined(...) && ...`, the condition of `while (defined($_ = <FH>))`: the
+// test and the `and` after it in one step, leaving what the `and` would.
+OP *run_defined_then_and() {
+    OP *and_op = op->o_next;
+    const bool defined = is_defined(*stack_sp);
+    op = and_op;
+    if (!defined) {
+        *stack_sp = &sv_no;
+        return and_op->o_next;
+    }
+    --stack_sp;
+    return logop(and_op)->o_other;
+}
+
+}  // namespace
+
+// The first run picks the op's run function for good.
+OP *pp_defined() {
+    const OP *next = op->o_next;
+    const bool feeds_and = op_operand_count() != 0 && next && next->o_type == OP_AND;
+    op->o_run = feeds_and ? run_defined_then_and : run_defined_plain;
+    return op->o_run();
 }
 
 OP *pp_undef() {

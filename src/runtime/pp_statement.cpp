@@ -28,7 +28,7 @@ OP *run_nextstate_plain() {
 OP *pp_unstack() {
     tainted = false;
     cut_stack_to_context_base();
-    temps_free();
+    if (temps_top > temps_boundary) temps_free();
     if (signals_pending) dispatch_pending_signals();
     I32 floor = scope_stack[scope_index - 1];
     if (save_index > floor) leave_scope(floor);

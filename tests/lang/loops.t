@@ -62,3 +62,14 @@ my @r = drain();
 $n = 0;
 for $i (1 .. 3) { for $j (1 .. 2) { $n += $i * $j } }
 print "$n\n";                                # expect: 18
+
+#### defined(...) && ... as a loop condition and as an expression
+@q = (1, 0, "", 2); $i = 0; $seen = "";
+while (defined($v = $q[$i++])) { $seen .= "<$v>" }
+print "$seen $i\n";                              # expect: <1><0><><2> 5
+$x = defined($q[1]) && "has"; $y = defined($q[9]) && "has";
+print "[$x][", ($y eq "" ? "empty" : $y), "]\n";   # expect: [has][empty]
+@r = (defined($u) && 1); print scalar(@r), "\n";  # expect: 1
+sub f { return defined($_[0]) && $_[0] * 2 } print f(4), "|", f(undef), "|\n";  # expect: 8||
+$n = 0; $n++ while defined($z) && $n < 3; print "$n\n";  # expect: 0
+%h = (k => undef); print defined($h{k}) && "yes", defined(&f) && "sub", "\n";  # expect: sub
