@@ -307,17 +307,6 @@ OP *do_readline() {
         }
     }
 
-    if (!list && !is_glob && !append && !SvSMAGICAL(target) && sv_gets_buffered_line(target, fp)) {
-        // the common case: a whole line already in the stream's buffer
-        ++x->lines;
-        if (tainting) {
-            tainted = true;
-            sv_taint_mark(target);
-        }
-        push_with_room(target);
-        return op->o_next;
-    }
-
     SV *sv = target;
     bool had_buffer = false;
     STRLEN offset = 0;
@@ -360,8 +349,29 @@ OP *do_readline() {
     }
 }
 
+// The common case of readline, tried before the general path: scalar
+// context, a stream already open whose buffer holds a whole line, and a
+// plain string to read it into.  False when the general path must run.
+static bool read_buffered_line(SV *gv) {
+    if (op_in_list_context()) return false;
+    IO *io = glob_handle(gv);
+    FILE *fp = io ? static_cast<FILE *>(SvIO(io)->in_stream) : nullptr;
+    if (!fp) return false;
+    const bool into_operand = op->o_flags & OPF_EXTRA_OPERAND;
+    SV *target = into_operand ? *stack_sp : op_target();
+    if (SvSMAGICAL(target) || !sv_gets_buffered_line(target, fp)) return false;
+    ++SvIO(io)->lines;
+    if (tainting) {
+        tainted = true;
+        sv_taint_mark(target);
+    }
+    if (!into_operand) push_with_room(target);
+    return true;
+}
+
 OP *pp_readline() {
     last_read_glob = pop_value();
+    if (read_buffered_line(last_read_glob)) return op->o_next;
     return do_readline();
 }
 
