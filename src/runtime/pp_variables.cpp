@@ -226,24 +226,27 @@ OP *deref_aggregate(const deref_kind &kind) {
     return op->o_next;
 }
 
-// The array an rv2av operand plainly designates: the array itself, the
-// referent of a reference to one, or the array a glob already has when it
-// is not being localized; null when the general steps decide.
-SV *plain_array_operand(SV *sv) {
+// The array or hash an rv2av or rv2hv operand plainly designates: the
+// aggregate itself, the referent of a reference to one, or the one a glob
+// already has when it is not being localized; null when the general steps
+// decide.
+template <U32 Type>
+SV *plain_aggregate_operand(SV *sv) {
     const U32 type = SvTYPE(sv);
-    if (type == SVt_ARRAY) return sv;
+    if (type == Type) return sv;
     if (sv->flags & SVf_REF) {
         SV *referent = SvRV(sv);
-        return SvTYPE(referent) == SVt_ARRAY ? referent : nullptr;
+        return SvTYPE(referent) == Type ? referent : nullptr;
     }
-    if (type == SVt_GLOB && !(op->o_private & OPP_LOCALIZE) && GvGP(sv)) return GvAV(sv);
+    if (type == SVt_GLOB && !(op->o_private & OPP_LOCALIZE) && GvGP(sv))
+        return Type == SVt_ARRAY ? GvAV(sv) : GvHV(sv);
     return nullptr;
 }
 
 }  // namespace
 
 OP *pp_rv2av() {
-    if (SV *array = plain_array_operand(*stack_sp)) {
+    if (SV *array = plain_aggregate_operand<SVt_ARRAY>(*stack_sp)) {
         if (op->o_flags & OPF_CONTAINER) {
             *stack_sp = array;
             return op->o_next;
@@ -256,7 +259,15 @@ OP *pp_rv2av() {
     return deref_aggregate(array_kind);
 }
 
-OP *pp_rv2hv() { return deref_aggregate(hash_kind); }
+OP *pp_rv2hv() {
+    if (op->o_flags & OPF_CONTAINER) {
+        if (SV *hash = plain_aggregate_operand<SVt_HASH>(*stack_sp)) {
+            *stack_sp = hash;
+            return op->o_next;
+        }
+    }
+    return deref_aggregate(hash_kind);
+}
 
 // ---------------------------------------------------------------- lexical variables
 
