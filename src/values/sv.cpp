@@ -256,10 +256,14 @@ static inline void give_head(SV *sv) {
 SV *new_sv(STRLEN len) {
     SV *sv = take_head();
     if (len > 0) {
-        sv_upgrade(sv, SVt_STR);
-        SvPVX(sv) = static_cast<char *>(alloc_bytes(len + 1));
-        SvPVX(sv)[0] = '\0';
-        SvLEN(sv) = len + 1;
+        // the string body is made here: a new value needs none of the upgrade's steps
+        xpv *body = static_cast<xpv *>(new_str_body());
+        body->pv = static_cast<char *>(alloc_bytes(len + 1));
+        body->pv[0] = '\0';
+        body->cur = 0;
+        body->len = len + 1;
+        sv->body = body;
+        sv->flags = SVt_STR;
     }
     return sv;
 }
@@ -504,7 +508,8 @@ SV *newSVsv(SV *sv) {
 
 SV *newSViv(IV i) {
     SV *sv = take_head();
-    sv_upgrade(sv, SVt_INT);
+    sv->body = new_int_body();
+    sv->flags = SVt_INT;
     SvIVX(sv) = i;
     SvIOK_on(sv);
     return sv;
@@ -512,7 +517,8 @@ SV *newSViv(IV i) {
 
 SV *newSVnv(NV n) {
     SV *sv = take_head();
-    sv_upgrade(sv, SVt_NUM);
+    sv->body = new_num_body();
+    sv->flags = SVt_NUM;
     SvNVX(sv) = n;
     SvNOK_on(sv);
     return sv;
