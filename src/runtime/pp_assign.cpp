@@ -51,7 +51,14 @@ void assign_array(AV *av, SV **right, SV **last_right) {
     av_clear(av);
     const bool magical = SvMAGICAL(av);
     if (right <= last_right) av_extend(av, static_cast<I32>(last_right - right));
+    constexpr I32 prefetch_distance = 8;
     for (I32 index = 0; right <= last_right; ++right, ++index) {
+        // values to copy (a sorted list, say) lie scattered in memory: ask
+        // for the heads and bodies a few places ahead
+        if (last_right - right > 2 * prefetch_distance) {
+            __builtin_prefetch(right[2 * prefetch_distance]);
+            __builtin_prefetch(right[prefetch_distance]->body);
+        }
         SV *copy;
         if (is_lone_temp(*right, magical)) {
             copy = keep_lone_temp(*right);
