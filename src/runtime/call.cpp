@@ -272,6 +272,7 @@ static OP *enter_sub_body(CV *cv, bool pad_saved) {
     cx->sub.saved_default_output = nullptr;
     cx->sub.saved_args_array = nullptr;
     cx->sub.args_array = nullptr;
+    cx->sub.temps_floor = temps_boundary;
     cx->sub.saved_depth = static_cast<U16>(SvCV(cv)->depth);
     cx->sub.built_args = has_args;
     if (pad_saved)
@@ -506,6 +507,27 @@ bool return_from_sort_block(SV **mark) {
 
 // ---------------------------------------------------------------- goto &sub
 
+// The temporaries made since the call began (by the sub left by goto and
+// any it replaced the same way) are freed before the next sub takes its
+// place, so that a loop of gotos runs in constant memory.  The arguments
+// handed on are held meanwhile; one that only a temporary kept alive goes
+// back onto the temporaries stack below the new sub's floor, to die when
+// the call's statement ends or at the next goto that no longer passes it.
+static void free_temps_of_left_sub(I32 call_floor, SV **first_arg, SV **last_arg) {
+    if (temps_top <= call_floor) return;
+    for (SV **arg = first_arg; arg <= last_arg; ++arg) sv_refcnt_inc(*arg);
+    const I32 floor = temps_boundary;
+    temps_boundary = call_floor;
+    temps_free();
+    temps_boundary = floor;
+    for (SV **arg = first_arg; arg <= last_arg; ++arg) {
+        if ((*arg)->refcnt == 1)
+            sv_2mortal(*arg);
+        else
+            --(*arg)->refcnt;
+    }
+}
+
 OP *goto_sub() {
     CV *cv = SvRV(pop_value());
     if (is_undefined_sub(cv)) {
@@ -524,13 +546,20 @@ OP *goto_sub() {
     scope_index = cx->saved_scope_index;
     return_index = cx->saved_return_index;
     bool has_args = cx->type == CXt_SUB && cx->sub.built_args;
+    const I32 call_temps_floor = cx->type == CXt_SUB ? cx->sub.temps_floor : temps_boundary;
     SV **args_from = stack_sp;
     if (has_args) {
-        // the old @_ becomes the new call's argument list
+        // the old @_ becomes the new call's argument list; elements it owned
+        // become temporaries, living as long as the call's other arguments
         AV *old_args = cx->sub.args_array;
         xpvav *body = SvAV(old_args);
+        const bool owned = body->av_flags & AVf_OWNS;
         extend_stack(static_cast<I32>(body->fill + 1));
-        for (IV i = 0; i <= body->fill; ++i) *++stack_sp = body->array[i];
+        for (IV i = 0; i <= body->fill; ++i) {
+            SV *arg = body->array[i] ? body->array[i] : &sv_undef;
+            if (owned && body->array[i]) sv_2mortal(arg);
+            *++stack_sp = arg;
+        }
         AV *current = GvAV(underscore_glob);
         GvAV(underscore_glob) = cx->sub.saved_args_array;
         sv_free(current);
@@ -545,13 +574,18 @@ OP *goto_sub() {
     // undo what the sub did since its own scope opened
     I32 floor = scope_stack[scope_index - 1];
     if (save_index > floor) leave_scope(floor);
+    free_temps_of_left_sub(call_temps_floor, args_from + 1, stack_sp);
     save_temps();
     if (SvCV(cv)->xsub) {
+        // A native sub runs in the left sub's place and its results end the
+        // call as a return would.  The left sub's count and @_ are already
+        // given back, so popping the context must not give them back again.
+        cx->sub.cv = nullptr;
+        cx->sub.built_args = false;
         push_mark();
         *markstack_ptr = static_cast<I32>(args_from - stack_base);
         SvCV(cv)->xsub(cv);
-        scope_leave();
-        return pop_return();
+        return pp_leavesub();
     }
     cx->type = CXt_SUB;
     cx->sub.cv = cv;

@@ -689,6 +689,7 @@ OP *pp_dbstate() {
     CONTEXT *cx = push_context(CXt_SUB, stack_sp, G_ARRAY);
     cx->sub = {};
     cx->sub.cv = cv;
+    cx->sub.temps_floor = temps_boundary;
     cx->sub.saved_depth = static_cast<U16>(SvCV(cv)->depth);
     if (++SvCV(cv)->depth == 1) sv_refcnt_inc(cv);
     save_sv_slot(reinterpret_cast<SV **>(&curpad));

@@ -104,6 +104,7 @@ struct context_sub {
     GV *saved_default_output;
     AV *saved_args_array;
     AV *args_array;
+    I32 temps_floor;  // the temporaries floor the call started with
     U16 saved_depth;
     U8 built_args;
 };

@@ -292,3 +292,11 @@ eval { POSIX::mkfifo($ARGV[0], 0600) }; print $@;  # expect: Insecure dependency
 POSIX::write($w, "x", 1);
 POSIX::read($r, $buf, 1);
 eval { unlink $buf }; print $@;  # expect: Insecure dependency in unlink while running with -T switch at posix.t line 294.
+
+#### goto &sub into a native function returns its results to the caller
+use POSIX;
+sub fl { @_ = ($_[0] * 1.5); goto &POSIX::floor }
+sub two { @_ = (7, 2); goto &POSIX::fmod }
+sub via { my $d = shift; return to_floor($d) } sub to_floor { goto &POSIX::floor }
+print fl(3), " ", fl(5), " ", two(), " ", scalar(two()), " ", fl(9) + 1, " ", via(4.7), "\n";  # expect: 4 7 1 1 14 4
+$t = 0; for (1 .. 3) { $t += fl($_) } print "$t\n";  # expect: 8

@@ -104,3 +104,20 @@ sub through_sort { my @a = sort { through_sort() } (1, 2); }
 eval { through_sort() };
 print $@;
 # expect: Nested calls too deep for the machine stack at subs.t line 103.
+
+#### goto &sub hands on temporaries, owned and aliased arguments alike
+package Obj; sub new { bless { n => $_[1] }, 'Obj' } sub DESTROY { $main::gone .= $_[0]->{n} }
+package main;
+sub show { return join(",", map { ref($_) ? "obj" . $_->{n} : $_ } @_) }
+sub hop { @_ = (Obj->new(1), "t" . $_[0], $_[1]); goto &show }
+$v = "v"; print hop("x", $v), " [$gone]\n";         # expect: obj1,tx,v []
+print "[$gone]\n";                                   # expect: [1]
+sub keep { $kept = \$_[0]; goto &show }
+print keep(uc("abc")), " $$kept\n";                  # expect: ABC ABC
+sub alias_on { goto &change } sub change { $_[0] = "changed" }
+$w = "orig"; alias_on($w); print "$w\n";            # expect: changed
+sub loop_goto { for $i (1, 2) { @_ = ("in loop $i"); goto &show } }
+print loop_goto(), "\n";                             # expect: in loop 1
+$n = 0; sub spin { return "$n $_[0]->{n}" if ++$n >= 50000; @_ = (Obj->new($n % 2)); goto &spin }
+$gone = ""; print spin(), " ", length($gone), "\n";   # expect: 50000 1 49998
+print length($gone), "\n";                           # expect: 49999
