@@ -121,6 +121,16 @@ void install_args(CONTEXT *cx, SV **first, SV **last) {
     body->fill = count - 1;
 }
 
+// `&name;` shares the caller's @_: a native sub, which reads its
+// arguments from the stack, gets them pushed there.
+static void push_current_args() {
+    AV *args = GvAV(underscore_glob);
+    if (!args) return;
+    const xpvav *body = SvAV(args);
+    extend_stack(static_cast<I32>(body->fill + 1));
+    for (IV i = 0; i <= body->fill; ++i) *++stack_sp = body->array[i] ? body->array[i] : &sv_undef;
+}
+
 OP *call_native(CV *cv, U8 want) {
     I32 mark = top_mark();
     SvCV(cv)->xsub(cv);
@@ -254,7 +264,10 @@ OP *pp_entersub() {
         cv = GvCV(db_sub);
         if (!cv || is_undefined_sub(cv)) return die_op("No DBsub routine");
     }
-    if (SvCV(cv)->xsub) return call_native(cv, want);
+    if (SvCV(cv)->xsub) {
+        if (!(op->o_flags & OPF_EXTRA_OPERAND)) push_current_args();
+        return call_native(cv, want);
+    }
     return enter_sub_body(cv, false);
 }
 

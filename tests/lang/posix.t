@@ -300,3 +300,9 @@ sub two { @_ = (7, 2); goto &POSIX::fmod }
 sub via { my $d = shift; return to_floor($d) } sub to_floor { goto &POSIX::floor }
 print fl(3), " ", fl(5), " ", two(), " ", scalar(two()), " ", fl(9) + 1, " ", via(4.7), "\n";  # expect: 4 7 1 1 14 4
 $t = 0; for (1 .. 3) { $t += fl($_) } print "$t\n";  # expect: 8
+
+#### &name; hands the caller's @_ to a native function too
+use POSIX;
+sub amp { &POSIX::floor } sub two { &POSIX::fmod }
+print amp(8.5), " ", two(7, 3), " ", amp(-1.5), "\n";  # expect: 8 1 -2
+sub empty_parens { &POSIX::floor() } eval { empty_parens(2.5) }; print $@ =~ /^Usage: POSIX::floor\(x\)/ ? "usage\n" : "no: $@\n";  # expect: usage
