@@ -149,7 +149,9 @@ SV *group_value(compiled_pattern *rx, U32 n) {
 
 void set_position(SV *target, MG *record, I32 position, bool empty) {
     if (!record) {
-        if (SvREADONLY(target)) return;
+        // a read-only value (a constant) takes a position too, so that a
+        // scalar /g loop over it ends; the shared immortal values do not
+        if (sv_is_immortal(target)) return;
         sv_magic(target, nullptr, 'g', nullptr, 0);
         record = position_record(target);
         if (!record) return;

@@ -214,3 +214,8 @@ $s .= "zebra";
 print $s =~ /zebra/ ? 1 : 0, "\n";
 # expect: 10quick1
 # expect: 1
+
+#### a scalar /g loop over a constant keeps its position and ends
+$n = 0; while ("aXbXc" =~ /X/g) { last if ++$n > 5 } print "$n\n";  # expect: 2
+sub count_b { my $c = 0; $c++ while "abab" =~ /b/g; return $c } print count_b(), count_b(), "\n";  # expect: 22
+for (1 .. 3) { print "x" =~ /x/g ? "m" : "n" } print "\n";  # expect: mnm
