@@ -7,7 +7,7 @@
 
 namespace {
 
-bool is_defined(SV *sv) {
+[[gnu::always_inline]] inline bool is_defined(SV *sv) {
     if (!sv || !sv->body) return false;
     switch (SvTYPE(sv)) {
     case SVt_ARRAY: return SvAV(sv)->max >= 0 || SvAV(sv)->magic;  // storage stays after @a = ()

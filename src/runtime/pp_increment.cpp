@@ -19,6 +19,8 @@ void increment(SV *sv) {
     if (steps_in_place(sv, INT64_MAX)) {
         ++SvIVX(sv);
         sv->flags &= ~other_forms;
+    } else if (sv_is_plain_float(sv)) {
+        SvNVX(sv) += 1.0;
     } else {
         sv_inc(sv);
     }
@@ -29,6 +31,8 @@ void decrement(SV *sv) {
     if (steps_in_place(sv, INT64_MIN)) {
         --SvIVX(sv);
         sv->flags &= ~other_forms;
+    } else if (sv_is_plain_float(sv)) {
+        SvNVX(sv) -= 1.0;
     } else {
         sv_dec(sv);
     }

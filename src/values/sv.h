@@ -287,6 +287,12 @@ inline void SvREADONLY_off(SV *sv) { sv->flags &= ~SVf_FROZEN; }
 extern SV sv_undef VESK_LINK(sv_undef);
 extern SV sv_yes VESK_LINK(sv_yes);
 extern SV sv_no VESK_LINK(sv_no);
+// Holds only a float, without magic: a counter started from an undefined
+// value is one.  Such a value can be stepped in place.
+inline bool sv_is_plain_float(const SV *sv) {
+    constexpr U32 looked_at = SVf_ANY_VALUE | SVf_MAGIC_MASK | SVf_FROZEN | SVf_OFFSET;
+    return (sv->flags & looked_at) == (SVf_NUM | SVf_NUM_PRIV);
+}
 inline bool sv_is_immortal(const SV *sv) { return sv == &sv_undef || sv == &sv_yes || sv == &sv_no; }
 
 // ---------------------------------------------------------------- globals

@@ -178,7 +178,7 @@ bool takes_record_in_place(SV *sv, STRLEN n) {
 }
 
 // Replaces the string of such a value by the n bytes at p.
-void copy_record_in_place(SV *sv, const char *p, STRLEN n) {
+[[gnu::always_inline]] inline void copy_record_in_place(SV *sv, const char *p, STRLEN n) {
     std::memcpy(SvPVX(sv), p, n);
     SvPVX(sv)[n] = '\0';
     SvCUR(sv) = n;
@@ -469,11 +469,6 @@ bool plain_integer(const SV *sv) {
     return (sv->flags & looked_at) == (SVf_INT | SVf_INT_PRIV);
 }
 
-// Only a float: a counter started from an undefined value is one.
-bool plain_float(const SV *sv) {
-    constexpr U32 looked_at = SVf_ANY_VALUE | SVf_MAGIC_MASK | SVf_FROZEN | SVf_OFFSET;
-    return (sv->flags & looked_at) == (SVf_NUM | SVf_NUM_PRIV);
-}
 
 }  // namespace
 
@@ -482,7 +477,7 @@ void sv_inc(SV *sv) {
         ++SvIVX(sv);
         return;
     }
-    if (sv && plain_float(sv)) {
+    if (sv && sv_is_plain_float(sv)) {
         SvNVX(sv) += 1.0;
         return;
     }
@@ -502,7 +497,7 @@ void sv_dec(SV *sv) {
         --SvIVX(sv);
         return;
     }
-    if (sv && plain_float(sv)) {
+    if (sv && sv_is_plain_float(sv)) {
         SvNVX(sv) -= 1.0;
         return;
     }
