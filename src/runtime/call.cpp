@@ -70,7 +70,7 @@ const char *glob_name_of(CV *cv) {
 
 // Enters the pad of the next depth; the caller has pushed the context and
 // saved the pad in use.
-void enter_depth_pad(CV *cv) {
+[[gnu::always_inline]] inline void enter_depth_pad(CV *cv) {
     xpvcv *code = SvCV(cv);
     IV depth = ++code->depth;
     if (depth == 1) {
@@ -89,7 +89,7 @@ void enter_depth(CV *cv) {
 }
 
 // Makes the values between `first` and `last` the call's @_ (aliases).
-void install_args(CONTEXT *cx, SV **first, SV **last) {
+[[gnu::always_inline]] inline void install_args(CONTEXT *cx, SV **first, SV **last) {
     AV *args = curpad[0];
     xpvav *body = SvAV(args);
     if (body->av_flags & AVf_OWNS) {
@@ -359,7 +359,7 @@ SV *dropped_number_temp(U32 flags, I32 floor) {
     return nullptr;
 }
 
-SV *number_temp(const returned_number &number, I32 floor) {
+[[gnu::always_inline]] inline SV *number_temp(const returned_number &number, I32 floor) {
     const bool is_float = number.flags == float_only;
     if (SV *spare = dropped_number_temp(number.flags, floor)) {
         if (is_float)
@@ -374,7 +374,7 @@ SV *number_temp(const returned_number &number, I32 floor) {
 
 // Ends a sub call in scalar context whose value is `number`; the result's
 // slot is at the top of the stack.
-OP *finish_number_return(CONTEXT *cx, const returned_number &number) {
+[[gnu::always_inline]] inline OP *finish_number_return(CONTEXT *cx, const returned_number &number) {
     *stack_sp = &sv_undef;
     release_args(cx);
     cur_match = cx->saved_match;
