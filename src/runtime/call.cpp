@@ -350,7 +350,7 @@ bool read_returned_number(SV *sv, returned_number *number) {
 // How many of the last temporaries are looked at for one to reuse.
 constexpr I32 reuse_window = 4;
 
-SV *dropped_number_temp(U32 flags, I32 floor) {
+[[gnu::always_inline]] inline SV *dropped_number_temp(U32 flags, I32 floor) {
     const I32 lowest = std::max(floor + 1, temps_top - (reuse_window - 1));
     for (I32 i = temps_top; i >= lowest; --i) {
         SV *sv = temps_stack[i];

@@ -24,7 +24,7 @@ inline SV *&stack_at(IV n) { return stack_sp[-n]; }
 inline SV *pop_value() { return *stack_sp--; }
 // Pushes one value; the caller has made room with extend_stack.
 inline void push_value(SV *sv) { *++stack_sp = sv; }
-inline void push_with_room(SV *sv) {
+[[gnu::always_inline]] inline void push_with_room(SV *sv) {
     extend_stack(1);
     *++stack_sp = sv;
 }

@@ -153,6 +153,170 @@ run_fn pair_form(operand_kind first, operand_kind second) {
     }
 }
 
+// ---------------------------------------------------------------- numbers of two operands
+// An arithmetic operator or a comparison whose two operands are
+// operand ops computes at once when both values give their numbers without
+// the general conversion: a float, the integer of a read-only value, or
+// the integer of a variable whose body has room for the float it caches
+// (none of them warns or can be overloaded).  Other values, and every
+// value while taint checks are on, go through the operator as before.
+
+enum class number_op { none, add, subtract, multiply, lt, gt, le, ge, eq, ne, i_lt, i_gt, i_le, i_ge, i_eq, i_ne };
+
+constexpr bool compares_integers(number_op kind) { return kind >= number_op::i_lt; }
+
+number_op number_op_of(const OP *consumer) {
+    if (consumer->o_flags & OPF_EXTRA_OPERAND) return number_op::none;  // the `op=` forms
+    switch (consumer->o_type) {
+    case OP_ADD: return number_op::add;
+    case OP_SUBTRACT: return number_op::subtract;
+    case OP_MULTIPLY: return number_op::multiply;
+    case OP_LT: return number_op::lt;
+    case OP_GT: return number_op::gt;
+    case OP_LE: return number_op::le;
+    case OP_GE: return number_op::ge;
+    case OP_EQ: return number_op::eq;
+    case OP_NE: return number_op::ne;
+    case OP_I_LT: return number_op::i_lt;
+    case OP_I_GT: return number_op::i_gt;
+    case OP_I_LE: return number_op::i_le;
+    case OP_I_GE: return number_op::i_ge;
+    case OP_I_EQ: return number_op::i_eq;
+    case OP_I_NE: return number_op::i_ne;
+    default: return number_op::none;
+    }
+}
+
+// The number of `sv` when reading it needs no conversion.
+[[gnu::always_inline]] inline bool number_as_is(SV *sv, NV *n) {
+    const U32 f = sv->flags;
+    if ((f & (SVf_NUM | SVf_GET_MAGIC | SVf_REF)) == SVf_NUM) {
+        *n = SvNVX(sv);
+        return true;
+    }
+    constexpr U32 looked_at = SVf_GET_MAGIC | SVf_REF | SVf_NUM_PRIV | SVf_STR_PRIV | SVf_INT_PRIV | SVf_FROZEN;
+    if ((f & looked_at) == (SVf_INT_PRIV | SVf_FROZEN)) {
+        *n = static_cast<NV>(SvIVX(sv));
+        return true;
+    }
+    if ((f & looked_at) == SVf_INT_PRIV && SvTYPE(sv) == SVt_STRNUM) {
+        // a variable's integer: its float is cached as the conversion does
+        // (the body already has the slot, so nothing is upgraded)
+        *n = static_cast<NV>(SvIVX(sv));
+        SvNVX(sv) = *n;
+        sv->flags |= SVf_NUM | SVf_NUM_PRIV;
+        return true;
+    }
+    return false;
+}
+
+// The integer of `sv` when it has one ready (what the integer operators read).
+[[gnu::always_inline]] inline bool integer_as_is(SV *sv, IV *i) {
+    if (!(sv->flags & SVf_INT)) return false;
+    *i = SvIVX(sv);
+    return true;
+}
+
+template <number_op Kind>
+inline OP *finish_integer_comparison(IV l, IV r) {
+    bool holds;
+    if constexpr (Kind == number_op::i_lt) holds = l < r;
+    else if constexpr (Kind == number_op::i_gt) holds = l > r;
+    else if constexpr (Kind == number_op::i_le) holds = l <= r;
+    else if constexpr (Kind == number_op::i_ge) holds = l >= r;
+    else if constexpr (Kind == number_op::i_eq) holds = l == r;
+    else holds = l != r;
+    push_with_room(holds ? &sv_yes : &sv_no);
+    return op->o_next;
+}
+
+// Runs the consumer on the two numbers: an arithmetic result goes into its
+// target, a comparison leaves true or false.
+template <number_op Kind>
+inline OP *finish_number_op(NV l, NV r) {
+    if constexpr (Kind == number_op::add || Kind == number_op::subtract || Kind == number_op::multiply) {
+        const NV result = Kind == number_op::add ? l + r : Kind == number_op::subtract ? l - r : l * r;
+        SV *target = op_target();
+        set_number_value(target, result);
+        push_with_room(target);
+    } else {
+        bool holds;
+        if constexpr (Kind == number_op::lt) holds = l < r;
+        else if constexpr (Kind == number_op::gt) holds = l > r;
+        else if constexpr (Kind == number_op::le) holds = l <= r;
+        else if constexpr (Kind == number_op::ge) holds = l >= r;
+        else if constexpr (Kind == number_op::eq) holds = l == r;
+        else holds = !(l == r);
+        push_with_room(holds ? &sv_yes : &sv_no);
+    }
+    return op->o_next;
+}
+
+template <operand_kind First, operand_kind Second, number_op Kind>
+OP *run_number_pair() {
+    const OP *second = op->o_next;
+    OP *consumer = second->o_next;
+    SV *a = operand_value<First>(op);
+    SV *b = operand_value<Second>(second);
+    if constexpr (compares_integers(Kind)) {
+        IV l, r;
+        if (tainting || !integer_as_is(a, &l) || !integer_as_is(b, &r)) return push_pair_and_run(a, b, consumer);
+        op = consumer;
+        return finish_integer_comparison<Kind>(l, r);
+    } else {
+        NV l, r;
+        if (tainting || !number_as_is(a, &l) || !number_as_is(b, &r)) return push_pair_and_run(a, b, consumer);
+        op = consumer;
+        return finish_number_op<Kind>(l, r);
+    }
+}
+
+template <operand_kind First, operand_kind Second>
+run_fn number_pair_form(number_op kind) {
+    switch (kind) {
+    case number_op::add: return run_number_pair<First, Second, number_op::add>;
+    case number_op::subtract: return run_number_pair<First, Second, number_op::subtract>;
+    case number_op::multiply: return run_number_pair<First, Second, number_op::multiply>;
+    case number_op::lt: return run_number_pair<First, Second, number_op::lt>;
+    case number_op::gt: return run_number_pair<First, Second, number_op::gt>;
+    case number_op::le: return run_number_pair<First, Second, number_op::le>;
+    case number_op::ge: return run_number_pair<First, Second, number_op::ge>;
+    case number_op::eq: return run_number_pair<First, Second, number_op::eq>;
+    case number_op::ne: return run_number_pair<First, Second, number_op::ne>;
+    case number_op::i_lt: return run_number_pair<First, Second, number_op::i_lt>;
+    case number_op::i_gt: return run_number_pair<First, Second, number_op::i_gt>;
+    case number_op::i_le: return run_number_pair<First, Second, number_op::i_le>;
+    case number_op::i_ge: return run_number_pair<First, Second, number_op::i_ge>;
+    case number_op::i_eq: return run_number_pair<First, Second, number_op::i_eq>;
+    case number_op::i_ne: return run_number_pair<First, Second, number_op::i_ne>;
+    default: return nullptr;
+    }
+}
+
+template <operand_kind First>
+run_fn number_pair_form(operand_kind second, number_op kind) {
+    switch (second) {
+    case operand_kind::pad: return number_pair_form<First, operand_kind::pad>(kind);
+    case operand_kind::constant: return number_pair_form<First, operand_kind::constant>(kind);
+    case operand_kind::package: return number_pair_form<First, operand_kind::package>(kind);
+    default: return nullptr;
+    }
+}
+
+// Pad and package scalars and constants (two constants are folded when
+// the program is compiled).
+run_fn number_pair_form(operand_kind first, operand_kind second, const OP *consumer) {
+    const number_op kind = number_op_of(consumer);
+    if (kind == number_op::none || (first == operand_kind::constant && second == operand_kind::constant))
+        return nullptr;
+    switch (first) {
+    case operand_kind::pad: return number_pair_form<operand_kind::pad>(second, kind);
+    case operand_kind::constant: return number_pair_form<operand_kind::constant>(second, kind);
+    case operand_kind::package: return number_pair_form<operand_kind::package>(second, kind);
+    default: return nullptr;
+    }
+}
+
 run_fn last_form(operand_kind kind) {
     switch (kind) {
     case operand_kind::pad: return run_last_operand<operand_kind::pad>;
@@ -276,8 +440,10 @@ run_fn quickened_run(OP *o, run_fn plain, run_fn chained) {
     const operand_kind kind = kind_of(o);
     const OP *next = o->o_next;
     if (kind != operand_kind::none && next)
-        if (const OP *consumer = next->o_next; consumer && runs_pair(consumer, o, next))
+        if (const OP *consumer = next->o_next; consumer && runs_pair(consumer, o, next)) {
+            if (run_fn form = number_pair_form(kind, kind_of(next), consumer)) return form;
             if (run_fn form = pair_form(kind, kind_of(next))) return form;
+        }
     if (!chains_into(o, next)) return plain;
     return kind != operand_kind::none ? last_form(kind) : chained;
 }

@@ -112,3 +112,22 @@ my $z = 0;
 my $r = eval { my $q = 1 / $z; 1 };
 print defined $r ? "no error\n" : $@;  # expect: Illegal division by zero at combined_operands.t line 112.
 print "after\n";                      # expect: after
+
+#### arithmetic and comparisons of two variables or a variable and a constant
+my ($i, $f, $s) = (7, 2.5, "3abc");
+my @r = ($i - 1, $f * 2, $i + $f, 10 - $i, $i < 8, $f > 3, $i <= 7, $i >= 8, $i == 7, $f != 2.5);
+print join(",", map { $_ eq "" ? "''" : $_ } @r), "\n";  # expect: 6,5,9.5,3,1,'',1,'',1,''
+my $c = 5; $c++; print $c - 1, " ", $c < 7, " ", $c * $c, " $c\n";  # expect: 5 1 36 6
+{ local $^W = 1; local $SIG{__WARN__} = sub { print "warned: ", $_[0] =~ /isn't numeric/ ? "numeric\n" : $_[0] }; my $n = $s + 1; print "$n\n"; }
+# expect: warned: numeric
+# expect: 4
+my $u; { local $SIG{__WARN__} = sub { print "undef warned\n" }; local $^W = 1; my $v = $u * 3; print "[$v]\n"; }
+# expect: undef warned
+# expect: [0]
+my $nan = 9**9**9 / 9**9**9; print $nan == $nan ? "eq" : "ne", " ", $nan != $nan ? "ne" : "eq", " ", ($nan < 1 || $nan > 1) ? "ordered" : "unordered", "\n";  # expect: ne ne unordered
+package Num; %OVERLOAD = ('-' => sub { "minus" }, '<' => sub { "less" }); package main;
+my $o = bless {}, 'Num'; print $o - 1, " ", $o < 2, "\n";  # expect: minus less
+my $t; tie $t, 'Counter'; print $t + 1, " ", $t + 1, "\n";  # expect: 2 3
+package Counter; sub TIESCALAR { my $c = 0; bless \$c } sub FETCH { ${$_[0]}++ + 1 }
+package main;
+for (my $k = 0; $k < 3; $k++) { print $k * 10, ";" } print "\n";  # expect: 0;10;20;
