@@ -417,8 +417,7 @@ OP *run_shift_into_new_scalar() {
     AV *av = GvGP(gv) ? GvAV(gv) : nullptr;
     if (!av || SvMAGICAL(av) || (SvAV(av)->av_flags & AVf_OWNS)) return run_last_operand<operand_kind::glob>();
     // the elements of an array that does not own them are handed out as they are
-    SV *value = av_shift(av);
-    if (!value) value = &sv_undef;
+    SV *value = SvAV(av)->fill < 0 ? &sv_undef : shift_first_element(av);
     const I32 slot = static_cast<I32>(padsv->o_target);
     SV *target = curpad[slot];
     save_clear_pad(slot);

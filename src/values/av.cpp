@@ -268,15 +268,8 @@ SV *av_pop(AV *av) {
 }
 
 SV *av_shift(AV *av) {
-    if (!av) return &sv_undef;
-    xpvav *body = SvAV(av);
-    if (body->fill < 0) return &sv_undef;
-    SV *sv = body->array[0];
-    // Idle front slots always hold sv_undef, so unshift can reuse them.
-    body->array[0] = &sv_undef;
-    ++body->array;
-    --body->max;
-    --body->fill;
+    if (!av || SvAV(av)->fill < 0) return &sv_undef;
+    SV *sv = shift_first_element(av);
     run_set_magic(av);
     return sv;
 }

@@ -39,6 +39,18 @@ SV **av_push(AV *av, SV *val) VESK_LINK(av_push);
 // array's count.  sv_undef when the array is empty or null.
 SV *av_pop(AV *av) VESK_LINK(av_pop);
 SV *av_shift(AV *av) VESK_LINK(av_shift);
+// Takes the first element off an array that has one, as av_shift does,
+// without its set-magic step.  Idle front slots always hold sv_undef, so
+// unshift can reuse them.
+inline SV *shift_first_element(AV *av) {
+    xpvav *body = SvAV(av);
+    SV *sv = body->array[0];
+    body->array[0] = &sv_undef;
+    ++body->array;
+    --body->max;
+    --body->fill;
+    return sv;
+}
 // Opens n slots holding sv_undef at the front.
 void av_unshift(AV *av, I32 n) VESK_LINK(av_unshift);
 // Removes every element, keeping the storage.
