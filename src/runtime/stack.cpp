@@ -163,7 +163,7 @@ CONTEXT *push_context(U32 type, SV **sp, U8 call_want) {
 }
 
 // What popping a sub context restores beyond the common part.
-static void restore_sub_context(CONTEXT *cx) {
+[[gnu::always_inline]] static inline void restore_sub_context(CONTEXT *cx) {
     if (cx->sub.built_args) {
         AV *&args = GvAV(underscore_glob);
         AV *own = args;
