@@ -388,7 +388,7 @@ struct free_level {
 
 void sv_free(SV *sv) {
     if (!sv) return;
-    if (sv_is_immortal(sv) && SvREADONLY(sv)) return;
+    if (SvREADONLY(sv) && sv_is_immortal(sv)) return;
     if (sv->refcnt == 0) {
         if (!(sv->flags & SVf_TEARDOWN)) warn("Attempt to free unreferenced scalar");
         return;
