@@ -17,15 +17,35 @@
 
 // ---------------------------------------------------------------- operands
 
-// The number of a value: its float when valid, else the conversion.  A
-// read-only integer (a constant) is converted in place, as the general
-// conversion does for it without caching anything.
-inline NV number_of(SV *sv) {
+// The number of a value when it needs none of the general conversion's
+// other steps: its float when valid; a read-only integer (a constant),
+// converted without caching anything, as the conversion does for it; or a
+// variable's plain integer whose body has room for a float, cached there
+// exactly as the conversion would.  False otherwise.
+[[gnu::always_inline]] inline bool number_if_ready(SV *sv, NV *n) {
     const U32 f = sv->flags;
-    if (f & SVf_NUM) return SvNVX(sv);
+    if (f & SVf_NUM) {
+        *n = SvNVX(sv);
+        return true;
+    }
     constexpr U32 looked_at = SVf_GET_MAGIC | SVf_REF | SVf_NUM_PRIV | SVf_STR_PRIV | SVf_INT_PRIV | SVf_FROZEN;
-    if ((f & looked_at) == (SVf_INT_PRIV | SVf_FROZEN)) return static_cast<NV>(SvIVX(sv));
-    return sv_2nv(sv);
+    if ((f & looked_at) == (SVf_INT_PRIV | SVf_FROZEN)) {
+        *n = static_cast<NV>(SvIVX(sv));
+        return true;
+    }
+    if ((f & looked_at) == SVf_INT_PRIV && SvTYPE(sv) == SVt_STRNUM) {
+        *n = static_cast<NV>(SvIVX(sv));
+        SvNVX(sv) = *n;
+        sv->flags |= SVf_NUM | SVf_NUM_PRIV;
+        return true;
+    }
+    return false;
+}
+
+// The number of a value: as above, else the conversion.
+inline NV number_of(SV *sv) {
+    NV n;
+    return number_if_ready(sv, &n) ? n : sv_2nv(sv);
 }
 // The integer of a value: its integer when valid, else the conversion.
 inline IV integer_of(SV *sv) { return SvIV(sv); }

@@ -10,6 +10,7 @@
 // the combined form.
 #include "runtime/quicken.h"
 
+#include "ops/numeric.h"
 #include "runtime/pp.h"
 #include "runtime/save.h"
 #include "symbols/gv.h"
@@ -187,29 +188,6 @@ number_op number_op_of(const OP *consumer) {
     }
 }
 
-// The number of `sv` when reading it needs no conversion.
-[[gnu::always_inline]] inline bool number_as_is(SV *sv, NV *n) {
-    const U32 f = sv->flags;
-    if ((f & (SVf_NUM | SVf_GET_MAGIC | SVf_REF)) == SVf_NUM) {
-        *n = SvNVX(sv);
-        return true;
-    }
-    constexpr U32 looked_at = SVf_GET_MAGIC | SVf_REF | SVf_NUM_PRIV | SVf_STR_PRIV | SVf_INT_PRIV | SVf_FROZEN;
-    if ((f & looked_at) == (SVf_INT_PRIV | SVf_FROZEN)) {
-        *n = static_cast<NV>(SvIVX(sv));
-        return true;
-    }
-    if ((f & looked_at) == SVf_INT_PRIV && SvTYPE(sv) == SVt_STRNUM) {
-        // a variable's integer: its float is cached as the conversion does
-        // (the body already has the slot, so nothing is upgraded)
-        *n = static_cast<NV>(SvIVX(sv));
-        SvNVX(sv) = *n;
-        sv->flags |= SVf_NUM | SVf_NUM_PRIV;
-        return true;
-    }
-    return false;
-}
-
 // The integer of `sv` when it has one ready (what the integer operators read).
 [[gnu::always_inline]] inline bool integer_as_is(SV *sv, IV *i) {
     if (!(sv->flags & SVf_INT)) return false;
@@ -265,7 +243,7 @@ OP *run_number_pair() {
         return finish_integer_comparison<Kind>(l, r);
     } else {
         NV l, r;
-        if (tainting || !number_as_is(a, &l) || !number_as_is(b, &r)) return push_pair_and_run(a, b, consumer);
+        if (tainting || !number_if_ready(a, &l) || !number_if_ready(b, &r)) return push_pair_and_run(a, b, consumer);
         op = consumer;
         return finish_number_op<Kind>(l, r);
     }
