@@ -22,7 +22,7 @@
 #include "ops/transliterate.h"
 #include "magic/mg.h"
 #include "magic/signals_env.h"
-#include "magic/special_vars.h"
+#include "magic/predefined_vars.h"
 #include "runtime/save.h"
 #include "runtime/stack.h"
 #include "symbols/gv.h"
@@ -211,7 +211,7 @@ void interp_construct(void *handle) {
     gv_init_symbols();
     sv_destructor_hook = call_destructor;
     overload_init();
-    special_vars_init();
+    predefined_vars_init();
     taint_init();
     signals_env_init();
     tie_init();

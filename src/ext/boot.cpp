@@ -203,9 +203,9 @@ void filehandle_new_tmpfile(CV *) {
     SV *result = &sv_undef;
     if (fp) {
         GV *gv = newGVgen("FileHandle");
-        char spec[32];
-        snprintf(spec, sizeof spec, "+>&%d", fileno(fp));
-        if (do_open(gv, spec, strlen(spec), false, 0, 0, nullptr))
+        char mode[32];
+        snprintf(mode, sizeof mode, "+>&%d", fileno(fp));
+        if (do_open(gv, mode, strlen(mode), false, 0, 0, nullptr))
             result = sv_2mortal(sv_bless(newRV(gv), gv_stashpv("FileHandle", true)));
         fclose(fp);  // the handle has its own duplicate of the descriptor
     }

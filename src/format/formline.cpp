@@ -7,7 +7,7 @@
 
 #include "driver/diag.h"
 #include "format/format.h"
-#include "magic/special_vars.h"
+#include "magic/predefined_vars.h"
 #include "runtime/pp.h"
 #include "values/sv_store.h"
 

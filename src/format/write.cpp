@@ -9,7 +9,7 @@
 #include "format/format.h"
 #include "io/handle_access.h"
 #include "io/handles.h"
-#include "magic/special_vars.h"
+#include "magic/predefined_vars.h"
 #include "runtime/pp.h"
 #include "runtime/save.h"
 #include "values/sv_store.h"

@@ -111,9 +111,9 @@ bool start_edit(GV *gv, const char *name) {
         do_close(gv, false);
         croak("Can't do inplace edit on %s: %s", name, strerror(error));
     }
-    char spec[32];
-    snprintf(spec, sizeof spec, ">&=%d", fd);
-    if (!do_open(argvout_glob, spec, strlen(spec), false, 0, 0, nullptr)) {
+    char mode[32];
+    snprintf(mode, sizeof mode, ">&=%d", fd);
+    if (!do_open(argvout_glob, mode, strlen(mode), false, 0, 0, nullptr)) {
         int error = errno;
         close(fd);
         do_close(gv, false);

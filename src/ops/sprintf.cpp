@@ -20,7 +20,7 @@ namespace {
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The characters a conversion may hold between "%" and its letter.
-inline bool is_spec_char(char c) {
+inline bool is_conversion_char(char c) {
     return is_digit(c) || c == '.' || c == '#' || c == '-' || c == '+' || c == ' ' || c == 'l';
 }
 
@@ -42,7 +42,7 @@ struct conversion {
 // The conversion taken apart the way the C library reads it: flags, then a
 // width, then "." and a precision.  `canonical` is false when the text does
 // not have that shape (flags after the width, two dots, ...).
-struct spec_fields {
+struct conversion_fields {
     char flags[8] = {};  // each flag character at most once
     bool left = false;
     long width = -1;      // -1: none written
@@ -65,8 +65,8 @@ long read_number(const char *&p, const char *end) {
     return n;
 }
 
-spec_fields parse_fields(const conversion &c) {
-    spec_fields f;
+conversion_fields parse_fields(const conversion &c) {
+    conversion_fields f;
     const char *p = c.begin;
     int nflags = 0;
     // Flags come first; a "0" among them is a flag, not the start of a width.
@@ -109,7 +109,7 @@ bool flag_defined_for(char flag, char letter) {
 
 // The conversion text the C library gets: the flags, width and precision
 // as written, then the length modifier that matches the argument passed.
-void c_format(char *out, const spec_fields &f, const char *modifier, char letter) {
+void c_format(char *out, const conversion_fields &f, const char *modifier, char letter) {
     char *d = out;
     *d++ = '%';
     for (const char *s = f.flags; *s; ++s)
@@ -151,7 +151,7 @@ IV long_integer_of(SV *arg) {
 
 // A string field: the first min(n, precision) bytes padded with spaces to
 // the width, on the left unless left-justified.
-void append_padded(string_builder &out, const char *s, STRLEN n, const spec_fields &f) {
+void append_padded(string_builder &out, const char *s, STRLEN n, const conversion_fields &f) {
     if (f.precision >= 0 && static_cast<STRLEN>(f.precision) < n) n = static_cast<STRLEN>(f.precision);
     STRLEN fill = f.width > 0 && static_cast<STRLEN>(f.width) > n ? static_cast<STRLEN>(f.width) - n : 0;
     if (!f.left) out.pad(' ', fill);
@@ -188,10 +188,10 @@ private:
         ++next_;
         return arg;
     }
-    bool convert_string(const conversion &c, const spec_fields &f);
-    bool convert_char(const conversion &c, const spec_fields &f);
-    void convert_integer(const spec_fields &f, char letter, bool wide);
-    void convert_unsigned(const spec_fields &f, char letter, bool wide);
+    bool convert_string(const conversion &c, const conversion_fields &f);
+    bool convert_char(const conversion &c, const conversion_fields &f);
+    void convert_integer(const conversion_fields &f, char letter, bool wide);
+    void convert_unsigned(const conversion_fields &f, char letter, bool wide);
 
     string_builder &out_;
     SV **args_;
@@ -223,7 +223,7 @@ bool formatter::convert(const conversion &c) {
     case 'G': break;
     default: return false;  // no argument the C library could be given
     }
-    const spec_fields f = parse_fields(c);
+    const conversion_fields f = parse_fields(c);
     if (!f.canonical) return false;
     const bool wide = c.is_long || c.is_quad;
     switch (c.letter) {
@@ -246,7 +246,7 @@ bool formatter::convert(const conversion &c) {
     return true;
 }
 
-bool formatter::convert_string(const conversion &c, const spec_fields &f) {
+bool formatter::convert_string(const conversion &c, const conversion_fields &f) {
     // A wide-string conversion has no byte-string equivalent.
     if (f.has_l) return false;
     STRLEN n;
@@ -261,7 +261,7 @@ bool formatter::convert_string(const conversion &c, const spec_fields &f) {
     return true;
 }
 
-bool formatter::convert_char(const conversion &c, const spec_fields &f) {
+bool formatter::convert_char(const conversion &c, const conversion_fields &f) {
     int value = static_cast<int>(static_cast<I32>(SvIV(take())));
     if (c.begin == c.end) {
         out_.append_byte(static_cast<char>(value));
@@ -274,7 +274,7 @@ bool formatter::convert_char(const conversion &c, const spec_fields &f) {
     return true;
 }
 
-void formatter::convert_integer(const spec_fields &f, char letter, bool wide) {
+void formatter::convert_integer(const conversion_fields &f, char letter, bool wide) {
     SV *arg = take();
     if (!f.flags[0] && f.width < 0 && f.precision < 0) {
         // No flags, width or precision: the digits need no C library.
@@ -297,7 +297,7 @@ void formatter::convert_integer(const spec_fields &f, char letter, bool wide) {
     }
 }
 
-void formatter::convert_unsigned(const spec_fields &f, char letter, bool wide) {
+void formatter::convert_unsigned(const conversion_fields &f, char letter, bool wide) {
     UV bits = static_cast<UV>(long_integer_of(take()));
     char format[c_format_size];
     if (wide) {
@@ -313,7 +313,7 @@ void formatter::convert_unsigned(const spec_fields &f, char letter, bool wide) {
 // pattern ends first.
 bool scan_conversion(const char *p, const char *end, conversion &c) {
     c.begin = p;
-    while (p < end && is_spec_char(*p)) {
+    while (p < end && is_conversion_char(*p)) {
         if (*p == 'l') {
             // "l" toggles the long flag; a second one makes it quad
             if (c.is_long) {

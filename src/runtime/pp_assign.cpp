@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "ops/numeric.h"
-#include "magic/special_vars.h"
+#include "magic/predefined_vars.h"
 #include "runtime/pp.h"
 #include "values/av.h"
 #include "values/hv.h"

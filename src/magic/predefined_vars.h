@@ -21,4 +21,4 @@ SV *body_accumulator() VESK_LINK(body_accumulator);
 SV *new_accumulator() VESK_LINK(new_accumulator);
 
 // Installs the get, set and length callbacks of the '\0' magic.
-void special_vars_init() VESK_LINK(special_vars_init);
+void predefined_vars_init() VESK_LINK(predefined_vars_init);

@@ -1,7 +1,7 @@
 // The special variables: get, set and length callbacks of the '\0' magic
 // that punctuation and control variables carry, keyed by the first byte
 // of the variable's name.
-#include "magic/special_vars.h"
+#include "magic/predefined_vars.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -390,7 +390,7 @@ U32 special_length(SV *sv, MG *mg) {
 
 }  // namespace
 
-void special_vars_init() {
+void predefined_vars_init() {
     vtbl_special.get = special_get;
     vtbl_special.set = special_set;
     vtbl_special.len = special_length;
