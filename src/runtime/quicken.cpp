@@ -195,37 +195,36 @@ number_op number_op_of(const OP *consumer) {
     return true;
 }
 
-template <number_op Kind>
-inline OP *finish_integer_comparison(IV l, IV r) {
-    bool holds;
-    if constexpr (Kind == number_op::i_lt) holds = l < r;
-    else if constexpr (Kind == number_op::i_gt) holds = l > r;
-    else if constexpr (Kind == number_op::i_le) holds = l <= r;
-    else if constexpr (Kind == number_op::i_ge) holds = l >= r;
-    else if constexpr (Kind == number_op::i_eq) holds = l == r;
-    else holds = l != r;
-    push_with_room(holds ? &sv_yes : &sv_no);
-    return op->o_next;
+// Whether comparison `Kind` holds, on floats or on integers alike (NaN
+// equals nothing).
+template <number_op Kind, class T>
+constexpr bool comparison_holds(T l, T r) {
+    switch (Kind) {
+    case number_op::lt:
+    case number_op::i_lt: return l < r;
+    case number_op::gt:
+    case number_op::i_gt: return l > r;
+    case number_op::le:
+    case number_op::i_le: return l <= r;
+    case number_op::ge:
+    case number_op::i_ge: return l >= r;
+    case number_op::eq:
+    case number_op::i_eq: return l == r;
+    default: return !(l == r);
+    }
 }
 
 // Runs the consumer on the two numbers: an arithmetic result goes into its
 // target, a comparison leaves true or false.
-template <number_op Kind>
-inline OP *finish_number_op(NV l, NV r) {
+template <number_op Kind, class T>
+inline OP *finish_number_op(T l, T r) {
     if constexpr (Kind == number_op::add || Kind == number_op::subtract || Kind == number_op::multiply) {
         const NV result = Kind == number_op::add ? l + r : Kind == number_op::subtract ? l - r : l * r;
         SV *target = op_target();
         set_number_value(target, result);
         push_with_room(target);
     } else {
-        bool holds;
-        if constexpr (Kind == number_op::lt) holds = l < r;
-        else if constexpr (Kind == number_op::gt) holds = l > r;
-        else if constexpr (Kind == number_op::le) holds = l <= r;
-        else if constexpr (Kind == number_op::ge) holds = l >= r;
-        else if constexpr (Kind == number_op::eq) holds = l == r;
-        else holds = !(l == r);
-        push_with_room(holds ? &sv_yes : &sv_no);
+        push_with_room(comparison_holds<Kind>(l, r) ? &sv_yes : &sv_no);
     }
     return op->o_next;
 }
@@ -240,7 +239,7 @@ OP *run_number_pair() {
         IV l, r;
         if (tainting || !integer_as_is(a, &l) || !integer_as_is(b, &r)) return push_pair_and_run(a, b, consumer);
         op = consumer;
-        return finish_integer_comparison<Kind>(l, r);
+        return finish_number_op<Kind>(l, r);
     } else {
         NV l, r;
         if (tainting || !number_if_ready(a, &l) || !number_if_ready(b, &r)) return push_pair_and_run(a, b, consumer);
@@ -360,7 +359,8 @@ run_fn pad_element_form(const OP *padav) {
 // scalar op that introduces the variable, and sassign over the shift and
 // the pad scalar.  The combined form takes the glob's array as the rv2av
 // would, shifts it as the shift op does and introduces the variable as the
-// pad scalar op does, then runs the assignment with both values on the
+// pad scalar op does; a plain number is then assigned as the assignment
+// would, anything else goes to the assignment with both values on the
 // stack.  An array with magic, one that owns its elements or a glob with no
 // array yet goes through the ops one by one.
 
