@@ -274,6 +274,15 @@ void finish_argv(GV *gv, xpvio *x) {
 
 }  // namespace
 
+// A record was read into sv: it counts in $. and is tainted data.
+static void count_record(xpvio *x, SV *sv) {
+    ++x->lines;
+    if (tainting) {
+        tainted = true;
+        sv_taint_mark(sv);
+    }
+}
+
 OP *do_readline() {
     bool list = op_in_list_context();
     bool is_glob = op->o_type == OP_GLOB;
@@ -330,11 +339,7 @@ OP *do_readline() {
             }
             return list ? op->o_next : no_record(target, false);
         }
-        ++x->lines;
-        if (tainting) {
-            tainted = true;
-            sv_taint_mark(sv);
-        }
+        count_record(x, sv);
         if (is_glob && !keep_glob_name(sv)) continue;
         if (!list) {
             if (SvSMAGICAL(sv)) mg_set(sv);
@@ -360,11 +365,7 @@ static bool read_buffered_line(SV *gv) {
     const bool into_operand = op->o_flags & OPF_EXTRA_OPERAND;
     SV *target = into_operand ? *stack_sp : op_target();
     if (SvSMAGICAL(target) || !sv_gets_buffered_line(target, fp)) return false;
-    ++SvIO(io)->lines;
-    if (tainting) {
-        tainted = true;
-        sv_taint_mark(target);
-    }
+    count_record(SvIO(io), target);
     if (!into_operand) push_with_room(target);
     return true;
 }

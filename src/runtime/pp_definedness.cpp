@@ -52,10 +52,6 @@ void undefine(SV *sv) {
     run_set_magic(sv);
 }
 
-}  // namespace
-
-namespace {
-
 OP *run_defined_plain() {
     if (op_operand_count() == 0) {
         // nothing was given to test: a missing value is not defined

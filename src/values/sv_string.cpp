@@ -469,7 +469,6 @@ bool plain_integer(const SV *sv) {
     return (sv->flags & looked_at) == (SVf_INT | SVf_INT_PRIV);
 }
 
-
 }  // namespace
 
 void sv_inc(SV *sv) {
