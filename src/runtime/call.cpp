@@ -121,14 +121,24 @@ void enter_depth(CV *cv) {
     body->fill = count - 1;
 }
 
+// Pushes the elements of an argument array (a missing one as undef).  With
+// `owned_become_temps`, elements the array owns are handed to the
+// temporaries stack, so they outlive the array's emptying.
+static void push_argument_elements(AV *args, bool owned_become_temps) {
+    const xpvav *body = SvAV(args);
+    const bool owned = owned_become_temps && (body->av_flags & AVf_OWNS);
+    extend_stack(static_cast<I32>(body->fill + 1));
+    for (IV i = 0; i <= body->fill; ++i) {
+        SV *arg = body->array[i] ? body->array[i] : &sv_undef;
+        if (owned && body->array[i]) sv_2mortal(arg);
+        *++stack_sp = arg;
+    }
+}
+
 // `&name;` shares the caller's @_: a native sub, which reads its
 // arguments from the stack, gets them pushed there.
 static void push_current_args() {
-    AV *args = GvAV(underscore_glob);
-    if (!args) return;
-    const xpvav *body = SvAV(args);
-    extend_stack(static_cast<I32>(body->fill + 1));
-    for (IV i = 0; i <= body->fill; ++i) *++stack_sp = body->array[i] ? body->array[i] : &sv_undef;
+    if (AV *args = GvAV(underscore_glob)) push_argument_elements(args, false);
 }
 
 OP *call_native(CV *cv, U8 want) {
@@ -566,13 +576,7 @@ OP *goto_sub() {
         // become temporaries, living as long as the call's other arguments
         AV *old_args = cx->sub.args_array;
         xpvav *body = SvAV(old_args);
-        const bool owned = body->av_flags & AVf_OWNS;
-        extend_stack(static_cast<I32>(body->fill + 1));
-        for (IV i = 0; i <= body->fill; ++i) {
-            SV *arg = body->array[i] ? body->array[i] : &sv_undef;
-            if (owned && body->array[i]) sv_2mortal(arg);
-            *++stack_sp = arg;
-        }
+        push_argument_elements(old_args, true);
         AV *current = GvAV(underscore_glob);
         GvAV(underscore_glob) = cx->sub.saved_args_array;
         sv_free(current);
