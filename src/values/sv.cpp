@@ -107,6 +107,26 @@ void *new_num_body() {
 void *new_ref_body() { return take_cell(free_ref_cells, &other_body_arenas, sizeof(void *), sizeof(void *)); }
 void *new_str_body() { return take_cell(free_str_bodies, &other_body_arenas, sizeof(xpv), sizeof(xpv)); }
 
+// The first body of a value of the empty kind, which carries nothing over.
+inline xpv *give_first_str_body(SV *sv) {
+    xpv *body = static_cast<xpv *>(new_str_body());
+    body->pv = nullptr;
+    body->cur = body->len = 0;
+    sv->body = body;
+    sv->flags = (sv->flags & ~SVf_TYPE_MASK) | SVt_STR;
+    return body;
+}
+inline void give_first_int_body(SV *sv, IV i) {
+    sv->body = new_int_body();
+    SvIVX(sv) = i;
+    sv->flags = (sv->flags & ~SVf_TYPE_MASK) | SVt_INT;
+}
+inline void give_first_num_body(SV *sv, NV n) {
+    sv->body = new_num_body();
+    SvNVX(sv) = n;
+    sv->flags = (sv->flags & ~SVf_TYPE_MASK) | SVt_NUM;
+}
+
 size_t body_size(U32 type) {
     switch (type) {
     case SVt_STRINT: return sizeof(xpviv);
@@ -256,14 +276,10 @@ static inline void give_head(SV *sv) {
 SV *new_sv(STRLEN len) {
     SV *sv = take_head();
     if (len > 0) {
-        // the string body is made here: a new value needs none of the upgrade's steps
-        xpv *body = static_cast<xpv *>(new_str_body());
+        xpv *body = give_first_str_body(sv);
         body->pv = static_cast<char *>(alloc_bytes(len + 1));
         body->pv[0] = '\0';
-        body->cur = 0;
         body->len = len + 1;
-        sv->body = body;
-        sv->flags = SVt_STR;
     }
     return sv;
 }
@@ -274,24 +290,9 @@ bool sv_upgrade(SV *sv, U32 type) {
     if (old == SVt_EMPTY) {
         // the common first upgrades of a new value carry nothing
         switch (type) {
-        case SVt_STR: {
-            xpv *body = static_cast<xpv *>(new_str_body());
-            body->pv = nullptr;
-            body->cur = body->len = 0;
-            sv->body = body;
-            sv->flags = (sv->flags & ~SVf_TYPE_MASK) | SVt_STR;
-            return true;
-        }
-        case SVt_INT:
-            sv->body = new_int_body();
-            SvIVX(sv) = 0;
-            sv->flags = (sv->flags & ~SVf_TYPE_MASK) | SVt_INT;
-            return true;
-        case SVt_NUM:
-            sv->body = new_num_body();
-            SvNVX(sv) = 0;
-            sv->flags = (sv->flags & ~SVf_TYPE_MASK) | SVt_NUM;
-            return true;
+        case SVt_STR: give_first_str_body(sv); return true;
+        case SVt_INT: give_first_int_body(sv, 0); return true;
+        case SVt_NUM: give_first_num_body(sv, 0); return true;
         default:
             break;
         }
@@ -508,18 +509,14 @@ SV *newSVsv(SV *sv) {
 
 SV *newSViv(IV i) {
     SV *sv = take_head();
-    sv->body = new_int_body();
-    sv->flags = SVt_INT;
-    SvIVX(sv) = i;
+    give_first_int_body(sv, i);
     SvIOK_on(sv);
     return sv;
 }
 
 SV *newSVnv(NV n) {
     SV *sv = take_head();
-    sv->body = new_num_body();
-    sv->flags = SVt_NUM;
-    SvNVX(sv) = n;
+    give_first_num_body(sv, n);
     SvNOK_on(sv);
     return sv;
 }
