@@ -17,6 +17,7 @@
 #include "compiler/pad.h"
 #include "frontend/source.h"
 #include "io/handles.h"
+#include "io/record_io.h"
 #include "magic/taint.h"
 #include "ops/string_ops.h"
 #include "ops/transliterate.h"
@@ -128,8 +129,7 @@ void read_credentials() {
 
 // $/ takes the -0 value only after compilation: the lexer reads lines.
 void finish_record_separators() {
-    sv_free(input_record_separator);
-    input_record_separator = sv_refcnt_inc(default_record_separator);
+    use_default_separator();
     sv_setsv(GvSV(gv_fetch_name("/", GVL_MULTI, SVt_STR)), input_record_separator);
 }
 

@@ -16,6 +16,7 @@
 #include "driver/interp.h"
 #include "driver/switches.h"
 #include "frontend/lexer.h"
+#include "io/record_io.h"
 #include "runtime/save.h"
 #include "symbols/gv.h"
 #include "values/av.h"
@@ -560,9 +561,7 @@ void lex_begin_unit(SV *text) {
         sv_catpvn(line_buffer, "\n;", 2);
     reset_positions();
 
-    if (input_record_separator)
-        sv_free(input_record_separator);
-    input_record_separator = newSVpv("\n", 1);
+    replace_input_separator(newSVpv("\n", 1));  // source text is read by lines
 }
 
 void lex_end_unit() {}

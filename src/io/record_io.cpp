@@ -381,14 +381,28 @@ OP *pp_rcatline() {
     return do_readline();
 }
 
+void replace_input_separator(SV *owned) {
+    SV *old = input_record_separator;
+    input_record_separator = owned;
+    if (old) sv_free(old);
+}
+
+void use_default_separator() { replace_input_separator(sv_refcnt_inc(default_record_separator)); }
+
+static void restore_input_separator(void *saved) { replace_input_separator(static_cast<SV *>(saved)); }
+
+void save_input_separator() {
+    save_call_at_exit(restore_input_separator, sv_refcnt_inc(input_record_separator));
+}
+
 // Each glob op reads its own hidden handle, with records ending in "\n"
 // whatever $/ is.
 OP *pp_glob() {
     scope_enter();
     save_sv_slot(&last_read_glob);
     last_read_glob = pop_value();
-    save_sv_slot(&input_record_separator);
-    input_record_separator = sv_2mortal(newSVpv("\n", 1));
+    save_input_separator();
+    replace_input_separator(newSVpv("\n", 1));
     OP *next = do_readline();
     scope_leave();
     return next;

@@ -16,6 +16,7 @@
 #include "driver/switches.h"
 #include "io/handles.h"
 #include "io/process.h"
+#include "io/record_io.h"
 #include "magic/mg.h"
 #include "regex/fbm.h"
 #include "regex/regcomp.h"
@@ -327,11 +328,10 @@ int special_set(SV *sv, MG *mg) {
         }
         break;
     case '/': {
-        SV *copy = newSVsv(sv);
-        sv_free(input_record_separator);
-        sv_free(default_record_separator);
-        input_record_separator = copy;
-        default_record_separator = sv_refcnt_inc(copy);
+        SV *old_default = default_record_separator;
+        default_record_separator = newSVsv(sv);
+        sv_free(old_default);
+        use_default_separator();
         break;
     }
     case '0': rewrite_argument_area(sv); break;

@@ -10,6 +10,7 @@
 #include "compiler/pad.h"
 #include "frontend/lexer.h"
 #include "frontend/source.h"
+#include "io/record_io.h"
 #include "magic/taint.h"
 #include "runtime/eval.h"
 #include "runtime/pp.h"
@@ -22,10 +23,7 @@ namespace {
 
 SV *error_value() { return GvSV(error_glob); }
 
-void use_default_record_separator() {
-    sv_free(input_record_separator);
-    input_record_separator = sv_refcnt_inc(default_record_separator);
-}
+void use_default_separator_at_exit(void *) { use_default_separator(); }
 
 // The compiler's pad state, put back when the eval's scope is left.
 void save_pad_state() {
@@ -52,7 +50,6 @@ OP *compile_failed(OP *saved_op, U8 want, bool is_require) {
     if (is_require && cx->eval.required_name) forget_required_file(cx->eval.required_name);
     scope_leave();
     if (is_require) return die_op("%s", SvPV_nolen(error_value()));
-    use_default_record_separator();
     if (want == G_SCALAR) push_with_room(&sv_undef);
     return op->o_next;
 }
@@ -79,11 +76,14 @@ OP *compile_eval(U8 want) {
     cur_statement = &compiling_statement;
     compiling_statement.st_index_base = 0;
     sv_setpvn(error_value(), "", 0);
+    // The lexer reads the text with its own separator; the readers get $/'s
+    // back however the compile ends (a fatal error in a BEGIN block too).
+    save_call_at_exit(use_default_separator_at_exit, nullptr);
     int failed = yyparse();
+    use_default_separator();
     OP *start = assign_rhs_pending;  // the finished eval tree's first op
     assign_rhs_pending = nullptr;
     if (failed || syntax_errors || !eval_tree) return compile_failed(saved_op, want, is_require);
-    use_default_record_separator();
     compiling_statement.st_line = 0;
     save_free_op(eval_tree);
     if (want == G_ARRAY) ctx_list(eval_tree);
