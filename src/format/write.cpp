@@ -131,7 +131,7 @@ OP *format_start(CV *cv, GV *gv, OP *return_op) {
     cx->sub.saved_args_array = nullptr;
     cx->sub.args_array = nullptr;
     cx->sub.temps_floor = temps_boundary;
-    cx->sub.saved_depth = static_cast<U16>(SvCV(cv)->depth);
+    cx->sub.saved_depth = SvCV(cv)->depth;
     cx->sub.built_args = 0;
     if (SvCV(cv)->depth++ == 0) sv_refcnt_inc(cv);
     save_sv_slot(reinterpret_cast<SV **>(&curpad));

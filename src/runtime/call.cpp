@@ -296,7 +296,7 @@ static OP *enter_sub_body(CV *cv, bool pad_saved) {
     cx->sub.saved_args_array = nullptr;
     cx->sub.args_array = nullptr;
     cx->sub.temps_floor = temps_boundary;
-    cx->sub.saved_depth = static_cast<U16>(SvCV(cv)->depth);
+    cx->sub.saved_depth = SvCV(cv)->depth;
     cx->sub.built_args = has_args;
     if (pad_saved)
         enter_depth_pad(cv);
@@ -606,7 +606,7 @@ OP *goto_sub() {
     }
     cx->type = CXt_SUB;
     cx->sub.cv = cv;
-    cx->sub.saved_depth = static_cast<U16>(SvCV(cv)->depth);
+    cx->sub.saved_depth = SvCV(cv)->depth;
     cx->sub.built_args = has_args;
     enter_depth(cv);
     if (has_args) {

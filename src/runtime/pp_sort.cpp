@@ -690,7 +690,7 @@ OP *pp_dbstate() {
     cx->sub = {};
     cx->sub.cv = cv;
     cx->sub.temps_floor = temps_boundary;
-    cx->sub.saved_depth = static_cast<U16>(SvCV(cv)->depth);
+    cx->sub.saved_depth = SvCV(cv)->depth;
     if (++SvCV(cv)->depth == 1) sv_refcnt_inc(cv);
     save_sv_slot(reinterpret_cast<SV **>(&curpad));
     curpad = SvAV(SvAV(SvCV(cv)->padlist)->array[1])->array;

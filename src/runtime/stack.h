@@ -105,7 +105,7 @@ struct context_sub {
     AV *saved_args_array;
     AV *args_array;
     I32 temps_floor;  // the temporaries floor the call started with
-    U16 saved_depth;
+    IV saved_depth;  // the code value's recursion depth before this call
     U8 built_args;
 };
 

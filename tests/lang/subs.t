@@ -121,3 +121,9 @@ print loop_goto(), "\n";                             # expect: in loop 1
 $n = 0; sub spin { return "$n $_[0]->{n}" if ++$n >= 50000; @_ = (Obj->new($n % 2)); goto &spin }
 $gone = ""; print spin(), " ", length($gone), "\n";   # expect: 50000 1 49998
 print length($gone), "\n";                           # expect: 49999
+
+#### recursion deeper than 65,536 and 131,072 levels returns and leaves the sub callable
+sub with_lexical { my $x = 1; return $_[0] ? with_lexical($_[0] - 1) : $x }
+sub without_lexical { return $_[0] ? without_lexical($_[0] - 1) : 2 }
+print with_lexical(65536), " ", without_lexical(131072), "\n";   # expect: 1 2
+print with_lexical(3), " ", without_lexical(3), "\n";           # expect: 1 2
