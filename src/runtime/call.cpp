@@ -583,11 +583,7 @@ OP *goto_sub() {
         body->fill = -1;
         body->av_flags &= ~AVf_OWNS;
     }
-    if (cx->type == CXt_SUB && cx->sub.cv) {
-        CV *old = cx->sub.cv;
-        SvCV(old)->depth = cx->sub.saved_depth;
-        if (cx->sub.saved_depth == 0) sv_free(old);
-    }
+    if (cx->type == CXt_SUB && cx->sub.cv) leave_depth(cx->sub.cv, cx->sub.saved_depth);
     // undo what the sub did since its own scope opened
     I32 floor = scope_stack[scope_index - 1];
     if (save_index > floor) leave_scope(floor);

@@ -364,6 +364,8 @@ OP *prepare_sort_sub(SV *item) {
         if (named) return die_op("Undefined sort subroutine \"%s\" called", glob_full_name(named));
         return die_op("Undefined subroutine in sort");
     }
+    // the sort keeps the sub alive: a comparison may redefine it
+    save_free_value(sv_refcnt_inc(cv));
     sort_start = SvCV(cv)->start;
     OP *root = SvCV(cv)->root;
     save_sv_slot(reinterpret_cast<SV **>(&root->o_run));

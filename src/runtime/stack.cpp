@@ -162,6 +162,17 @@ CONTEXT *push_context(U32 type, SV **sp, U8 call_want) {
     return cx;
 }
 
+void leave_depth(CV *cv, IV saved_depth) {
+    SvCV(cv)->depth = saved_depth;
+    if (saved_depth != 0) return;
+    // The scope of the call, left after its context, still clears lexicals
+    // in this sub's pads: a sub redefined while it ran must outlive that.
+    if (cv->refcnt > 1)
+        --cv->refcnt;
+    else
+        sv_2mortal(cv);
+}
+
 // What popping a sub context restores beyond the common part.
 [[gnu::always_inline]] static inline void restore_sub_context(CONTEXT *cx) {
     if (cx->sub.built_args) {
@@ -181,10 +192,7 @@ CONTEXT *push_context(U32 type, SV **sp, U8 call_want) {
         default_output = saved;
         sv_free(current);
     }
-    if (CV *cv = cx->sub.cv) {
-        SvCV(cv)->depth = cx->sub.saved_depth;
-        if (cx->sub.saved_depth == 0) sv_free(cv);
-    }
+    if (CV *cv = cx->sub.cv) leave_depth(cv, cx->sub.saved_depth);
 }
 
 static void restore_eval_context(CONTEXT *cx) {

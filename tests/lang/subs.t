@@ -127,3 +127,13 @@ sub with_lexical { my $x = 1; return $_[0] ? with_lexical($_[0] - 1) : $x }
 sub without_lexical { return $_[0] ? without_lexical($_[0] - 1) : 2 }
 print with_lexical(65536), " ", without_lexical(131072), "\n";   # expect: 1 2
 print with_lexical(3), " ", without_lexical(3), "\n";           # expect: 1 2
+
+#### a sub redefined while it runs lives until its calls return
+sub f { eval "sub f { 3 }"; my $x = 1; 1 }
+print f(), f(), "\n";                           # expect: 13
+sub g { my $y = 2; "g$y" }
+sub h { my $x = 1; eval "sub h { 4 }"; goto &g }
+print h(), h(), "\n";                           # expect: g24
+sub by { eval 'sub by { $b <=> $a }'; my $x = 1; $a <=> $b }
+@x = sort by 3, 1, 2; print "@x\n";             # expect: 1 2 3
+@x = sort by 3, 1, 2; print "@x\n";             # expect: 3 2 1
