@@ -21,6 +21,7 @@
 #include "driver/diag.h"
 #include "driver/interp.h"
 #include "frontend/lexer.h"
+#include "io/record_io.h"
 #include "runtime/save.h"
 #include "runtime/stack.h"
 #include "symbols/gv.h"
@@ -444,11 +445,10 @@ void run_begin_block(CV *cv, GV *gv) {
     I32 base = save_index;
     save_sv_slot(&compiling_statement.st_file);
     save_int_var(&debugger_on);
-    save_sv_slot(&input_record_separator);
+    save_record_separator(sv_refcnt_inc(default_record_separator));
     if (!begin_blocks) begin_blocks = newAV();
     av_push(begin_blocks, cv);  // the glob's reference moves to the queue
     GvCV(gv) = nullptr;
-    input_record_separator = default_record_separator;
     run_block_list(begin_blocks);
     cur_statement = &compiling_statement;
     compiling_statement.st_line = line;

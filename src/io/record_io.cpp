@@ -381,14 +381,27 @@ OP *pp_rcatline() {
     return do_readline();
 }
 
+namespace {
+
+void restore_record_separator(void *previous) {
+    sv_free(input_record_separator);
+    input_record_separator = static_cast<SV *>(previous);
+}
+
+}  // namespace
+
+void save_record_separator(SV *separator) {
+    save_call_at_exit(restore_record_separator, input_record_separator);
+    input_record_separator = separator;
+}
+
 // Each glob op reads its own hidden handle, with records ending in "\n"
 // whatever $/ is.
 OP *pp_glob() {
     scope_enter();
     save_sv_slot(&last_read_glob);
     last_read_glob = pop_value();
-    save_sv_slot(&input_record_separator);
-    input_record_separator = sv_2mortal(newSVpv("\n", 1));
+    save_record_separator(newSVpv("\n", 1));
     OP *next = do_readline();
     scope_leave();
     return next;

@@ -11,6 +11,10 @@
 bool do_print(SV *sv, FILE *fp) VESK_LINK(do_print);
 // The engine of readline, rcatline and glob: reads from last_read_glob.
 OP *do_readline() VESK_LINK(do_readline);
+// Makes `separator` (whose reference the call takes over) the record
+// separator until the current scope ends; the one in force is then put back
+// and the replacement released.
+void save_record_separator(SV *separator) VESK_LINK(save_record_separator);
 // True at end of file (or for no handle at all); eof() moves on to the next
 // ARGV file.
 bool do_eof(GV *gv) VESK_LINK(do_eof);

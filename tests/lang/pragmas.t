@@ -27,3 +27,12 @@ use Greeter 'a', 'b';              # expect: import(a b)
 BEGIN { package Quiet; $INC{'Quiet.vm'} = 1 }
 use Quiet;
 print "done\n";                    # expect: done
+
+#### modules loaded by several BEGIN blocks leave the record separator intact
+use strict;
+BEGIN { unshift @INC, "/nonexistent" }
+use integer;
+BEGIN { require Config }
+open F, $0;
+print grep(/^use integer/, <F>);   # expect: use integer;
+print defined $/ && $/ eq "\n" ? "newline\n" : "other\n";   # expect: newline
