@@ -530,7 +530,10 @@ CV *define_sub(I32 floor, OP *name_op, OP *proto_op, OP *block) {
     if (name_op && !syntax_errors) {
         const char *last = last_name_component(name);
         if (!std::strcmp(last, "BEGIN")) {
-            // the block has run and is gone
+            // the block has run and is gone; a failing one unwinds past the
+            // end of this function, so the name goes first
+            op_destroy(name_op);
+            name_op = nullptr;
             run_begin_block(cv, gv);
             cv = nullptr;
         }
