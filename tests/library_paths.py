@@ -11,14 +11,20 @@ import tempfile
 # A module of the program's own, exporting through the library's Exporter,
 # and a script that also uses the library's pragmas.
 MODULE = """package Greeting;
+use strict;
+use Exporter;
+use vars qw(@ISA @EXPORT_OK $VERSION);
+@ISA = ('Exporter');
+@EXPORT_OK = ('hello');
+$VERSION = '1.5';
 sub hello { "hello, $_[0]" }
 1;
 """
 SCRIPT = """use strict;
-BEGIN { unshift @INC, 'mods' }
-use Greeting;
-print Greeting::hello('world'), "\\n";
-print defined $INC{'strict.vm'} ? "found\\n" : "lost\\n";
+use lib 'mods';
+use Greeting 1.2, 'hello';
+print hello('world'), "\\n";
+print defined $INC{'Exporter.vm'} ? "found\\n" : "lost\\n";
 """
 EXPECTED = "hello, world\nfound\n"
 

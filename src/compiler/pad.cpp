@@ -703,6 +703,8 @@ CV *cv_clone(CV *proto) {
     to->root = from->root;
     to->start = from->start;
     to->cv_gv = sv_refcnt_inc(from->cv_gv);
+    // A closure parses as its source says: `sub () { $x }` stays a term.
+    if (SvPOK(proto)) set_code_prototype(clone, SvPVX(proto));
     // The clone shares the prototype's tree: it keeps the prototype alive.
     to->xsub_data = sv_refcnt_inc(proto);
     CV *outer = running_instance(from->outside);
