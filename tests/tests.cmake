@@ -25,3 +25,8 @@ add_test(NAME lang
 add_test(NAME link_names
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/link_names.py
           --vesk $<TARGET_FILE:vesk> --run ${CMAKE_BINARY_DIR}/run.o --universal ${CMAKE_BINARY_DIR}/universal.o)
+
+# The program finds its library from the build tree and from an install.
+add_test(NAME library_paths
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/library_paths.py
+          --vesk $<TARGET_FILE:vesk> --cmake ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR})

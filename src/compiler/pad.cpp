@@ -531,7 +531,10 @@ CV *define_sub(I32 floor, OP *name_op, OP *proto_op, OP *block) {
     if (name_op && !syntax_errors) {
         const char *last = last_name_component(name);
         if (!std::strcmp(last, "BEGIN")) {
-            // the block has run and is gone
+            // the block has run and is gone; a failing one unwinds past the
+            // end of this function, so the name goes first
+            op_destroy(name_op);
+            name_op = nullptr;
             run_begin_block(cv, gv);
             cv = nullptr;
         }
@@ -577,22 +580,45 @@ void define_format(I32 floor, OP *name_op, OP *block) {
     leave_scope(floor);
 }
 
+namespace {
+
+// `Module->method(args)`, with args a list (or null for none).
+OP *class_method_call(SV *module_name, const char *method, OP *args) {
+    OP *module = op_new_sv(OP_CONST, 0, newSVsv(module_name));
+    OP *method_op = op_new_unary(OP_METHOD, 0, op_new_sv(OP_CONST, 0, newSVpv(method, 0)));
+    return op_new_listop(OP_ENTERSUB, OPF_EXTRA_OPERAND | OPF_VARIANT,
+                         list_append(OP_LIST, list_prepend(OP_LIST, module, args), method_op));
+}
+
+// `use Module 1.2`: a lone number written as a number is the least version
+// wanted, not an import list.
+bool is_version_literal(OP *args) {
+    if (!args || args->o_type != OP_CONST) return false;
+    SV *sv = svop(args)->o_sv;
+    return SvNIOK(sv) && !SvPOKp(sv);
+}
+
+}  // namespace
+
 void use_module(I32 is_use, I32 floor, OP *name_op, OP *args) {
     if (!name_op || name_op->o_type != OP_CONST) croak("Module name must be constant");
+    SV *module_name = svop(name_op)->o_sv;
+    OP *version_check = nullptr;
+    if (is_version_literal(args)) {
+        version_check = class_method_call(module_name, "VERSION", ctx_list(args));
+        args = nullptr;
+    }
     OP *import = nullptr;
     // `use Module ()` loads the module without importing.
     if (!args || args->o_type != OP_STUB) {
-        OP *module = op_new_sv(OP_CONST, 0, newSVsv(svop(name_op)->o_sv));
-        const char *method = is_use ? "import" : "unimport";
-        OP *method_op = op_new_unary(OP_METHOD, 0, op_new_sv(OP_CONST, 0, newSVpv(method, 0)));
-        import = op_new_listop(OP_ENTERSUB, OPF_EXTRA_OPERAND | OPF_VARIANT,
-                               list_append(OP_LIST, list_prepend(OP_LIST, module, ctx_list(args)), method_op));
+        import = class_method_call(module_name, is_use ? "import" : "unimport", args ? ctx_list(args) : nullptr);
     } else {
         op_destroy(args);
     }
     OP *load = op_new_unary(OP_REQUIRE, 0, name_op);
     OP *body = list_append(OP_LINESEQ, op_new_statement(0, nullptr, load),
-                           import ? op_new_statement(0, nullptr, import) : nullptr);
+                           version_check ? op_new_statement(0, nullptr, version_check) : nullptr);
+    body = list_append(OP_LINESEQ, body, import ? op_new_statement(0, nullptr, import) : nullptr);
     define_sub(floor, op_new_sv(OP_CONST, 0, newSVpv("BEGIN", 0)), nullptr, body);
     pending_line = LINE_UNSET;
     lex.expect = EXPECT_STATEMENT;
@@ -678,6 +704,8 @@ CV *cv_clone(CV *proto) {
     to->root = from->root;
     to->start = from->start;
     to->cv_gv = sv_refcnt_inc(from->cv_gv);
+    // A closure parses as its source says: `sub () { $x }` stays a term.
+    if (SvPOK(proto)) set_code_prototype(clone, SvPVX(proto));
     // The clone shares the prototype's tree: it keeps the prototype alive.
     to->xsub_data = sv_refcnt_inc(proto);
     CV *outer = running_instance(from->outside);

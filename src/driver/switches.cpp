@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <initializer_list>
+#include <string>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -40,9 +41,11 @@ FILE *program_stream = nullptr;
 
 namespace {
 
+const char INSTALLED_LIBRARY[] = "/langs/vesk-5.002/lib";
+
 const char *const INSTALL_DIRECTORIES[] = {
     "/langs/vesk-5.002/lib/x86_64-linux/5.00201",
-    "/langs/vesk-5.002/lib",
+    INSTALLED_LIBRARY,
     "/langs/vesk-5.002/lib/site_vesk/x86_64-linux",
     "/langs/vesk-5.002/lib/site_vesk",
 };
@@ -373,12 +376,51 @@ bool config_switch(char *letters) {
     return false;
 }
 
+bool is_directory(const char *path) {
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A directory holds the language's library when its `strict` module is there.
+bool holds_library(const std::string &dir) {
+    struct stat info;
+    return stat((dir + "/strict.vm").c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The library directory of this program: the installed one when it exists;
+// otherwise the `lib` beside the running binary's `bin` (an install moved to
+// another prefix, or a build directory inside the source tree), otherwise the
+// source tree the binary was built from.
+const char *own_library() {
+    if (is_directory(INSTALLED_LIBRARY)) return INSTALLED_LIBRARY;
+    static std::string found;
+    char exe[4096];
+    ssize_t len = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (len > 0) {
+        exe[len] = '\0';
+        std::string bin(exe, exe + len);
+        bin.erase(bin.rfind('/'));
+        size_t slash = bin.rfind('/');
+        if (slash != std::string::npos) {
+            std::string beside = bin.substr(0, slash + 1) + "lib";
+            if (holds_library(beside)) return (found = beside).c_str();
+        }
+    }
+#ifdef VESK_SOURCE_LIBRARY
+    if (holds_library(VESK_SOURCE_LIBRARY)) return VESK_SOURCE_LIBRARY;
+#endif
+    return INSTALLED_LIBRARY;
+}
+
 void build_inc() {
     if (!tainting) {
         const char *list = getenv("VESK5LIB");
         inc_push_list(list ? list : getenv("VESKLIB"));
     }
-    for (const char *dir : INSTALL_DIRECTORIES) inc_push(dir, strlen(dir));
+    for (const char *dir : INSTALL_DIRECTORIES) {
+        if (dir == INSTALLED_LIBRARY) dir = own_library();
+        inc_push(dir, strlen(dir));
+    }
     if (!tainting) inc_push(".", 1);
 }
 

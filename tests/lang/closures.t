@@ -121,3 +121,10 @@ BEGIN { print "second begin\n" }
 # expect: first begin
 # expect: second begin
 # expect: main
+
+#### a closure keeps the prototype of its source
+my $w = 1;
+$c = sub ($$) { $w };
+print prototype($c), "\n";             # expect: $$
+BEGIN { my $v = 3; *THREE = sub () { $v } }
+print THREE * 2, "\n";                 # expect: 6
