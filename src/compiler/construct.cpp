@@ -668,6 +668,26 @@ OP *op_new_while(I32 flags, I32 debuggable, OP *loop, OP *cond, OP *body, OP *co
     return result;
 }
 
+// A foreach over one range counts through it instead of building the list:
+// a list of the range's two operands replaces it.  Null, leaving the list
+// alone, for anything else.
+static OP *take_range_operands(OP *&list) {
+    OP *flop = list && list->o_type == OP_NULL && has_kids(list) ? unop(list)->o_first : nullptr;
+    if (!flop || flop->o_type != OP_FLOP || flop->o_sibling) return nullptr;
+    op_cond *range = condop(unop(unop(flop)->o_first)->o_first);
+    OP *left = range->o_first;
+    OP *right = left->o_sibling;
+    // each operand is again a subtree whose root leads to its first op
+    left->o_next = range->o_true;
+    right->o_next = range->o_false;
+    left->o_sibling = nullptr;
+    range->o_first = nullptr;
+    range->o_flags &= ~OPF_CHILDREN;
+    op_destroy(list);
+    list = nullptr;
+    return op_new_list(OP_LIST, 0, left, right);
+}
+
 OP *op_new_foreach(I32 flags, char *label, I32 line, OP *var, OP *list, OP *body, OP *cont) {
     pending_line = static_cast<U16>(line);
     U32 padslot = 0;
@@ -687,12 +707,17 @@ OP *op_new_foreach(I32 flags, char *label, I32 line, OP *var, OP *list, OP *body
     }
 
     I32 entry_flags = 0;
-    if (list && list->o_type == OP_RV2AV) {
+    // a named array is iterated in place (its elements are not copied to
+    // the stack, where clearing the array would leave them dangling)
+    if (list && (list->o_type == OP_RV2AV || list->o_type == OP_PADAV)) {
         ctx_scalar(ctx_ref(list, OP_ITER));
         entry_flags = OPF_EXTRA_OPERAND;
+    } else if (OP *bounds = take_range_operands(list)) {
+        list = bounds;
+        entry_flags = OPF_VARIANT;
     }
     list = list_wrap(list);
-    ctx_lvalue(list, OP_GREPSTART);
+    if (!(entry_flags & OPF_VARIANT)) ctx_lvalue(list, OP_GREPSTART);
 
     OP *entry = op_new_listop(OP_ENTERITER, entry_flags, list_append(OP_LIST, list, ctx_scalar(var)));
     // The loop-entry op carries the loop links too; the record moves.

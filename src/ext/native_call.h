@@ -26,7 +26,7 @@ struct native_args {
     // afterwards (the mark would point into the old stack).
     void return_list(std::initializer_list<SV *> results) const {
         stack_sp = mark;
-        extend_stack(static_cast<I32>(results.size()));
+        extend_stack(static_cast<IV>(results.size()));
         for (SV *sv : results) *++stack_sp = sv;
     }
 };

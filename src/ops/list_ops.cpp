@@ -336,7 +336,7 @@ OP *pp_splice() {
 
     stack_sp = mark;
     if (op_in_list_context()) {
-        extend_stack(static_cast<I32>(length));
+        extend_stack(length);
         for (IV i = 0; i < length; ++i) push_value(owns ? sv_2mortal(removed[i]) : removed[i]);
     } else {
         SV *last = &sv_undef;

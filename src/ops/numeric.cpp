@@ -272,7 +272,7 @@ OP *repeat_list(IV count) {
     if (total > static_cast<size_t>(INT32_MAX)) out_of_memory();
     size_t more = total - n;
     I32 base = static_cast<I32>(mark - stack_base);
-    extend_stack(static_cast<I32>(more));
+    extend_stack(static_cast<IV>(more));
     mark = stack_base + base;
     bytes_repeat(reinterpret_cast<char *>(mark + 1 + n), reinterpret_cast<const char *>(mark + 1),
                  n * sizeof(SV *), static_cast<size_t>(count - 1));

@@ -288,7 +288,7 @@ OP *pp_match() {
             return op->o_next;
         }
         const U32 groups = rx->group_count;
-        extend_stack(static_cast<I32>(groups) + 1);
+        extend_stack(static_cast<IV>(groups) + 1);
         if (global && groups == 0) {
             push_value(sv_2mortal(new_string(s + from, static_cast<STRLEN>(to - from))));
         } else {
@@ -776,7 +776,7 @@ OP *pp_split() {
     const IV count = fields.count();
     if (array) {
         if (list) {
-            extend_stack(static_cast<I32>(count));
+            extend_stack(count);
             for (IV i = 0; i < count; ++i) {
                 SV **slot = av_fetch(array, static_cast<I32>(i), 0);
                 push_value(slot ? *slot : &sv_undef);

@@ -127,7 +127,7 @@ void enter_depth(CV *cv) {
 static void push_argument_elements(AV *args, bool owned_become_temps) {
     const xpvav *body = SvAV(args);
     const bool owned = owned_become_temps && (body->av_flags & AVf_OWNS);
-    extend_stack(static_cast<I32>(body->fill + 1));
+    extend_stack(body->fill + 1);
     for (IV i = 0; i <= body->fill; ++i) {
         SV *arg = body->array[i] ? body->array[i] : &sv_undef;
         if (owned && body->array[i]) sv_2mortal(arg);

@@ -73,6 +73,101 @@ OP *pp_enterloop() {
     return op->o_next;
 }
 
+// ---------------------------------------------------------------- ranges of values
+
+namespace {
+
+// A plain string (its only valid private form is the string) that does not
+// read as a number, or that starts with "0": the list is built by magic
+// string increment.
+bool counts_as_string(SV *left) {
+    U32 ok = left->flags & (SVf_INT_PRIV | SVf_NUM_PRIV | SVf_STR_PRIV);
+    if (ok != SVf_STR_PRIV) return false;
+    return !looks_numeric(left) || SvPVX(left)[0] == '0';
+}
+
+// The integers a numeric range runs through; false for a string range.
+bool integer_range(SV *left, SV *right, IV *from, IV *to) {
+    if (SvGMAGICAL(left)) mg_get(left);
+    if (SvGMAGICAL(right)) mg_get(right);
+    if (counts_as_string(left)) return false;
+    *from = SvIV(left);
+    *to = SvIV(right);
+    return true;
+}
+
+void push_string_range(SV *left, SV *right) {
+    STRLEN right_len;
+    const char *right_text = SvPV(right, &right_len);
+    SV *value = sv_2mortal(newSVsv(left));
+    for (;;) {
+        extend_stack(1);
+        push_value(value);
+        STRLEN len = SvCUR(value);
+        if (len == right_len && memcmp(SvPVX(value), right_text, len) == 0) break;
+        SV *next = sv_2mortal(newSVsv(value));
+        sv_inc(next);
+        U32 ok = next->flags & (SVf_INT_PRIV | SVf_NUM_PRIV | SVf_STR_PRIV);
+        if (ok != SVf_STR_PRIV || SvCUR(next) > right_len) break;
+        value = next;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- foreach
+
+namespace {
+
+// The loop variable's slot holds a count on the value it aliases, so an
+// element the body frees (by emptying its array) lives while it is the
+// variable.  The count goes when the slot takes the next value.
+inline void drop_alias(SV *sv) {
+    if (sv->refcnt > 1)
+        --sv->refcnt;
+    else
+        sv_free(sv);
+}
+
+// At loop exit, before the slot gets its old value back.
+void release_loop_alias(void *slot_address) {
+    SV **slot = static_cast<SV **>(slot_address);
+    SV *held = *slot;
+    *slot = &sv_undef;
+    drop_alias(held);
+}
+
+// The integer the loop variable takes from a range: the value of the last
+// pass is set again when nothing else holds it, else a new value is made.
+void set_range_value(SV **slot, IV value) {
+    SV *current = *slot;
+    if (current->refcnt == 1 && SvTYPE(current) < SVt_MAGICAL && !(current->flags & (SVf_REF | SVf_FROZEN))) {
+        sv_setiv(current, value);
+        return;
+    }
+    *slot = newSViv(value);
+    drop_alias(current);
+}
+
+// A range loop's two operands, above the mark: integers to count through
+// (true), or a string range, built on the stack as a list would be.
+bool start_range_loop(CONTEXT *cx) {
+    SV *right = pop_value();
+    SV *left = pop_value();
+    IV from, to;
+    if (!integer_range(left, right, &from, &to)) {
+        push_string_range(left, right);
+        temps_boundary = temps_top;  // the list lives as long as the loop
+        return false;
+    }
+    cx->loop.loop_list = nullptr;
+    cx->loop.range_next = from;
+    cx->loop.range_last = to;
+    return true;
+}
+
+}  // namespace
+
 OP *pp_enteriter() {
     SV **mark = pop_mark_slot();
     U8 want = op_call_want(op);
@@ -85,7 +180,14 @@ OP *pp_enteriter() {
         GV *gv = pop_value();
         slot = &GvSV(gv);
     }
+    AV *array = nullptr;
+    if (op->o_flags & OPF_EXTRA_OPERAND) {
+        array = pop_value();
+        save_free_value(sv_refcnt_inc(array));  // the body may free the array
+    }
     save_sv_slot(slot);
+    save_call_at_exit(release_loop_alias, slot);
+    *slot = sv_refcnt_inc(&sv_undef);
     scope_enter();
     CONTEXT *cx = push_context(CXt_LOOP, mark, want);
     op_loop *loop = loopop(op);
@@ -95,26 +197,41 @@ OP *pp_enteriter() {
     cx->loop.iteration_sp = static_cast<I32>(mark - stack_base);
     cx->loop.loop_var_slot = slot;
     cx->loop.loop_var_saved = *slot;
-    if (op->o_flags & OPF_EXTRA_OPERAND) {
-        cx->loop.loop_list = pop_value();
+    if (array) {
+        cx->loop.loop_list = array;
         cx->loop.loop_index = -1;
-        cx->base_sp = static_cast<I32>(stack_sp - stack_base);
-    } else {
+    } else if (!(op->o_flags & OPF_VARIANT) || !start_range_loop(cx)) {
         SvAV(active_stack)->fill = stack_sp - stack_base;
         cx->loop.loop_list = active_stack;
         cx->loop.loop_index = static_cast<I32>(mark - stack_base);
-        cx->base_sp = static_cast<I32>(stack_sp - stack_base);
     }
+    cx->base_sp = static_cast<I32>(stack_sp - stack_base);
     return op->o_next;
 }
 
 OP *pp_iter() {
     if (context_index < 0 || context_stack[context_index].type != CXt_LOOP) return die_op("panic: pp_iter");
     CONTEXT *cx = &context_stack[context_index];
+    extend_stack(1);
     AV *list = cx->loop.loop_list;
+    if (!list) {
+        IV value = cx->loop.range_next;
+        if (value > cx->loop.range_last) {
+            push_value(&sv_no);
+            return op->o_next;
+        }
+        if (value == cx->loop.range_last) {
+            cx->loop.range_next = INT64_MAX;  // done, without counting past the last
+            cx->loop.range_last = INT64_MIN;
+        } else {
+            cx->loop.range_next = value + 1;
+        }
+        set_range_value(cx->loop.loop_var_slot, value);
+        push_value(&sv_yes);
+        return op->o_next;
+    }
     bool on_stack = list == active_stack;
     IV last = on_stack ? cx->base_sp : SvAV(list)->fill;
-    extend_stack(1);
     if (cx->loop.loop_index >= last) {
         push_value(&sv_no);
         return op->o_next;
@@ -123,7 +240,10 @@ OP *pp_iter() {
     SV *element = on_stack ? stack_base[index] : SvAV(list)->array[index];
     if (!element) element = &sv_undef;
     element->flags &= ~SVf_MORTAL;
-    *cx->loop.loop_var_slot = element;
+    SV **slot = cx->loop.loop_var_slot;
+    SV *old = *slot;
+    *slot = sv_refcnt_inc(element);
+    drop_alias(old);
     push_value(&sv_yes);
     return op->o_next;
 }
@@ -381,32 +501,6 @@ bool equals_last_read_line(SV *sv) {
     return SvIV(sv) == SvIO(GvIO(last_read_glob))->lines;
 }
 
-// A plain string (its only valid private form is the string) that does not
-// read as a number, or that starts with "0": the list is built by magic
-// string increment.
-bool counts_as_string(SV *left) {
-    U32 ok = left->flags & (SVf_INT_PRIV | SVf_NUM_PRIV | SVf_STR_PRIV);
-    if (ok != SVf_STR_PRIV) return false;
-    return !looks_numeric(left) || SvPVX(left)[0] == '0';
-}
-
-void push_string_range(SV *left, SV *right) {
-    STRLEN right_len;
-    const char *right_text = SvPV(right, &right_len);
-    SV *value = sv_2mortal(newSVsv(left));
-    for (;;) {
-        extend_stack(1);
-        push_value(value);
-        STRLEN len = SvCUR(value);
-        if (len == right_len && memcmp(SvPVX(value), right_text, len) == 0) break;
-        SV *next = sv_2mortal(newSVsv(value));
-        sv_inc(next);
-        U32 ok = next->flags & (SVf_INT_PRIV | SVf_NUM_PRIV | SVf_STR_PRIV);
-        if (ok != SVf_STR_PRIV || SvCUR(next) > right_len) break;
-        value = next;
-    }
-}
-
 }  // namespace
 
 OP *pp_range() {
@@ -441,17 +535,22 @@ OP *pp_flop() {
     if (op_in_list_context()) {
         SV *right = pop_value();
         SV *left = pop_value();
-        if (SvGMAGICAL(left)) mg_get(left);
-        if (SvGMAGICAL(right)) mg_get(right);
-        if (counts_as_string(left)) {
+        IV from, to;
+        if (!integer_range(left, right, &from, &to)) {
             push_string_range(left, right);
             return op->o_next;
         }
-        IV from = SvIV(left), to = SvIV(right);
         if (from <= to) {
-            if (to - from >= 0x7fffffff) return die_op("Range iterator outside integer range");
-            extend_stack(static_cast<I32>(to - from + 1));
-            for (IV i = from; i <= to; ++i) push_value(new_temp(newSViv(i)));
+            // counted in unsigned arithmetic: the span of two integers may
+            // not fit in one; more than the stack can address is more
+            // than memory can hold
+            UV span = static_cast<UV>(to) - static_cast<UV>(from);
+            if (span >= static_cast<UV>(INT32_MAX)) out_of_memory();
+            extend_stack(static_cast<IV>(span) + 1);
+            for (IV i = from;; ++i) {
+                push_value(new_temp(newSViv(i)));
+                if (i == to) break;
+            }
         }
         return op->o_next;
     }

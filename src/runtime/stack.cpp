@@ -65,8 +65,9 @@ void load_stack_pointers() {
 
 // ---------------------------------------------------------------- argument stack
 
-SV **grow_stack(SV **sp, I32 n) {
+SV **grow_stack(SV **sp, IV n) {
     IV top = sp - stack_base;
+    if (n < 0 || n > INT32_MAX - ARGUMENT_STACK_SLOTS - top) out_of_memory();
     SvAV(active_stack)->fill = top;  // the extension keeps slots 0..fill
     av_extend(active_stack, static_cast<I32>(top + n + ARGUMENT_STACK_SLOTS));
     load_stack_pointers();

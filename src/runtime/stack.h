@@ -16,8 +16,9 @@ extern AV *primary_stack VESK_LINK(primary_stack);
 extern AV *sorting_stack VESK_LINK(sorting_stack);
 
 // Slow path of extend_stack: grows the active stack, re-pointing stack_sp.
-SV **grow_stack(SV **sp, I32 n) VESK_LINK(grow_stack);
-inline void extend_stack(I32 n) {
+// More room than 32-bit stack offsets can address is out of memory.
+SV **grow_stack(SV **sp, IV n) VESK_LINK(grow_stack);
+inline void extend_stack(IV n) {
     if (stack_limit - stack_sp < n) stack_sp = grow_stack(stack_sp, n);
 }
 // Makes `array` the argument stack, recording the fill of the one left.
@@ -125,8 +126,10 @@ struct context_loop {
     OP *last_op;
     SV **loop_var_slot;
     SV *loop_var_saved;
-    AV *loop_list;
+    AV *loop_list;   // null for a range of integers, which is never built
     I32 loop_index;
+    IV range_next;   // a range: the next value and the last one; next > last
+    IV range_last;   //   once the range is done
 };
 
 // Fields of a running substitution, written and read by the substitution

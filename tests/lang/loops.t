@@ -73,3 +73,36 @@ print "[$x][", ($y eq "" ? "empty" : $y), "]\n";   # expect: [has][empty]
 sub f { return defined($_[0]) && $_[0] * 2 } print f(4), "|", f(undef), "|\n";  # expect: 8||
 $n = 0; $n++ while defined($z) && $n < 3; print "$n\n";  # expect: 0
 %h = (k => undef); print defined($h{k}) && "yes", defined(&f) && "sub", "\n";  # expect: sub
+
+#### foreach over a range counts through it without building the list
+for $i (1 .. 2147483647) { last if $i == 3 } print "$i|\n";   # expect: |
+$seen = "";
+for (1 .. 4) { $seen .= $_; $_ *= 10 } print "$seen\n";        # expect: 1234
+$x = 3; $seen = "";
+for (1 .. $x) { $seen .= $_; $x = 10 } print "$seen\n";        # expect: 123
+@refs = (); for $v (-1 .. 1) { push @refs, \$v } print join(",", map { $$_ } @refs), "\n";  # expect: -1,0,1
+$seen = ""; for ("aa" .. "ad") { $seen .= $_ } print "$seen\n";  # expect: aaabacad
+$seen = ""; for ("09" .. "11") { $seen .= "$_ " } print "$seen\n";  # expect: 09 10 11 
+for (5 .. 1) { print "never\n" }
+$n = 0; for (1 .. 3) { $n++ } continue { $n += 10 } print "$n\n";  # expect: 33
+sub first_even { for ($_[0] .. $_[1]) { return $_ unless $_ % 2 } "none" }
+print first_even(3, 9), first_even(5, 5), "\n";                # expect: 4none
+
+#### a range too large for memory
+$n = 2147483647;
+@a = (1 .. $n);
+# stderr: Out of memory!
+# exit: 1
+
+#### a range spanning more than an integer holds
+$low = -9223372036854775807 - 1;
+@a = ($low .. 2);
+# stderr: Out of memory!
+# exit: 1
+
+#### the element a foreach aliases lives on when the body frees its array
+@a = ("x"); for (@a) { @a = (); $_ = "z" x 100; @b = (1 .. 5) } print "@b\n";  # expect: 1 2 3 4 5
+@a = (1, 2); for (@a) { *a = [7]; $seen .= $_ } print "$seen @a\n";          # expect: 12 7
+sub each_once { my @l = (1, 2, 3); my $s = ""; for (@l) { undef @l; $s .= $_ } $s }
+print each_once(), each_once(), "\n";                                     # expect: 11
+sub grows { my @l = (1, 2); for (@l) { push @l, 3 if @l < 3 } "@l" } print grows(), "\n";  # expect: 1 2 3
