@@ -78,3 +78,15 @@ chdir(".."); print "$ENV{PWD}\n";                         # expect: /tmp
 print chdir("/nonexistent") ? "went\n" : "stayed $ENV{PWD}\n";   # expect: stayed /tmp
 print abs_path("/tmp/vesk-cwd-$$/.."), " ", defined(abs_path("/nonexistent/x")) ? "found" : "undef", "\n";   # expect: /tmp undef
 rmdir("/tmp/vesk-cwd-$$");
+
+#### Fcntl's constants read as terms and open files with sysopen
+use Fcntl;
+use Fcntl qw(:flock SEEK_END);
+print O_WRONLY | O_CREAT, " ", O_RDONLY, " ", LOCK_EX, " ", SEEK_END, "\n";   # expect: 65 0 2 2
+$name = "/tmp/vesk-fcntl-$$";
+sysopen(F, $name, O_WRONLY | O_CREAT | O_TRUNC, 0644) || die "sysopen: $!";
+print F "data"; close F;
+print -s $name, "\n";                     # expect: 4
+unlink($name);
+eval "package Q; use Fcntl 'LOCK_XX'; 1" or print $@ =~ /^Can't continue after import errors/ ? "refused\n" : $@;   # expect: refused
+# stderr: "LOCK_XX" is not exported by the Fcntl module
