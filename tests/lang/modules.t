@@ -174,3 +174,22 @@ $d->rewind; $n = 0; while (defined($x = $d->read)) { $n++ } print "$n\n";   # ex
 $d->close;
 print defined(DirHandle->new("/nonexistent")) ? "bad\n" : "undef\n";   # expect: undef
 unlink("$dir/a", "$dir/b"); rmdir($dir);
+
+#### the library loads and runs quietly under -w
+# switches: -w
+use strict;
+use Carp;
+use Config;
+use English;
+use Fcntl qw(:DEFAULT :flock);
+use FileHandle;
+use DirHandle;
+use File::Basename;
+use File::Compare;
+use File::Find;
+my $n = 0;
+find(sub { $n++ }, dirname($0));
+print $n > 0 ? "found\n" : "none\n";                 # expect: found
+print compare($0, $0), "\n";                         # expect: 0
+my $fh = FileHandle->new($0, "r"); my $line = $fh->getline; $fh->close;
+print defined $line ? "read\n" : "unread\n";         # expect: read
