@@ -8,6 +8,7 @@
 #include "compiler/pad.h"
 #include "driver/callback.h"
 #include "driver/diag.h"
+#include "ext/cwd.h"
 #include "ext/native_call.h"
 #include "ext/posix.h"
 #include "ext/safe.h"
@@ -235,4 +236,6 @@ void register_static_extensions() {
     newXS("FileHandle::bootstrap", boot_filehandle, "veskmain");
     newXS("POSIX::bootstrap", boot_POSIX, "veskmain");
     newXS("Safe::bootstrap", boot_Safe, "veskmain");
+    // The library's own native part, after the five extensions.
+    register_cwd();
 }

@@ -107,3 +107,89 @@ sub warns { cluck("look") }
 warns(2);
 # stderr: look at modules.t line 106
 # stderr: 	main::warns(2) called at modules.t line 107
+
+#### Symbol: gensym, qualify, qualify_to_ref
+use Symbol;
+$s = gensym;
+print ref($s), " ", (grep(/^GEN/, keys %Symbol::) ? "kept" : "anonymous"), "\n";   # expect: GLOB anonymous
+open($s, $0) || die; $first = <$s>; close($s);
+print defined $first ? "read\n" : "not read\n";   # expect: read
+print join(" ", qualify("x"), qualify("x", "P"), qualify("STDIN", "P"), qualify("a::b", "P"), qualify("'b"), qualify('$', "P")), "\n";
+# expect: main::x P::x main::STDIN a::b main::b main::$
+package P; print Symbol::qualify("y"), "\n";    # expect: P::y
+package main;
+$r = qualify_to_ref("OUT", "P"); print ref($r), " ", *$r, "\n";   # expect: GLOB *P::OUT
+print qualify_to_ref($r) == $r ? "same\n" : "other\n";            # expect: same
+
+#### SelectSaver restores the selected handle when it goes
+use SelectSaver;
+{
+    my $saver = new SelectSaver(STDERR);
+    print STDOUT select, "\n";            # expect: main::STDERR
+    print "to stderr\n";                  # stderr: to stderr
+}
+print select, "\n";                       # expect: main::STDOUT
+{ my $saver = SelectSaver->new; select(STDERR); }
+print select, "\n";                       # expect: main::STDOUT
+
+#### FileHandle objects over the built-in handles
+use FileHandle;
+$name = "/tmp/vesk-fh-$$";
+$fh = new FileHandle $name, "w";
+print defined $fh ? "opened\n" : "failed $!\n";        # expect: opened
+$fh->print("one\n", "two\n");
+$fh->printf("%03d\n", 7);
+print $fh->opened, " ", $fh->fileno > 2 ? "fd" : "nofd", "\n";   # expect: 1 fd
+$fh->close;
+print $fh->opened, "\n";                  # expect: 0
+$fh = FileHandle->new($name, "r");
+print $fh->getline;                       # expect: one
+@rest = $fh->getlines; print scalar(@rest), " $rest[1]";   # expect: 2 007
+print $fh->eof ? "eof\n" : "more\n";      # expect: eof
+eval { $x = $fh->getlines }; print $@ =~ /^Can't call \$fh->getlines in a scalar context/ ? "refused\n" : "?? $@";   # expect: refused
+$fh = FileHandle->new("< $name"); print scalar(<$fh>);     # expect: one
+$fh = FileHandle->new($name, O_RDONLY()); print $fh ? scalar(<$fh>) : "no sysopen\n";   # expect: one
+sub O_RDONLY { 0 }
+$fh = FileHandle->new($name, "a"); $fh->print("four\n"); undef $fh;
+open(F, $name); @all = <F>; close F; print scalar(@all), "\n";   # expect: 4
+print defined(FileHandle->new("/nonexistent/x", "r")) ? "bad\n" : "undef\n";   # expect: undef
+eval { FileHandle->new($name, "rw") }; print $@;    # expect: FileHandle: bad open mode: rw at modules.t line 156.
+STDOUT->autoflush(1); print "$|\n";                 # expect: 1
+$was = STDOUT->autoflush(0) . $|; STDOUT->autoflush(1);
+print "$was\n";                                     # expect: 10
+$dup = FileHandle->new_from_fd(fileno(STDOUT), "w"); $dup->print("dup\n"); $dup->close;   # expect: dup
+$dup = FileHandle->new_from_fd(STDOUT, "w"); $dup->autoflush; $dup->print("dup2\n"); undef $dup;   # expect: dup2
+print "still open\n";                               # expect: still open
+$t = FileHandle->new_tmpfile; $t->print("tmp\n"); $t->seek(0, 0); print $t->getline;   # expect: tmp
+unlink($name);
+
+#### DirHandle reads, rewinds and closes directories
+use DirHandle;
+$dir = "/tmp/vesk-dh-$$";
+mkdir($dir, 0755); open(T, ">$dir/a"); close T; open(T, ">$dir/b"); close T;
+$d = new DirHandle $dir;
+@e = sort grep(!/^\./, $d->read); print "@e\n";   # expect: a b
+print defined($d->read) ? "more\n" : "end\n";     # expect: end
+$d->rewind; $n = 0; while (defined($x = $d->read)) { $n++ } print "$n\n";   # expect: 4
+$d->close;
+print defined(DirHandle->new("/nonexistent")) ? "bad\n" : "undef\n";   # expect: undef
+unlink("$dir/a", "$dir/b"); rmdir($dir);
+
+#### the library loads and runs quietly under -w
+# switches: -w
+use strict;
+use Carp;
+use Config;
+use English;
+use Fcntl qw(:DEFAULT :flock);
+use FileHandle;
+use DirHandle;
+use File::Basename;
+use File::Compare;
+use File::Find;
+my $n = 0;
+find(sub { $n++ }, dirname($0));
+print $n > 0 ? "found\n" : "none\n";                 # expect: found
+print compare($0, $0), "\n";                         # expect: 0
+my $fh = FileHandle->new($0, "r"); my $line = $fh->getline; $fh->close;
+print defined $line ? "read\n" : "unread\n";         # expect: read
