@@ -439,6 +439,8 @@ CV *take_over_existing(GV *gv, const char *name) {
     return old;
 }
 
+void drop_record_separator(void *) { sv_free(input_record_separator); }
+
 void run_begin_block(CV *cv, GV *gv) {
     U16 line = compiling_statement.st_line;
     I32 base = save_index;
@@ -448,7 +450,11 @@ void run_begin_block(CV *cv, GV *gv) {
     if (!begin_blocks) begin_blocks = newAV();
     av_push(begin_blocks, cv);  // the glob's reference moves to the queue
     GvCV(gv) = nullptr;
-    input_record_separator = default_record_separator;
+    // The block's separator holds a count of its own: a require inside it
+    // starts lexer units, which drop the current separator and install a
+    // fresh one.  The count is dropped before the outer separator returns.
+    input_record_separator = sv_refcnt_inc(default_record_separator);
+    save_call_at_exit(drop_record_separator, nullptr);
     run_block_list(begin_blocks);
     cur_statement = &compiling_statement;
     compiling_statement.st_line = line;
