@@ -175,6 +175,8 @@ static OP *broken_down_time(bool universal) {
     time_t when = (op->o_flags & OPF_CHILDREN) ? static_cast<time_t>(static_cast<int32_t>(SvIV(pop_value())))
                                               : ::time(nullptr);
     struct tm parts;
+    // localtime_r reads TZ only once; the program may have changed $ENV{TZ}
+    if (!universal) tzset();
     bool ok = universal ? gmtime_r(&when, &parts) != nullptr : localtime_r(&when, &parts) != nullptr;
     bool list = op_in_list_context();
     if (!ok) {

@@ -35,3 +35,12 @@ print "$tries\n";                                # expect: 2
 print "@s $@";                                   # expect: 1 2 3 x
 eval { @s = sort { die "out\n" } (3, 1, 2) };
 print "caught $@";                               # expect: caught out
+
+#### a file required at compile time may require another one
+BEGIN {
+    open(F, ">Outer.vs"); print F "require 'Inner.vs';\n\$outer = \$inner + 1;\n1;\n"; close(F);
+    open(F, ">Inner.vs"); print F "\$inner = 1;\n1;\n"; close(F);
+    require "Outer.vs";
+}
+print "$inner $outer\n";                         # expect: 1 2
+$/ = ":"; @parts = split(/:/, "a:b"); print "$parts[1]\n";  # expect: b

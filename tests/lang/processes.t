@@ -23,3 +23,8 @@ fork;
 exec "echo", "from exec";
 print "not reached\n";
 # expect: from exec
+
+#### localtime follows a TZ the program sets, even after an earlier call
+$ENV{TZ} = "UTC0"; @t = localtime(0); print "$t[2]\n";    # expect: 0
+$ENV{TZ} = "EST5"; @t = localtime(0); print "$t[2] $t[3]\n";   # expect: 19 31
+print scalar(gmtime(0)), "\n";                  # expect: Thu Jan  1 00:00:00 1970
