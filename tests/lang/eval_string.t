@@ -35,3 +35,12 @@ print "$tries\n";                                # expect: 2
 print "@s $@";                                   # expect: 1 2 3 x
 eval { @s = sort { die "out\n" } (3, 1, 2) };
 print "caught $@";                               # expect: caught out
+
+#### a file required while a BEGIN block requires another leaves the record separator intact
+BEGIN {
+    open(F, ">Inner.vs"); print F "\$inner = 'in';\n1;\n"; close(F);
+    open(F, ">Outer.vs"); print F "require 'Inner.vs';\nrequire 'Inner.vs';\n1;\n"; close(F);
+}
+BEGIN { require 'Outer.vs' }
+BEGIN { require 'Outer.vs'; $/ = ":" }
+print "$inner [$/]\n";                           # expect: in [:]
