@@ -44,3 +44,12 @@ BEGIN {
 }
 print "$inner $outer\n";                         # expect: 1 2
 $/ = ":"; @parts = split(/:/, "a:b"); print "$parts[1]\n";  # expect: b
+
+#### a file required while a BEGIN block requires another leaves the record separator intact
+BEGIN {
+    open(F, ">Inner.vs"); print F "\$inner = 'in';\n1;\n"; close(F);
+    open(F, ">Outer.vs"); print F "require 'Inner.vs';\nrequire 'Inner.vs';\n1;\n"; close(F);
+}
+BEGIN { require 'Outer.vs' }
+BEGIN { require 'Outer.vs'; $/ = ":" }
+print "$inner [$/]\n";                           # expect: in [:]
