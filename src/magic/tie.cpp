@@ -39,11 +39,11 @@ SV *call_tie_method(MG *mg, const char *method, SV *extra, bool want_result) {
     *++stack_sp = invocant(mg);
     if (SV *key = element_key(mg)) *++stack_sp = key;
     if (extra) *++stack_sp = extra;
-    SV **base = stack_base + top_mark();
+    const I32 base = top_mark();  // an offset: the method may grow the stack
     I32 count = call_named_method(method, want_result ? 0 : CALL_DISCARD);
     if (!want_result || count < 1) return nullptr;
     SV *result = *stack_sp;
-    stack_sp = base;
+    stack_sp = stack_base + base;
     return result;
 }
 
@@ -93,14 +93,14 @@ bool tie_next_key(HV *, MG *tie, SV *key) {
     *++stack_sp = invocant(tie);
     bool has_previous = SvOK(key);
     if (has_previous) *++stack_sp = key;
-    SV **base = stack_base + top_mark();
+    const I32 base = top_mark();  // an offset: the method may grow the stack
     I32 count = call_named_method(has_previous ? "NEXTKEY" : "FIRSTKEY", 0);
     bool found = false;
     if (count > 0 && SvOK(*stack_sp)) {
         sv_setsv(key, *stack_sp);
         found = true;
     }
-    stack_sp = base;
+    stack_sp = stack_base + base;
     temps_free();
     scope_leave();
     return found;

@@ -52,3 +52,19 @@ print join(",", map { "$_=$h{$_}" } sort keys %h), "\n";
 # expect: x=vx
 # expect: y=vy
 # expect: alpha=1,beta=2,gamma=3
+
+#### tie methods that grow the stack while a hash is listed
+package Grow;
+sub TIEHASH { my %d = map { ("k$_", $_) } 1 .. $_[1]; bless { d => \%d, k => [sort keys %d] }, $_[0] }
+sub FETCH { my @pad = (1 .. 3000); $_[0]{d}{$_[1]} }
+sub FIRSTKEY { my @pad = (1 .. 3000); $_[0]{i} = 0; $_[0]{k}[$_[0]{i}++] }
+sub NEXTKEY { my @pad = (1 .. 3000); $_[0]{k}[$_[0]{i}++] }
+package main;
+for $n (126, 200) {
+    tie %g, "Grow", $n;
+    @k = keys %g; @v = values %g; @all = %g;
+    print scalar(@k), " ", scalar(@v), " ", scalar(@all), "\n";
+    untie %g;
+}
+# expect: 126 126 252
+# expect: 200 200 400
