@@ -281,8 +281,11 @@ def main(argv=None):
     parser.add_argument("--quiet", action="store_true")
     parser.add_argument("--fail-on-finding", action="store_true", help="exit 1 if anything was found")
     args = parser.parse_args(argv)
-    args.vesk = os.path.abspath(args.vesk)
     os.makedirs(args.results, exist_ok=True)
+    # run a private copy, so that rebuilding the tree meanwhile changes nothing
+    private = tempfile.mkdtemp(prefix="vesk-fuzz-bin-", dir=args.scratch)
+    shutil.copy2(args.vesk, os.path.join(private, "vesk"))
+    args.vesk = os.path.join(private, "vesk")
     seeds = load_seeds(args.lang)
     counts = collections.Counter()
     first = {}
@@ -312,6 +315,7 @@ def main(argv=None):
             futures.append(fut)
         for fut in futures:
             fut.result()
+    shutil.rmtree(private, ignore_errors=True)
     print(f"{args.runs} runs, seed {args.seed}: {len(first)} distinct findings")
     for (kind, key), n in sorted(counts.items(), key=lambda kv: -kv[1]):
         print(f"  {n:6d}  {kind}: {key}  ({first[(kind, key)]}.t)")
