@@ -338,6 +338,7 @@ private:
     void set_length() {
         *t_ = '\0';
         SvCUR(acc_) = static_cast<STRLEN>(t_ - start());
+        sv_taint_store(acc_);
     }
     void finish() {
         set_length();
