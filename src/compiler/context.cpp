@@ -13,6 +13,7 @@
 #include "compiler/pad.h"
 #include "driver/diag.h"
 #include "driver/interp.h"
+#include "driver/stack_room.h"
 #include "frontend/lexer.h"
 #include "magic/mg.h"
 #include "runtime/save.h"
@@ -30,7 +31,15 @@ OP *last_kid(OP *o) {
         while (kid->o_sibling) kid = kid->o_sibling;
     return kid;
 }
-bool inactive(const OP *o) { return !o || syntax_errors; }
+// Every walk here recurses into the children: a tree nested deeper than
+// the machine stack allows is a compilation error, after which the walks
+// return at once (the way out of the recursion).
+bool inactive(const OP *o) {
+    if (!o || syntax_errors) return true;
+    if (!machine_stack_low()) return false;
+    yyerror("Program nested too deeply to compile");
+    return true;
+}
 
 
 template <class F>

@@ -5,6 +5,8 @@
 // and target its kind asks for, and picks integer variants.
 #include "compiler/fold.h"
 
+#include <vector>
+
 #include "compiler/check.h"
 #include "compiler/context.h"
 #include "compiler/pad.h"
@@ -22,23 +24,49 @@ bool passes_constants(unsigned type) {
     return type == OP_NULL || type == OP_SCALAR || type == OP_PUSHMARK || type == OP_CONST || type == OP_LIST;
 }
 
+// Whether `test` holds for every op of o's subtree below o; iterative, as
+// deep trees reach here.
+template <class Test>
+bool every_descendant(OP *o, Test test) {
+    // the children first, without the list: most operands fail here
+    bool grandchildren = false;
+    for (OP *kid = op_first_kid(o); kid; kid = kid->o_sibling) {
+        if (!test(kid)) return false;
+        grandchildren |= op_first_kid(kid) != nullptr;
+    }
+    if (!grandchildren) return true;
+    std::vector<OP *> pending;
+    for (OP *kid = op_first_kid(o); kid; kid = kid->o_sibling)
+        for (OP *grandchild = op_first_kid(kid); grandchild; grandchild = grandchild->o_sibling)
+            pending.push_back(grandchild);
+    while (!pending.empty()) {
+        OP *k = pending.back();
+        pending.pop_back();
+        if (!test(k)) return false;
+        for (OP *kid = op_first_kid(k); kid; kid = kid->o_sibling) pending.push_back(kid);
+    }
+    return true;
+}
+
+bool moves_constants(OP *k) { return passes_constants(k->o_type) && op_runs_real_code(k); }
+
 // The start of o's subtree in execution order when every op on the way to o
 // only moves constants and every op involved runs real code; else null.
+// The tree is checked first: a nested list's chain starts with all its
+// marks, so walking the chain alone would cost the subtree's size at every
+// level of nested anonymous lists and hashes.
 OP *constant_chain_start(OP *o) {
-    if (!op_runs_real_code(o)) return nullptr;
+    if (!op_runs_real_code(o) || !every_descendant(o, moves_constants)) return nullptr;
     OP *start = op_thread(o);
     for (OP *k = start; k != o; k = k->o_next) {
-        if (!k || k->o_next == k || !passes_constants(k->o_type) || !op_runs_real_code(k)) return nullptr;
+        if (!k || k->o_next == k || !moves_constants(k)) return nullptr;
     }
     return start;
 }
 
 // Every op of the subtree runs real code.
 bool subtree_runs_real_code(OP *o) {
-    if (!op_runs_real_code(o)) return false;
-    for (OP *kid = op_first_kid(o); kid; kid = kid->o_sibling)
-        if (!subtree_runs_real_code(kid)) return false;
-    return true;
+    return op_runs_real_code(o) && every_descendant(o, [](OP *k) { return op_runs_real_code(k); });
 }
 
 // Runs a detached chain at compile time and hands back the value it left on

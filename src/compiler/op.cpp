@@ -84,26 +84,32 @@ void release_owned(OP *o) {
 
 }  // namespace
 
-void op_destroy(OP *o) {
-    if (!o) return;
-    if (masked_builds && masked_build_forget(o)) return;
-    if (o->o_flags & OPF_CHILDREN) {
-        for (OP *kid = unop(o)->o_first; kid;) {
-            OP *next = kid->o_sibling;
-            op_destroy(kid);
-            kid = next;
+// Iterative, so a tree nested deeper than the machine stack could recurse
+// is freed as well: the children of each freed op join the front of the
+// list still to free, linked through their sibling fields.
+void op_destroy(OP *root) {
+    OP *pending = root;
+    while (pending) {
+        OP *o = pending;
+        pending = o == root ? nullptr : o->o_sibling;
+        if (masked_builds && masked_build_forget(o)) continue;
+        if ((o->o_flags & OPF_CHILDREN) && unop(o)->o_first) {
+            OP *last = unop(o)->o_first;
+            while (last->o_sibling) last = last->o_sibling;
+            last->o_sibling = pending;
+            pending = unop(o)->o_first;
         }
+        // A null op's target holds its former type, an entereval's the
+        // compile-time hints: neither is a pad slot.
+        if (o->o_type == OP_NULL || o->o_type == OP_ENTEREVAL) {
+            o->o_target = 0;
+        } else {
+            release_owned(o);
+            release_pad_slot(o->o_target);
+        }
+        if (masked_builds && masked_build_keep_record(o)) continue;
+        free_bytes(o);
     }
-    // A null op's target holds its former type, an entereval's the
-    // compile-time hints: neither is a pad slot.
-    if (o->o_type == OP_NULL || o->o_type == OP_ENTEREVAL) {
-        o->o_target = 0;
-    } else {
-        release_owned(o);
-        release_pad_slot(o->o_target);
-    }
-    if (masked_builds && masked_build_keep_record(o)) return;
-    free_bytes(o);
 }
 
 void op_nullify(OP *o) {

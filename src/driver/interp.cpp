@@ -174,12 +174,8 @@ void interp_exit(int status) {
 // Nested run loops (callbacks, sort comparisons, overloaded operators, tie
 // methods) recurse on the machine stack: a program recursing through them
 // gets a fatal error while there is still room to report it.
-static uintptr_t nested_loop_floor = 0;
-
 void run_nested_loop(OP *start) {
-    if (!nested_loop_floor) nested_loop_floor = machine_stack_floor(1u << 20, size_t(1) << 40);
-    if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < nested_loop_floor)
-        croak("Nested calls too deep for the machine stack");
+    if (machine_stack_low()) croak("Nested calls too deep for the machine stack");
     I32 base_context = context_index;
     op = start;
     with_catch_point([&](int code) {

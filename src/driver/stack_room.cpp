@@ -21,3 +21,9 @@ uintptr_t machine_stack_floor(size_t margin, size_t cap) {
     const size_t usable = size > 2 * margin ? size - margin : size / 2;
     return reinterpret_cast<uintptr_t>(top) - usable;
 }
+
+bool machine_stack_low() {
+    static uintptr_t floor = 0;
+    if (!floor) floor = machine_stack_floor(1u << 20, size_t(1) << 40);
+    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < floor;
+}

@@ -248,6 +248,7 @@ public:
         sv_force_string(acc_, &have);
         char *buf = sv_grow_buffer(acc_, have + grow_by_);
         t_ = buf + have;
+        run_start_ = have;
         linemark_ = t_;
         const char *breaks = format_line_break_characters ? format_line_break_characters : " \n-";
         breaks_ = breaks;
@@ -337,6 +338,7 @@ private:
     void set_length() {
         *t_ = '\0';
         SvCUR(acc_) = static_cast<STRLEN>(t_ - start());
+        sv_taint_store(acc_);
     }
     void finish() {
         set_length();
@@ -476,13 +478,16 @@ private:
     }
     void repeat_line() {
         set_length();
-        lines_ += SvFM(acc_)->fm_lines;
+        const I32 before = SvFM(acc_)->fm_lines;
+        lines_ += before;
         // A "~~" line producing the same text over and over is a format that
-        // never ends; checked every so many lines, also when the accumulator
-        // already held many.
-        if (lines_ > 0 && lines_ % RUNAWAY_LINES == 0) {
-            const STRLEN n = static_cast<STRLEN>(t_ - linemark_);
-            if (n > 0 && static_cast<STRLEN>(linemark_ - start()) >= n && std::memcmp(linemark_, linemark_ - n, n) == 0)
+        // never ends.  Each time the line count passes a multiple of the
+        // limit, this run's text (all the lines of the picture) is compared
+        // with the run's before it, so neither a picture of several lines
+        // nor what the accumulator held before can hide the repetition.
+        if (lines_ >= RUNAWAY_LINES && lines_ / RUNAWAY_LINES != before / RUNAWAY_LINES) {
+            const STRLEN n = static_cast<STRLEN>(t_ - start()) - run_start_;
+            if (n > 0 && run_start_ >= n && std::memcmp(start() + run_start_, start() + run_start_ - n, n) == 0)
                 croak("Runaway format");
         }
         SvFM(acc_)->fm_lines = lines_;
@@ -502,6 +507,7 @@ private:
     STRLEN grow_by_;
     char *t_ = nullptr;
     char *linemark_ = nullptr;
+    STRLEN run_start_ = 0;  // where this run's text begins in the accumulator
     const char *breaks_ = " \n-";
     bool chopspace_ = true;
     bool gotsome_ = false;

@@ -12,6 +12,7 @@
 #include "regex/fbm.h"
 #include "runtime/pp.h"
 #include "symbols/overload.h"
+#include "values/sv_store.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ int substr_proxy_store(SV *sv, MG *) {
     STRLEN offset = lv->target_offset < have ? lv->target_offset : have;
     STRLEN length = lv->target_length < have - offset ? lv->target_length : have - offset;
     sv_insert(target, offset, length, s, n);
+    sv_taint_store(target);
     return 0;
 }
 

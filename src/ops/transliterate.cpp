@@ -8,6 +8,7 @@
 #include "symbols/gv.h"
 #include "values/av.h"
 #include "values/hv.h"
+#include "values/sv_store.h"
 
 namespace {
 
@@ -254,6 +255,7 @@ int vec_store(SV *proxy, MG *) {
         }
         break;
     }
+    sv_taint_store(target);
     run_set_magic_of(target);
     return 0;
 }

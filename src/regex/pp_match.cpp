@@ -164,6 +164,7 @@ void set_position(SV *target, MG *record, I32 position, bool empty) {
 // string are stale) and runs its set callbacks.
 void finish_string_store(SV *sv) {
     sv->flags = (sv->flags & ~(SVf_OK_OFF_MASK | SVf_STUDIED)) | SVf_STR | SVf_STR_PRIV;
+    sv_taint_store(sv);  // an edit made in the target's own buffer is a store too
     run_set_magic(sv);
 }
 

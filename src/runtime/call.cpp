@@ -516,6 +516,7 @@ OP *pp_wantarray() {
 // ---------------------------------------------------------------- return inside sort
 
 I32 sort_context_index = -1;
+I32 sort_stack_floor = 0;
 
 bool return_from_sort_block(SV **mark) {
     if (sort_context_index < 0) return false;
@@ -523,8 +524,8 @@ bool return_from_sort_block(SV **mark) {
     if (context_index != sort_context_index && sub > sort_context_index) return false;
     SV *result = stack_sp > mark ? *stack_sp : &sv_undef;
     unwind_contexts(sort_context_index);
-    stack_base[1] = result;
-    stack_sp = stack_base + 1;
+    stack_sp = stack_base + sort_stack_floor + 1;
+    *stack_sp = result;
     return true;
 }
 

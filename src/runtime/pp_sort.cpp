@@ -321,9 +321,11 @@ IV run_comparison(SV *a, SV *b) {
     I32 saved_scope = scope_index;
     GvSV(sort_glob_a) = a;
     GvSV(sort_glob_b) = b;
-    stack_sp = stack_base;
+    SV **base = stack_base + sort_stack_floor;
+    stack_sp = base;
     run_nested_loop(sort_start);
-    if (stack_sp != stack_base + 1) croak("Sort subroutine didn't return single value");
+    base = stack_base + sort_stack_floor;  // the code may have grown the stack
+    if (stack_sp != base + 1) croak("Sort subroutine didn't return single value");
     SV *result = *stack_sp;
     if (!(result->flags & (SVf_INT_PRIV | SVf_NUM_PRIV))) croak("Sort subroutine didn't return a numeric value");
     IV value = SvIV(result);
@@ -385,17 +387,42 @@ void sort_with_comparison(SV **items, size_t n) {
         SvAV(sorting_stack)->fill = 0;
     }
     AV *previous = active_stack;
+    // A sort run by a comparison (in its block, a sub it calls, a signal
+    // handler) compares above the values the outer comparison has on the
+    // sorting stack.  Its own values sit there too, where the stack may move
+    // as it grows: they are sorted in a copy and put back afterwards.
+    save_I32(&sort_stack_floor);
+    SV **sorted = items;
+    IV items_at = 0;
+    if (sort_context_index >= 0) {
+        if (previous == sorting_stack) {
+            sort_stack_floor = static_cast<I32>(stack_sp - stack_base);
+            items_at = items - stack_base;
+            sorted = alloc_array<SV *>(n);
+            std::memcpy(sorted, items, n * sizeof *sorted);
+            save_free_bytes(sorted);
+        } else {
+            sort_stack_floor = static_cast<I32>(SvAV(sorting_stack)->fill);
+        }
+    } else {
+        sort_stack_floor = 0;
+    }
     switch_stack(sorting_stack);
+    stack_sp = stack_base + sort_stack_floor;
     find_sort_globs();
     save_sv_slot(&GvSV(sort_glob_a));
     save_sv_slot(&GvSV(sort_glob_b));
-    CONTEXT *cx = push_context(CXt_LOOP, stack_base, G_ARRAY);
+    CONTEXT *cx = push_context(CXt_LOOP, stack_sp, G_ARRAY);
     cx->loop.label = nullptr;
     save_I32(&sort_context_index);
     sort_context_index = context_index;
-    merge_sort(items, n, [](SV *x, SV *y) { return run_comparison(x, y) < 0; });
+    merge_sort(sorted, n, [](SV *x, SV *y) { return run_comparison(x, y) < 0; });
     CONTEXT *popped = pop_context();
     cur_match = popped->saved_match;
+    if (sorted != items) {
+        stack_sp = stack_base + sort_stack_floor;
+        std::memcpy(stack_base + items_at, sorted, n * sizeof *sorted);
+    }
     switch_stack(previous);
 }
 
@@ -414,6 +441,9 @@ OP *pp_sort() {
     const bool with_block = with_comparison && (op->o_flags & OPF_VARIANT);
     if (with_comparison) {
         scope_enter();
+        // a sort inside the comparison (or dying out of one) gives the
+        // comparison code back when its scope is left
+        save_sv_slot(reinterpret_cast<SV **>(&sort_start));
         if (with_block) {
             sort_start = sort_block_start(unop(op)->o_first->o_sibling);
         } else {

@@ -115,3 +115,16 @@ print 7/2;
 # expect: 3 3 -1
 # expect: 3.5
 # switches: -l
+
+#### deep nesting compiles in linear time, or is refused as too deep
+# nested anonymous lists and hashes fold without walking the subtree at every level
+eval('$l = ' . '[' x 100000 . '1' . ']' x 100000 . '; $h = ' . '{ k => ' x 100000 . '1' . '}' x 100000);
+for ($d = 0; ref $l; $d++) { $l = $l->[0] }
+for ($e = 0; ref $h; $e++) { $h = $h->{k} }
+print "$d $e $l $h\n";  # expect: 100000 100000 1 1
+$x = eval('do {' x 20000 . '7' . '}' x 20000);
+print "$x\n";  # expect: 7
+# deeper than the machine stack allows: a compilation error, not a crash
+eval('$x = ' . 'do {' x 1000000 . '1' . '}' x 1000000);
+print $@ =~ /^Program nested too deeply to compile at \(eval \d+\) line \d+, near "}/ ? "refused\n" : "got: $@\n";
+# expect: refused

@@ -173,3 +173,19 @@ formline("@@@@@^|^|^|\n", 1, 2, 3, 4, 5, "a", "b", "c");
 print "[$^A]\n";
 # expect: [12345a b c
 # expect: ]
+
+#### a ~~ line is stopped after other lines of its picture or text already in $^A
+for $case (sub { formline("x\n~~@<\n", "y") }, sub { formline("\0~~@<\n", "y") },
+           sub { $^A = ""; formline("x\n"); formline("~~@*\n", "a\nb") }) {
+    $^A = "";
+    eval { &$case };
+    print $@ =~ /^Runaway format/ ? "stopped\n" : "not stopped: $@\n";
+}
+# expect: stopped
+# expect: stopped
+# expect: stopped
+# a ~~ line that consumes its value ends normally (150 lines of "  ab")
+$^A = "";
+$words = "ab " x 150;
+formline("~~^<<\n", $words);
+print length($^A), "\n";  # expect: 750

@@ -129,3 +129,13 @@ package main;
 print join(",", sort { $a <=> $b } @r), "\n";    # expect: R3,R2,R1
 print join(",", sort { $a cmp $b } @r), "\n";    # expect: R3,R2,R1
 print join(",", sort { $a <=> $b } (2, @r[0, 1])), "\n";  # expect: R3,R2,2
+
+#### a sort inside a comparison keeps both comparisons and both lists apart
+@a = sort { @b = sort { $x = 1; $b <=> $a } (2, 1, 3); $b <=> $a } (3, 1, 2, 5, 4);
+print "@a | @b\n";  # expect: 5 4 3 2 1 | 3 2 1
+sub by_number_down { $b <=> $a }
+@a = sort { @b = sort by_number_down (map { $_ } 1 .. 40); return $a <=> $b } (3, 1, 2);
+print "@a | @b[0, 1, 39]\n";  # expect: 1 2 3 | 40 39 1
+# an eval in the comparison catches a die from the inner sort's comparison
+@a = sort { eval { @b = sort { die "x\n" } (1, 2) }; $a <=> $b } (3, 1, 2);
+print "@a $@";  # expect: 1 2 3 x

@@ -57,3 +57,26 @@ $x = <STDIN>; chomp $x;
 eval { unlink $x }; print $@ ? "tainted again\n" : "clean\n";
 # expect: 0
 # expect: tainted again
+
+#### stores made in place or through a proxy keep the mark of what was stored
+# switches: -T
+# argv: abc
+$t = $ARGV[0];
+sub tainted { !eval { join("", @_), kill 0; 1 } }
+for ('$x = "clean"; $x =~ s/clean/$t/', '$x = "a b c"; $x =~ s/ /$t/g', '$x = "abcd"; $x =~ s/b/$t/',
+     '$x = "abc"; substr($x, 0, 1) = $t', '$x = "abc"; vec($x, 0, 8) = ord($t)',
+     '$x = "abc"; vec($x, 1, 1) = length($t)', '$^A = ""; formline("@*", $t); $x = $^A') {
+    undef $x;
+    eval;
+    print tainted($x) ? "tainted" : "clean", ": $_\n";
+}
+# expect: tainted: $x = "clean"; $x =~ s/clean/$t/
+# expect: tainted: $x = "a b c"; $x =~ s/ /$t/g
+# expect: tainted: $x = "abcd"; $x =~ s/b/$t/
+# expect: tainted: $x = "abc"; substr($x, 0, 1) = $t
+# expect: tainted: $x = "abc"; vec($x, 0, 8) = ord($t)
+# expect: tainted: $x = "abc"; vec($x, 1, 1) = length($t)
+# expect: tainted: $^A = ""; formline("@*", $t); $x = $^A
+# a clean replacement leaves a clean target clean
+$x = "clean"; $x =~ s/clean/new/; substr($x, 0, 1) = "N";
+print tainted($x) ? "tainted\n" : "clean\n";  # expect: clean
