@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The program finds its own library with no -I and no VESK5LIB: run from
-the build tree, and after an install into a fresh prefix, from there."""
+the build tree, and after an install into a fresh prefix, moved, from there.
+The script uses strict, Exporter (through a module of its own) and
+Getopt::Long."""
 import argparse
 import os
 import shutil
@@ -23,14 +25,17 @@ sub hello { "hello, $_[0]" }
 SCRIPT = """use strict;
 use lib 'mods';
 use Greeting 1.2, 'hello';
-print hello('world'), "\\n";
+use Getopt::Long;
+use vars qw($who);
+GetOptions('who=s' => \\$who) || die "bad options\\n";
+print hello($who), "\\n";
 print defined $INC{'Exporter.vm'} ? "found\\n" : "lost\\n";
 """
 EXPECTED = "hello, world\nfound\n"
 
 
 def run(vesk, workdir, env):
-    result = subprocess.run([vesk, "prog.vs"], cwd=workdir, env=env, capture_output=True, text=True)
+    result = subprocess.run([vesk, "prog.vs", "--who", "world"], cwd=workdir, env=env, capture_output=True, text=True)
     return result.returncode, result.stdout, result.stderr
 
 

@@ -397,12 +397,12 @@ const char *own_library() {
     char exe[4096];
     ssize_t len = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (len > 0) {
-        exe[len] = '\0';
-        std::string bin(exe, exe + len);
-        bin.erase(bin.rfind('/'));
-        size_t slash = bin.rfind('/');
-        if (slash != std::string::npos) {
-            std::string beside = bin.substr(0, slash + 1) + "lib";
+        // exe is PREFIX/bin/vesk: the library is PREFIX/lib
+        std::string path(exe, exe + len);
+        size_t name = path.rfind('/');
+        size_t bin = name == std::string::npos || name == 0 ? std::string::npos : path.rfind('/', name - 1);
+        if (bin != std::string::npos) {
+            std::string beside = path.substr(0, bin + 1) + "lib";
             if (holds_library(beside)) return (found = beside).c_str();
         }
     }

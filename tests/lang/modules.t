@@ -29,6 +29,9 @@ print defined(&area) ? "area\n" : "no area\n";        # expect: no area
 package P5;
 use Shapes 2.0, 'area';
 print area(5), "\n";                                  # expect: area(5)
+BEGIN { package Plain; use Exporter 'import'; @EXPORT = ('plain'); sub plain { "plain" } $INC{'Plain.vm'} = 1 }
+use Plain;
+print plain(), " ", scalar(@Plain::ISA) ? "inherits" : "own import", "\n";   # expect: plain own import
 package P6;
 use Shapes ();
 print defined(&area) ? "area\n" : "no area\n";        # expect: no area
@@ -38,8 +41,8 @@ $unit = 'x'; print "$Shapes::unit\n";                 # expect: cm
 BEGIN { package Tool; require Exporter; @ISA = ('Exporter'); @EXPORT_OK = ('hammer'); $INC{'Tool.vm'} = 1; sub hammer {} sub saw {} }
 use Tool qw(hammer saw);
 # stderr: "saw" is not exported by the Tool module
-# stderr: Can't continue after import errors at modules.t line 39.
-# stderr: BEGIN failed--compilation aborted at modules.t line 39.
+# stderr: Can't continue after import errors at modules.t line 42.
+# stderr: BEGIN failed--compilation aborted at modules.t line 42.
 # exit: 255
 
 #### Exporter: an unknown tag, @EXPORT_FAIL, export_to_level, export_tags, require_version
@@ -72,7 +75,7 @@ use Wrapper qw(one);
 print one(), "\n";                       # expect: 1
 print "@Kit::EXPORT | @Kit::EXPORT_OK\n";   # expect: three | one two
 eval { Kit->require_version(4) }; print $@;
-# expect: Kit version 4 required--this is only version 3 at modules.t line 74.
+# expect: Kit version 4 required--this is only version 3 at modules.t line 77.
 eval "package C; use Kit ':nope'; 1" or print $@;
 # expect: Can't continue after import errors at (eval 1) line 1.
 # expect: BEGIN failed--compilation aborted at (eval 1) line 1.
@@ -90,23 +93,23 @@ sub deep { Carp::confess("deep trouble") }
 sub level { local $Carp::CarpLevel = 1; Carp::croak("one out") }
 package main;
 print Lib::check('y'), "\n";            # expect: ok
-eval { Lib::check('x') }; print $@;     # expect: bad value 'x' at modules.t line 93.
-eval { Lib::outer() }; print $@;        # expect: from inner at modules.t line 94.
-Lib::noisy();                           # stderr: careful at modules.t line 95.
+eval { Lib::check('x') }; print $@;     # expect: bad value 'x' at modules.t line 96.
+eval { Lib::outer() }; print $@;        # expect: from inner at modules.t line 97.
+Lib::noisy();                           # stderr: careful at modules.t line 98.
 sub call_level { Lib::level() }
-eval { call_level() }; print $@;        # expect: one out at modules.t line 97.
+eval { call_level() }; print $@;        # expect: one out at modules.t line 100.
 sub outer2 { Lib::deep(@_) }
 eval { outer2(1, "it's", undef) }; print $@;
-# expect: deep trouble at modules.t line 89
-# expect: 	Lib::deep(1, 'it\'s', undef) called at modules.t line 98
-# expect: 	main::outer2(1, 'it\'s', undef) called at modules.t line 99
-# expect: 	eval {...} called at modules.t line 99
-eval { croak("top") }; print $@;        # expect: top at modules.t line 104
-# expect: 	eval {...} called at modules.t line 104
+# expect: deep trouble at modules.t line 92
+# expect: 	Lib::deep(1, 'it\'s', undef) called at modules.t line 101
+# expect: 	main::outer2(1, 'it\'s', undef) called at modules.t line 102
+# expect: 	eval {...} called at modules.t line 102
+eval { croak("top") }; print $@;        # expect: top at modules.t line 107
+# expect: 	eval {...} called at modules.t line 107
 sub warns { cluck("look") }
 warns(2);
-# stderr: look at modules.t line 106
-# stderr: 	main::warns(2) called at modules.t line 107
+# stderr: look at modules.t line 109
+# stderr: 	main::warns(2) called at modules.t line 110
 
 #### Symbol: gensym, qualify, qualify_to_ref
 use Symbol;
@@ -153,7 +156,7 @@ sub O_RDONLY { 0 }
 $fh = FileHandle->new($name, "a"); $fh->print("four\n"); undef $fh;
 open(F, $name); @all = <F>; close F; print scalar(@all), "\n";   # expect: 4
 print defined(FileHandle->new("/nonexistent/x", "r")) ? "bad\n" : "undef\n";   # expect: undef
-eval { FileHandle->new($name, "rw") }; print $@;    # expect: FileHandle: bad open mode: rw at modules.t line 156.
+eval { FileHandle->new($name, "rw") }; print $@;    # expect: FileHandle: bad open mode: rw at modules.t line 159.
 STDOUT->autoflush(1); print "$|\n";                 # expect: 1
 $was = STDOUT->autoflush(0) . $|; STDOUT->autoflush(1);
 print "$was\n";                                     # expect: 10
