@@ -9,6 +9,7 @@
 #include "driver/callback.h"
 #include "driver/diag.h"
 #include "ext/cwd.h"
+#include "ext/library_support.h"
 #include "ext/native_call.h"
 #include "ext/posix.h"
 #include "ext/safe.h"
@@ -238,4 +239,5 @@ void register_static_extensions() {
     newXS("Safe::bootstrap", boot_Safe, "veskmain");
     // The library's own native part, after the five extensions.
     register_cwd();
+    register_library_support();
 }
