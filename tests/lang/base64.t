@@ -37,3 +37,8 @@ print MIME::Base64::encoded_base64_length($all), " ", length(encode_base64($all)
       MIME::Base64::decoded_base64_length(encode_base64($all)), "\n";   # expect: 349 349 256
 print MIME::Base64::encode_base64url("\xfb\xff\xbf"), " ", MIME::Base64::decode_base64url("-_-_") eq "\xfb\xff\xbf" ? "back" : "lost", "\n";
 # expect: -_-_ back
+
+#### no warnings from the module under -w
+# switches: -w
+use MIME::Base64;
+print encode_base64("hello", ""), " ", decode_base64("aGVsbG8=\n"), " ", MIME::Base64::encoded_base64_length("hello"), "\n";   # expect: aGVsbG8= hello 9

@@ -183,3 +183,12 @@ Math::BigFloat->round_mode('common');
 print Math::BigFloat->new("0.125")->bround(2), " ", Math::BigFloat->round_mode, "\n";   # expect: 0.13 common
 eval { Math::BigFloat->round_mode('up') }; print $@;
 # expect: Unknown round mode 'up' at bigint.t line 184.
+
+#### no warnings from the modules under -w
+# switches: -w
+use Math::BigFloat;
+$i = Math::BigInt->new("123456789012345678901234567890");
+$f = Math::BigFloat->new("-1.25e-3");
+($q, $r) = $i->copy->bdiv(7);
+print $i * $i / 3 % 1000, " $q $r ", $f * 3 / 7, " ", $f->copy->bround(2), " ", abs($f)->bsqrt(5), " ", $i <=> $f, " ", Math::BigInt->new("bad") + 1, "\n";
+# expect: 700 17636684144620811271604938270 0 -0.0005357142857142857142857142857142857142857 -0.0012 0.035355 1 NaN

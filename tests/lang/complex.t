@@ -45,3 +45,9 @@ print cplx(1 / 3, -2 / 3), "\n";             # expect: 0.33-0.67i
 use Math::Complex;
 eval { $x = cplx(1, 1) / cplx(0, 0) }; print $@;   # expect: Math::Complex::divide: Division by zero at complex.t line 46.
 eval { $x = log(cplx(0, 0)) }; print $@;          # expect: Math::Complex::log: Logarithm of zero at complex.t line 47.
+
+#### no warnings from the module under -w
+# switches: -w
+use Math::Complex;
+$z = cplx(3, 4);
+print $z * i / 2, " ", sqrt(-9), " ", abs($z), " ", log($z) - log(cplx(3, 4)), " ", cplxe(1, 0), "\n";   # expect: -2+1.5i 3i 5 0 1

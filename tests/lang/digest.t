@@ -58,3 +58,11 @@ print Digest::MD5->new->add($head)->addfile(\*IN)->hexdigest, "\n";   # expect: 
 open(D, ".");
 eval { Digest::MD5->new->addfile(*D) }; print $@;   # expect: Digest::MD5::addfile: reading failed: Is a directory at digest.t line 59.
 eval { Digest::MD5->new->addfile(*NEVER_OPENED) }; print $@;   # expect: Digest::MD5::addfile: reading failed at digest.t line 60.
+
+#### no warnings from the modules under -w
+# switches: -w
+use Digest::MD5 qw(md5_hex md5_base64);
+open(OUT, ">small.txt"); print OUT "abc"; close(OUT);
+open(IN, "small.txt");
+print md5_hex("abc"), " ", md5_base64("abc"), " ", Digest::MD5->new->addfile(*IN)->b64digest, "\n";
+# expect: 900150983cd24fb0d6963f7d28e17f72 kAFQmDzST7DWlj99KOF/cg kAFQmDzST7DWlj99KOF/cg
