@@ -134,6 +134,19 @@ print Math::BigFloat->new("0.00125")->bsstr, " ", Math::BigFloat->new(1200)->bss
 print Math::BigFloat->new(1) / 0, " ", Math::BigFloat->new(-2)->bsqrt, " ", Math::BigFloat->new(0) / 0, "\n";
 # expect: inf NaN NaN
 
+#### floats: exponentials, logarithms and powers with fractions, to 40 digits
+use Math::BigFloat;
+print Math::BigFloat->new(1)->bexp, " ", Math::BigFloat->new(-1)->bexp, "\n";
+# expect: 2.718281828459045235360287471352662497757 0.3678794411714423215955237701614608674458
+print Math::BigFloat->new(2)->blog, " ", Math::BigFloat->new("0.999999")->blog, "\n";
+# expect: 0.6931471805599453094172321214581765680755 -0.000001000000500000333333583333533333500000143
+print Math::BigFloat->new(100)->bexp, " ", Math::BigFloat->new("3e-18")->blog, "\n";
+# expect: 26881171418161354484126255515800135873610000 -40.34791938522471262092860094739603003217
+print Math::BigFloat->new(2) ** "0.5", " ", Math::BigFloat->new("2.5") ** "-1.5", " ", Math::BigFloat->new(8)->blog(2), " ", Math::BigFloat->new(1000)->blog(10), "\n";
+# expect: 1.41421356237309504880168872420969807857 0.2529822128134703465599114835546174826976 3 3
+print Math::BigFloat->new(2)->bexp(10), " ", Math::BigFloat->new(10)->blog(undef, 5), " ", Math::BigFloat->new(0)->blog, " ", Math::BigFloat->new(-1)->blog, " ", Math::BigFloat->new(-8) ** "0.5", "\n";
+# expect: 7.389056099 2.3026 -inf NaN NaN
+
 #### floats: floored remainders, integer parts and conversions
 use Math::BigFloat;
 print Math::BigFloat->new("7.5") % 2, " ", Math::BigFloat->new("-7.5") % 2, " ", Math::BigFloat->new("7.5") % "-2", "\n";
@@ -182,7 +195,7 @@ Math::BigFloat->accuracy(undef);
 Math::BigFloat->round_mode('common');
 print Math::BigFloat->new("0.125")->bround(2), " ", Math::BigFloat->round_mode, "\n";   # expect: 0.13 common
 eval { Math::BigFloat->round_mode('up') }; print $@;
-# expect: Unknown round mode 'up' at bigint.t line 184.
+# expect: Unknown round mode 'up' at bigint.t line 197.
 
 #### no warnings from the modules under -w
 # switches: -w
