@@ -706,6 +706,14 @@ OP *op_new_foreach(I32 flags, char *label, I32 line, OP *var, OP *list, OP *body
     return op_new_statement(0, label, op_new_while(flags, 1, entry, op_new(OP_ITER, 0), body, cont));
 }
 
+OP *op_new_foreach_modifier(I32 line, OP *list, OP *body) {
+    OP *statement = op_new_foreach(0, nullptr, line, nullptr, list, body, nullptr);
+    // statement: lineseq(nextstate, leaveloop(enteriter, ...))
+    OP *leave = first_kid(statement)->o_sibling;
+    first_kid(leave)->o_private |= OPP_ITER_MODIFIER;
+    return statement;
+}
+
 OP *op_new_loopexit(I32 type, OP *label) {
     OP *o;
     if (type != OP_GOTO || is_const(label)) {
@@ -815,6 +823,21 @@ static void introduce_pending_my() {
     }
     pad_name_fill = pending_my_last;
     pending_my_first = pending_my_last = 0;
+}
+
+I32 head_lexicals_intro() {
+    if (!pending_my_first) return -1;
+    I32 fill = pending_my_first - 1;
+    introduce_pending_my();
+    // visible to the code compiled from here on, whose lookups use this number
+    ++stmt_seq_next;
+    return fill;
+}
+
+void head_lexicals_close(I32 fill) {
+    if (fill < 0) return;
+    pad_close_scope(fill);
+    lex_relookup_ended_lexicals(fill);
 }
 
 // Under the debugger a source line that starts a statement is marked
@@ -964,6 +987,11 @@ OP *deref_hv(OP *o) {
 }
 
 OP *deref_cv(I32 flags, OP *o) { return op_new_unary(OP_RV2CV, flags, ctx_scalar(o)); }
+
+OP *op_new_call_through(OP *code, OP *args) {
+    OP *target = ctx_scalar(deref_cv(OPP_AMPERSAND << 8, code));
+    return op_new_unary(OP_ENTERSUB, OPF_EXTRA_OPERAND, list_append(OP_LIST, args, target));
+}
 
 OP *deref_gv(I32 type, OP *o) {
     if (type == OP_MAPSTART) return op_new_unary(OP_NULL, 0, o);

@@ -87,6 +87,12 @@ OP *op_new_modifier_loop(I32 flags, I32 debuggable, OP *cond, OP *body) VESK_LIN
 OP *op_new_while(I32 flags, I32 debuggable, OP *loop, OP *cond, OP *body, OP *cont) VESK_LINK(op_new_while);
 OP *op_new_foreach(I32 flags, char *label, I32 line, OP *var, OP *list, OP *body, OP *cont)
     VESK_LINK(op_new_foreach);
+// `BODY for LIST`: a foreach over `$_` that loop exits pass over, so that
+// `last` and `next` act on the enclosing loop as with the other modifiers.
+OP *op_new_foreach_modifier(I32 line, OP *list, OP *body) VESK_LINK(op_new_foreach_modifier);
+// `$code->(ARGS)`, `$h{name}(ARGS)`: the call `&$code(ARGS)` of the code
+// a term refers to.
+OP *op_new_call_through(OP *code, OP *args) VESK_LINK(op_new_call_through);
 // `last`, `next`, `redo`, `dump`, `goto` with an operand.
 OP *op_new_loopexit(I32 type, OP *label) VESK_LINK(op_new_loopexit);
 // `=`, `op=` (optype the operator, 0 for plain `=`), list assignment.
@@ -130,6 +136,13 @@ const char *op_const_text(OP *o) VESK_LINK(op_const_text);
 
 // Returns the save-stack floor of a new block.
 I32 compile_block_enter() VESK_LINK(compile_block_enter);
+// `my` variables declared in the head of a loop or conditional (the loop
+// variable, the init of a C-style `for`, a condition) are visible from the
+// end of that part of the head to the end of the construct.  The first
+// makes them visible now and returns what the second needs to end their
+// scope (-1: nothing was declared).
+I32 head_lexicals_intro() VESK_LINK(head_lexicals_intro);
+void head_lexicals_close(I32 fill) VESK_LINK(head_lexicals_close);
 OP *compile_block_leave(I32 line, I32 floor, OP *seq) VESK_LINK(compile_block_leave);
 OP *block_seq_finish(OP *seq) VESK_LINK(block_seq_finish);
 OP *block_scope(OP *o) VESK_LINK(block_scope);

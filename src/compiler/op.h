@@ -106,6 +106,7 @@ enum : U8 {
     OPP_BAREWORD = 0x40,
     OPP_INDEX_BASE = 0x20,
     OPP_NAME_ENTERED = 0x10,
+    OPP_ITER_MODIFIER = 0x04,  // enteriter of `EXPR for LIST`
 };
 
 // Pattern-op flags (pm_flags, pm_source_flags).

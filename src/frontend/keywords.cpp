@@ -861,11 +861,16 @@ int keyword_action(char *word_start, char *s, STRLEN len, int code) {
         return T_CONTINUE;
     case KW_FOR: {
         yylval.ival = lex_current_line();
-        char *t = s;
-        while (t < lex.lex_limit && is_space(*t))
-            t++;
-        if (is_word_start(*t))
-            croak("Missing $ on loop variable");
+        // A loop at a statement start names its variable with `$` or
+        // declares it with `my`; as a modifier any list may follow.
+        if (lex.expect == EXPECT_STATEMENT) {
+            char *t = s;
+            while (t < lex.lex_limit && is_space(*t))
+                t++;
+            bool declares = t[0] == 'm' && t[1] == 'y' && !is_word_char(t[2]);
+            if (is_word_start(*t) && !declares)
+                croak("Missing $ on loop variable");
+        }
         return word_op_token(s, T_FOR);
     }
     case KW_MY:

@@ -15,6 +15,7 @@
 #include "frontend/keywords.h"
 #include "frontend/source.h"
 #include "symbols/gv.h"
+#include "values/av.h"
 #include "values/sv.h"
 
 int parser_lookahead = -1;
@@ -70,16 +71,46 @@ static OP *bareword_const(const char *name, STRLEN len) {
     return o;
 }
 
-void lex_queue_varname(const char *name, int kind) {
-    if (!name || !*name)
-        return;
+// The name of a package variable as the token after its sigil; with a
+// kind the glob is entered now (which is where strict vars objects).
+static OP *package_variable_name(const char *name, int kind) {
     OP *o = op_new_sv(OP_CONST, 0, newSVpv(name, 0));
-    lex.next_value.opval = o;
-    lex_push_token(T_BAREWORD);
     if (kind) {
         o->o_private = OPP_NAME_ENTERED;
         U32 type = kind == '$' ? SVt_STR : kind == '@' ? SVt_ARRAY : kind == '%' ? SVt_HASH : SVt_GLOB;
         gv_fetch_name(name, GVL_CREATE, type);
+    }
+    return o;
+}
+
+void lex_queue_varname(const char *name, int kind) {
+    if (!name || !*name)
+        return;
+    lex.next_value.opval = package_variable_name(name, kind);
+    lex_push_token(T_BAREWORD);
+}
+
+// The variables a loop or conditional head declares go out of scope when
+// the construct ends, which the parser knows only after it has read the
+// token that follows.  A variable of the head lexed as that token is looked
+// up again.
+void lex_relookup_ended_lexicals(I32 fill) {
+    for (int i = 0; i < lex.queue_count; i++) {
+        if (lex.queue_types[i] != T_PADVAR)
+            continue;
+        OP *o = lex.queue_values[i].opval;
+        SV **name = av_fetch(compile_pad_names, static_cast<I32>(o->o_target), 0);
+        if (static_cast<I32>(o->o_target) <= fill || !name || !SvPOK(*name) || SvIVX(*name) == PAD_SEQ_OPEN)
+            continue;
+        char *name_with_sigil = SvPVX(*name);
+        if (I32 slot = pad_lookup_lexical(name_with_sigil)) {
+            o->o_target = static_cast<U32>(slot);
+            continue;
+        }
+        o->o_target = 0;
+        op_destroy(o);
+        lex.queue_types[i] = T_BAREWORD;
+        lex.queue_values[i].opval = package_variable_name(name_with_sigil + 1, name_with_sigil[0]);
     }
 }
 
@@ -235,6 +266,13 @@ bool queue_visible_lexical(const char *name_with_sigil) {
 }
 
 bool subscript_follows(char *s) { return lex.bracket_depth || lex_subscript_or_class(s); }
+
+// Inside a string, whether the code of an element goes on after its
+// closing bracket: another subscript or an arrow follows, but not a call
+// (`"$h{x}->(1)"` shows the element and then the text).
+bool subscript_goes_on(const char *s) {
+    return *s == '[' || *s == '{' || (s[0] == '-' && s[1] == '>' && s[2] != '(');
+}
 
 // ---------------------------------------------------------------- sigils
 
@@ -403,6 +441,8 @@ int lex_sigil_name(char *s, int sigil) {
     char *name = lex.word_buf + 1;
     s = lex_scan_varname(s, name, true);
     lex.lex_pos = s;
+    if (sigil == '&')
+        yylval.ival = OPP_AMPERSAND << 8;  // `&name` and `&$code` alike
     if (!*name)
         return ref_token(s, sigil);
     lex.expect = EXPECT_OPERATOR;
@@ -417,10 +457,6 @@ int lex_sigil_name(char *s, int sigil) {
         return term_token(s, '%');
     }
     lex_queue_varname(name, sigil);
-    if (sigil == '&') {
-        yylval.ival = OPP_AMPERSAND << 8;
-        return term_token(s, '&');
-    }
     return term_token(s, sigil);
 }
 
@@ -780,8 +816,7 @@ int lex_code_char_once(char *s) {
                 yyerror("Unmatched right bracket");
             else
                 lex.bracket_depth--;
-            if (lex.mode == LM_STR_CODE && lex.bracket_depth == 0 && *s != '[' && *s != '{' &&
-                !(s[0] == '-' && s[1] == '>'))
+            if (lex.mode == LM_STR_CODE && lex.bracket_depth == 0 && !subscript_goes_on(s))
                 lex.mode = LM_STR_ITEM_END;
             return term_token(s, ']');
         case ':':
@@ -969,7 +1004,7 @@ int lex_close_brace(char *brace) {
             lex.mode = LM_STR_ITEM_END;
             return LEX_RESTART;
         }
-        if (*s != '[' && *s != '{' && !(s[0] == '-' && s[1] == '>'))
+        if (!subscript_goes_on(s))
             lex.mode = LM_STR_ITEM_END;
     }
     if (lex.bracket_depth < lex.interp_bracket_floor) {

@@ -95,6 +95,7 @@ OP *pp_enteriter() {
     cx->loop.iteration_sp = static_cast<I32>(mark - stack_base);
     cx->loop.loop_var_slot = slot;
     cx->loop.loop_var_saved = *slot;
+    cx->loop.passed_over = (op->o_private & OPP_ITER_MODIFIER) != 0;
     if (op->o_flags & OPF_EXTRA_OPERAND) {
         cx->loop.loop_list = pop_value();
         cx->loop.loop_index = -1;

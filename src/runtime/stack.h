@@ -127,6 +127,7 @@ struct context_loop {
     SV *loop_var_saved;
     AV *loop_list;
     I32 loop_index;
+    bool passed_over;  // `EXPR for LIST`: loop exits act on the loops around it
 };
 
 // Fields of a running substitution, written and read by the substitution
