@@ -107,6 +107,7 @@ enum : U8 {
     OPP_INDEX_BASE = 0x20,
     OPP_NAME_ENTERED = 0x10,
     OPP_ITER_MODIFIER = 0x04,  // enteriter of `EXPR for LIST`
+    OPP_DECLARED = 0x04,       // rv2sv/rv2av/rv2hv of an `our` declaration
 };
 
 // Pattern-op flags (pm_flags, pm_source_flags).

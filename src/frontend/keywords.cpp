@@ -155,6 +155,7 @@ const keyword_entry keyword_table[] = {
     {"opendir", 7, true, KC_LISTOP, KW_NONE, OP_OPEN_DIR},
     {"or", 2, true, KC_SPECIAL, KW_OR, OP_OR},
     {"ord", 3, true, KC_UNARY, KW_NONE, OP_ORD},
+    {"our", 3, false, KC_SPECIAL, KW_OUR, OP_NULL},
     {"pack", 4, true, KC_LISTOP, KW_NONE, OP_PACK},
     {"package", 7, false, KC_SPECIAL, KW_PACKAGE, OP_NULL},
     {"pipe", 4, true, KC_LISTOP, KW_NONE, OP_PIPE_OP},
@@ -874,8 +875,10 @@ int keyword_action(char *word_start, char *s, STRLEN len, int code) {
         return word_op_token(s, T_FOR);
     }
     case KW_MY:
+    case KW_OUR:
         declaring_my = true;
-        yylval.ival = 1;
+        lex.declaring_our = k.id == KW_OUR;
+        yylval.ival = k.id == KW_OUR ? 2 : 1;
         return word_op_token(s, T_LOCAL_MY);
     case KW_LOCAL:
         yylval.ival = 0;

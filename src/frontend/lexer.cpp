@@ -90,30 +90,6 @@ void lex_queue_varname(const char *name, int kind) {
     lex_push_token(T_BAREWORD);
 }
 
-// The variables a loop or conditional head declares go out of scope when
-// the construct ends, which the parser knows only after it has read the
-// token that follows.  A variable of the head lexed as that token is looked
-// up again.
-void lex_relookup_ended_lexicals(I32 fill) {
-    for (int i = 0; i < lex.queue_count; i++) {
-        if (lex.queue_types[i] != T_PADVAR)
-            continue;
-        OP *o = lex.queue_values[i].opval;
-        SV **name = av_fetch(compile_pad_names, static_cast<I32>(o->o_target), 0);
-        if (static_cast<I32>(o->o_target) <= fill || !name || !SvPOK(*name) || SvIVX(*name) == PAD_SEQ_OPEN)
-            continue;
-        char *name_with_sigil = SvPVX(*name);
-        if (I32 slot = pad_lookup_lexical(name_with_sigil)) {
-            o->o_target = static_cast<U32>(slot);
-            continue;
-        }
-        o->o_target = 0;
-        op_destroy(o);
-        lex.queue_types[i] = T_BAREWORD;
-        lex.queue_values[i].opval = package_variable_name(name_with_sigil + 1, name_with_sigil[0]);
-    }
-}
-
 char *lex_queue_word(char *s, int token, bool stop_at_keyword, bool allow_package, bool allow_apostrophe) {
     lex.lex_pos = s;
     s = lex_skip_blanks(s);
@@ -246,12 +222,41 @@ OP *pad_variable_op(I32 slot) {
     return o;
 }
 
-// Queues the pad variable of a `my` declaration.
+// The token of a declared variable found at `slot`: its pad variable, or
+// for an `our` declaration the name of its package variable.
+int declared_variable_token(I32 slot, int sigil, lex_value *value) {
+    if (const char *qualified = pad_our_target(slot)) {
+        value->opval = package_variable_name(qualified, sigil);
+        return T_BAREWORD;
+    }
+    value->opval = pad_variable_op(slot);
+    return T_PADVAR;
+}
+
+void queue_declared_variable(I32 slot, int sigil) {
+    int type = declared_variable_token(slot, sigil, &lex.next_value);
+    lex_push_token(type);
+}
+
+// Queues the variable of a `my` or `our` declaration.
 void queue_new_lexical(const char *name_with_sigil) {
-    if (std::strchr(name_with_sigil, ':'))
-        croak("\"my\" variable %s can't be in a package", name_with_sigil);
-    lex.next_value.opval = pad_variable_op(pad_add_lexical(name_with_sigil));
-    lex_push_token(T_PADVAR);
+    const char *declarator = lex.declaring_our ? "our" : "my";
+    if (std::strchr(name_with_sigil, ':')) {
+        if (lex.declaring_our)
+            croak("No package name allowed for variable %s in \"%s\"", name_with_sigil, declarator);
+        croak("\"%s\" variable %s can't be in a package", declarator, name_with_sigil);
+    }
+    I32 slot;
+    if (lex.declaring_our) {
+        const char *package = cur_package_name && SvOK(cur_package_name) ? SvPV_nolen(cur_package_name) : "main";
+        SV *qualified = sv_2mortal(newSVpv(package, 0));
+        sv_catpvn(qualified, "::", 2);
+        sv_catpv(qualified, name_with_sigil + 1);
+        slot = pad_add_our(name_with_sigil, SvPVX(qualified));
+    } else {
+        slot = pad_add_lexical(name_with_sigil);
+    }
+    queue_declared_variable(slot, name_with_sigil[0]);
 }
 
 bool queue_visible_lexical(const char *name_with_sigil) {
@@ -260,8 +265,7 @@ bool queue_visible_lexical(const char *name_with_sigil) {
     I32 slot = pad_lookup_lexical(name_with_sigil);
     if (!slot)
         return false;
-    lex.next_value.opval = pad_variable_op(slot);
-    lex_push_token(T_PADVAR);
+    queue_declared_variable(slot, name_with_sigil[0]);
     return true;
 }
 
@@ -374,14 +378,13 @@ int lex_dollar(char *s) {
         lex.word_buf[0] = static_cast<char>(sigil);
         I32 slot = pad_lookup_lexical(lex.word_buf);
         if (slot) {
-            if (sigil == '$' && (name[0] == 'a' || name[0] == 'b') && !name[1]) {
+            if (sigil == '$' && (name[0] == 'a' || name[0] == 'b') && !name[1] && !pad_our_target(slot)) {
                 char *d = eval_mode && lex.prev_tok_start ? lex.prev_tok_start : lex.cur_line_start;
                 for (; d < lex.lex_limit && *d != '\n'; d++)
                     if (std::strncmp(d, "<=>", 3) == 0 || std::strncmp(d, "cmp", 3) == 0)
                         croak("Can't use \"my %s\" in sort comparison", lex.word_buf);
             }
-            lex.next_value.opval = pad_variable_op(slot);
-            lex_push_token(T_PADVAR);
+            queue_declared_variable(slot, sigil);
             return '$';
         }
     }
@@ -913,6 +916,31 @@ int lex_code_char(char *s) {
 }
 
 }  // namespace
+
+// The variables a loop or conditional head declares go out of scope when
+// the construct ends, which the parser knows only after it has read the
+// token that follows.  A variable of the head lexed as that token is looked
+// up again.
+void lex_relookup_ended_lexicals(I32 fill) {
+    for (int i = 0; i < lex.queue_count; i++) {
+        if (lex.queue_types[i] != T_PADVAR)
+            continue;
+        OP *o = lex.queue_values[i].opval;
+        SV **name = av_fetch(compile_pad_names, static_cast<I32>(o->o_target), 0);
+        if (static_cast<I32>(o->o_target) <= fill || !name || !SvPOK(*name) || SvIVX(*name) == PAD_SEQ_OPEN)
+            continue;
+        const char *name_with_sigil = SvPVX(*name);
+        o->o_target = 0;
+        op_destroy(o);
+        I32 slot = pad_lookup_lexical(name_with_sigil);
+        if (slot) {
+            lex.queue_types[i] = declared_variable_token(slot, name_with_sigil[0], &lex.queue_values[i]);
+        } else {
+            lex.queue_types[i] = T_BAREWORD;
+            lex.queue_values[i].opval = package_variable_name(name_with_sigil + 1, name_with_sigil[0]);
+        }
+    }
+}
 
 // ---------------------------------------------------------------- braces
 

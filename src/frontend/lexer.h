@@ -160,6 +160,7 @@ struct lexer_state {
     I32 quote_last_line;
     int quote_open_delim;
     int quote_close_delim;
+    bool declaring_our;       // the declaration being lexed is `our`, not `my`
     // The word being lexed.
     char word_buf[LEX_WORD_MAX];
 };
