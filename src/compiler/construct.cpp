@@ -77,12 +77,19 @@ OP *topic_scalar() { return deref_sv(op_new_gv(OP_GV, 0, underscore_glob)); }
 OP *build_logical(I32 type, I32 flags, OP *first, OP *other, bool *other_kept) {
     *other_kept = true;
     if (type == OP_XOR) return op_new_binary(OP_XOR, flags, ctx_scalar(first), ctx_scalar(other));
-    ctx_boolean(first);
+    const bool defined_test = type == DEFINED_OR || type == DEFINED_OR_ASSIGN;
+    if (defined_test) {
+        type = type == DEFINED_OR ? OP_OR : OP_ORASSIGN;
+        ctx_scalar(first);
+    } else {
+        ctx_boolean(first);
+    }
     if (!first) return other;
 
     // `unless`/`until` negate their condition with a marked `not`: drop it
     // and swap the operator instead.
-    if (first->o_type == OP_NOT && (first->o_flags & OPF_VARIANT) && (type == OP_AND || type == OP_OR)) {
+    if (!defined_test && first->o_type == OP_NOT && (first->o_flags & OPF_VARIANT) &&
+        (type == OP_AND || type == OP_OR)) {
         OP *kid = first_kid(first);
         if (kid) {
             kid->o_next = first->o_next;
@@ -96,7 +103,8 @@ OP *build_logical(I32 type, I32 flags, OP *first, OP *other, bool *other_kept) {
     if (is_const(first)) {
         if (dowarn && (first->o_private & OPP_BAREWORD))
             warn("Probable precedence problem on %s", op_descs[type]);
-        if ((type == OP_AND) == const_truth(first)) {
+        // a constant is always defined
+        if (!defined_test && (type == OP_AND) == const_truth(first)) {
             op_destroy(first);
             return other;
         }
@@ -115,6 +123,7 @@ OP *build_logical(I32 type, I32 flags, OP *first, OP *other, bool *other_kept) {
     if (type == OP_ANDASSIGN || type == OP_ORASSIGN) other->o_private |= OPP_TARGET_FIRST;
 
     op_logical *logical = new_record<op_logical>(type, flags);
+    if (defined_test) logical->o_run = type == OP_OR ? pp_defined_or : pp_defined_or_assign;
     logical->o_flags |= OPF_CHILDREN;
     logical->o_private |= 1;
     logical->o_first = first;
@@ -754,9 +763,11 @@ bool assign_is_list(OP *o) {
 }
 
 OP *op_new_assign(I32 flags, OP *left, I32 optype, OP *right) {
-    if (optype == OP_ANDASSIGN || optype == OP_ORASSIGN)
-        return op_new_logical(optype, 0, ctx_lvalue(ctx_scalar(left), optype),
+    if (optype == OP_ANDASSIGN || optype == OP_ORASSIGN || optype == DEFINED_OR_ASSIGN) {
+        I32 lvalue_type = optype == DEFINED_OR_ASSIGN ? OP_ORASSIGN : optype;
+        return op_new_logical(optype, 0, ctx_lvalue(ctx_scalar(left), lvalue_type),
                               op_new_unary(OP_SASSIGN, 0, ctx_scalar(right)));
+    }
     if (optype)
         return op_new_binary(optype, OPF_EXTRA_OPERAND, ctx_lvalue(ctx_scalar(left), optype), ctx_scalar(right));
 

@@ -79,6 +79,11 @@ OP *op_new_list(I32 type, I32 flags, OP *first, OP *last) VESK_LINK(op_new_list)
 // A list operator over an operand list (check routine and folding).
 OP *op_new_listop(I32 type, I32 flags, OP *operands) VESK_LINK(op_new_listop);
 OP *op_new_logical(I32 type, I32 flags, OP *first, OP *other) VESK_LINK(op_new_logical);
+// The operator numbers the lexer gives `//` and `//=` in place of op
+// numbers: op_new_logical and op_new_assign build them as `or` and
+// `orassign` that test whether the left value is defined.
+constexpr I32 DEFINED_OR = 0x10000;
+constexpr I32 DEFINED_OR_ASSIGN = 0x10001;
 OP *op_new_cond(I32 flags, OP *cond, OP *on_true, OP *on_false) VESK_LINK(op_new_cond);
 OP *op_new_range(I32 flags, OP *left, OP *right) VESK_LINK(op_new_range);
 // `BODY while COND` (`until` passes a negated condition).

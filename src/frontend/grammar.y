@@ -472,7 +472,7 @@ term
     | term BITOR term { $$ = op_new_binary($2, 0, ctx_scalar($1), ctx_scalar($3)); }
     | term RANGE term { $$ = op_new_range($2, ctx_scalar($1), ctx_scalar($3)); }
     | term LOGAND term { $$ = op_new_logical(OP_AND, 0, $1, $3); }
-    | term LOGOR term { $$ = op_new_logical(OP_OR, 0, $1, $3); }
+    | term LOGOR term { $$ = op_new_logical($2, 0, $1, $3); }
     | term '?' term ':' term { $$ = op_new_cond(0, $1, $3, $5); }
     | term BIND term { $$ = op_bind_pattern($2, $1, $3); }
     | '-' term %prec NEGATE_PREC { $$ = op_new_unary(OP_NEGATE, 0, ctx_scalar($2)); }

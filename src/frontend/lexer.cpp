@@ -181,12 +181,13 @@ int block_token(char *s, int token) {
 
 inline int assignable(char *s, int op_type, int token) { return lex_assignable_token(s, op_type, token); }
 
-// "&&" and "||", whose assignment forms carry their own ops.
-int logical_token(char *s, int token) {
+// "&&", "||" and "//", whose assignment forms carry their own ops.
+int logical_token(char *s, int token, I32 op_type, I32 assign_type) {
     lex.expect = EXPECT_TERM;
+    yylval.ival = op_type;
     if (*s == '=') {
         s++;
-        yylval.ival = token == T_LOGAND ? OP_ANDASSIGN : OP_ORASSIGN;
+        yylval.ival = assign_type;
         token = T_ASSIGN;
     }
     lex.lex_pos = s;
@@ -356,7 +357,7 @@ int lex_dollar(char *s) {
             lex.expect = EXPECT_TERM;
         else if (is_digit(*t) || (*t == '.' && is_digit(t[1])))
             lex.expect = EXPECT_TERM;
-        else if (*t && std::strchr("/?-+", *t) && !is_space(t[1]))
+        else if (*t && std::strchr("/?-+", *t) && !is_space(t[1]) && !(t[0] == '/' && t[1] == '/'))
             lex.expect = EXPECT_TERM;
         else if (t[0] == '<' && t[1] == '<' && !is_space(t[2]))
             lex.expect = EXPECT_TERM;
@@ -646,6 +647,9 @@ int lex_greater(char *s) {
 
 int lex_pattern_or_op(char *s) {
     if (lex.expect == EXPECT_OPERATOR) {
+        // where a term is expected "//" is an empty pattern (`split //`)
+        if (s[0] == '/' && s[1] == '/')
+            return logical_token(s + 2, T_LOGOR, DEFINED_OR, DEFINED_OR_ASSIGN);
         if (*s == '/')
             return assignable(s + 1, OP_DIVIDE, T_MULTIPLY);
         return op_token(s + 1, '?');
@@ -792,11 +796,11 @@ int lex_code_char_once(char *s) {
             return assignable(s + 1, OP_BIT_XOR, T_BITOR);
         case '|':
             if (s[1] == '|')
-                return logical_token(s + 2, T_LOGOR);
+                return logical_token(s + 2, T_LOGOR, OP_OR, OP_ORASSIGN);
             return assignable(s + 1, OP_BIT_OR, T_BITOR);
         case '&':
             if (s[1] == '&')
-                return logical_token(s + 2, T_LOGAND);
+                return logical_token(s + 2, T_LOGAND, OP_AND, OP_ANDASSIGN);
             if (lex.expect == EXPECT_OPERATOR) {
                 if (dowarn && is_word_start(s[1]) && lex.tok_start == lex.cur_line_start) {
                     lex_set_current_line(lex_current_line() - 1);

@@ -481,3 +481,4 @@ OP *pp_xor() {
 
 OP *pp_andassign() { return SvTRUE(*stack_sp) ? logop(op)->o_other : op->o_next; }
 OP *pp_orassign() { return SvTRUE(*stack_sp) ? op->o_next : logop(op)->o_other; }
+OP *pp_defined_or_assign() { return value_is_defined(*stack_sp) ? op->o_next : logop(op)->o_other; }
