@@ -4,8 +4,10 @@
 #include "compiler/check.h"
 #include "compiler/context.h"
 #include "compiler/fold.h"
+#include "compiler/pad.h"
 #include "driver/interp.h"
 #include "symbols/gv.h"
+#include "values/av.h"
 #include "values/sv.h"
 
 // `-X FH`, `stat FH`: a bareword is a handle; `-t` alone tests STDIN and
@@ -23,6 +25,66 @@ OP *ck_filetest(OP *o) {
     op_destroy(o);
     if (type == OP_FTTTY) return op_new_gv(type, OPF_CONTAINER, gv_fetch_name("main'STDIN", GVL_CREATE, SVt_PVIO));
     return op_new_unary(type, 0, op_new_topic());
+}
+
+namespace {
+
+// The handle of `open(my $fh, ...)`, `opendir($dh, ...)`: an undefined
+// scalar is given a new glob when the op runs.  The glob is named after
+// the variable, a name kept in a pad slot of the rv2gv.
+void handle_may_be_new(OP *handle, unsigned type) {
+    if (!handle || handle->o_type != OP_RV2GV) return;
+    handle->o_private |= OPP_NEW_HANDLE;
+    OP *variable = op_first_kid(handle);
+    // an element is fetched to be stored into
+    if (variable && (variable->o_type == OP_HELEM || variable->o_type == OP_AELEM)) ctx_lvalue(variable, type);
+    if (!variable || variable->o_type != OP_PADSV || !compile_pad_names) return;
+    SV **name = av_fetch(compile_pad_names, static_cast<I32>(variable->o_target), 0);
+    if (!name || !SvPOK(*name)) return;
+    handle->o_target = static_cast<U32>(pad_alloc(OP_RV2GV, SVf_PAD_MY));
+    sv_setpv(pad_sv(static_cast<I32>(handle->o_target)), SvPVX(*name));
+}
+
+int operand_count(OP *o) {
+    int n = 0;
+    for (OP *kid = op_first_operand(o); kid; kid = kid->o_sibling) ++n;
+    return n;
+}
+
+}  // namespace
+
+// `open HANDLE, MODE, NAME, ARGS...` is checked as `open HANDLE, MODE`
+// with the rest taken as they are (the name a scalar, command arguments a
+// list); a live mark before the operands tells the run function where
+// they start.
+OP *ck_open(OP *o) {
+    OP *rest = nullptr, *second = nullptr;
+    if (o->o_type == OP_OPEN && operand_count(o) > 2) {
+        second = op_first_operand(o)->o_sibling;
+        rest = second->o_sibling;
+        second->o_sibling = nullptr;
+        listop(o)->o_last = second;
+    }
+    OP *checked = ck_args(o);
+    if (checked != o || syntax_errors) {
+        if (rest) op_destroy(rest);
+        return checked;
+    }
+    handle_may_be_new(op_first_operand(o), o->o_type);
+    if (!rest) return o;
+    ctx_scalar(rest);
+    for (OP *kid = rest->o_sibling; kid; kid = kid->o_sibling) ctx_list(kid);
+    second->o_sibling = rest;
+    listop(o)->o_last = op_last_kid(o);
+    OP *mark = op_first_kid(o);
+    if (mark->o_type == OP_NULL) {
+        mark->o_target = 0;
+        op_retype_masked(mark, OP_PUSHMARK);
+    } else if (!op_is_mark(mark)) {
+        list_prepend(OP_OPEN, op_new(OP_PUSHMARK, 0), o);
+    }
+    o->o_private |= OPP_OPEN_LIST;
+    return o;
 }
 
 // `getc()`, `eof()`: empty parentheses mean the files of @ARGV.

@@ -77,12 +77,19 @@ OP *topic_scalar() { return deref_sv(op_new_gv(OP_GV, 0, underscore_glob)); }
 OP *build_logical(I32 type, I32 flags, OP *first, OP *other, bool *other_kept) {
     *other_kept = true;
     if (type == OP_XOR) return op_new_binary(OP_XOR, flags, ctx_scalar(first), ctx_scalar(other));
-    ctx_boolean(first);
+    const bool defined_test = type == DEFINED_OR || type == DEFINED_OR_ASSIGN;
+    if (defined_test) {
+        type = type == DEFINED_OR ? OP_OR : OP_ORASSIGN;
+        ctx_scalar(first);
+    } else {
+        ctx_boolean(first);
+    }
     if (!first) return other;
 
     // `unless`/`until` negate their condition with a marked `not`: drop it
     // and swap the operator instead.
-    if (first->o_type == OP_NOT && (first->o_flags & OPF_VARIANT) && (type == OP_AND || type == OP_OR)) {
+    if (!defined_test && first->o_type == OP_NOT && (first->o_flags & OPF_VARIANT) &&
+        (type == OP_AND || type == OP_OR)) {
         OP *kid = first_kid(first);
         if (kid) {
             kid->o_next = first->o_next;
@@ -96,7 +103,8 @@ OP *build_logical(I32 type, I32 flags, OP *first, OP *other, bool *other_kept) {
     if (is_const(first)) {
         if (dowarn && (first->o_private & OPP_BAREWORD))
             warn("Probable precedence problem on %s", op_descs[type]);
-        if ((type == OP_AND) == const_truth(first)) {
+        // a constant is always defined
+        if (!defined_test && (type == OP_AND) == const_truth(first)) {
             op_destroy(first);
             return other;
         }
@@ -115,6 +123,7 @@ OP *build_logical(I32 type, I32 flags, OP *first, OP *other, bool *other_kept) {
     if (type == OP_ANDASSIGN || type == OP_ORASSIGN) other->o_private |= OPP_TARGET_FIRST;
 
     op_logical *logical = new_record<op_logical>(type, flags);
+    if (defined_test) logical->o_run = type == OP_OR ? pp_defined_or : pp_defined_or_assign;
     logical->o_flags |= OPF_CHILDREN;
     logical->o_private |= 1;
     logical->o_first = first;
@@ -731,6 +740,14 @@ OP *op_new_foreach(I32 flags, char *label, I32 line, OP *var, OP *list, OP *body
     return op_new_statement(0, label, op_new_while(flags, 1, entry, op_new(OP_ITER, 0), body, cont));
 }
 
+OP *op_new_foreach_modifier(I32 line, OP *list, OP *body) {
+    OP *statement = op_new_foreach(0, nullptr, line, nullptr, list, body, nullptr);
+    // statement: lineseq(nextstate, leaveloop(enteriter, ...))
+    OP *leave = first_kid(statement)->o_sibling;
+    first_kid(leave)->o_private |= OPP_ITER_MODIFIER;
+    return statement;
+}
+
 OP *op_new_loopexit(I32 type, OP *label) {
     OP *o;
     if (type != OP_GOTO || is_const(label)) {
@@ -771,9 +788,11 @@ bool assign_is_list(OP *o) {
 }
 
 OP *op_new_assign(I32 flags, OP *left, I32 optype, OP *right) {
-    if (optype == OP_ANDASSIGN || optype == OP_ORASSIGN)
-        return op_new_logical(optype, 0, ctx_lvalue(ctx_scalar(left), optype),
+    if (optype == OP_ANDASSIGN || optype == OP_ORASSIGN || optype == DEFINED_OR_ASSIGN) {
+        I32 lvalue_type = optype == DEFINED_OR_ASSIGN ? OP_ORASSIGN : optype;
+        return op_new_logical(optype, 0, ctx_lvalue(ctx_scalar(left), lvalue_type),
                               op_new_unary(OP_SASSIGN, 0, ctx_scalar(right)));
+    }
     if (optype)
         return op_new_binary(optype, OPF_EXTRA_OPERAND, ctx_lvalue(ctx_scalar(left), optype), ctx_scalar(right));
 
@@ -840,6 +859,21 @@ static void introduce_pending_my() {
     }
     pad_name_fill = pending_my_last;
     pending_my_first = pending_my_last = 0;
+}
+
+I32 head_lexicals_intro() {
+    if (!pending_my_first) return -1;
+    I32 fill = pending_my_first - 1;
+    introduce_pending_my();
+    // visible to the code compiled from here on, whose lookups use this number
+    ++stmt_seq_next;
+    return fill;
+}
+
+void head_lexicals_close(I32 fill) {
+    if (fill < 0) return;
+    pad_close_scope(fill);
+    lex_relookup_ended_lexicals(fill);
 }
 
 // Under the debugger a source line that starts a statement is marked
@@ -989,6 +1023,11 @@ OP *deref_hv(OP *o) {
 }
 
 OP *deref_cv(I32 flags, OP *o) { return op_new_unary(OP_RV2CV, flags, ctx_scalar(o)); }
+
+OP *op_new_call_through(OP *code, OP *args) {
+    OP *target = ctx_scalar(deref_cv(OPP_AMPERSAND << 8, code));
+    return op_new_unary(OP_ENTERSUB, OPF_EXTRA_OPERAND, list_append(OP_LIST, args, target));
+}
 
 OP *deref_gv(I32 type, OP *o) {
     if (type == OP_MAPSTART) return op_new_unary(OP_NULL, 0, o);

@@ -79,6 +79,11 @@ OP *op_new_list(I32 type, I32 flags, OP *first, OP *last) VESK_LINK(op_new_list)
 // A list operator over an operand list (check routine and folding).
 OP *op_new_listop(I32 type, I32 flags, OP *operands) VESK_LINK(op_new_listop);
 OP *op_new_logical(I32 type, I32 flags, OP *first, OP *other) VESK_LINK(op_new_logical);
+// The operator numbers the lexer gives `//` and `//=` in place of op
+// numbers: op_new_logical and op_new_assign build them as `or` and
+// `orassign` that test whether the left value is defined.
+constexpr I32 DEFINED_OR = 0x10000;
+constexpr I32 DEFINED_OR_ASSIGN = 0x10001;
 OP *op_new_cond(I32 flags, OP *cond, OP *on_true, OP *on_false) VESK_LINK(op_new_cond);
 OP *op_new_range(I32 flags, OP *left, OP *right) VESK_LINK(op_new_range);
 // `BODY while COND` (`until` passes a negated condition).
@@ -87,6 +92,12 @@ OP *op_new_modifier_loop(I32 flags, I32 debuggable, OP *cond, OP *body) VESK_LIN
 OP *op_new_while(I32 flags, I32 debuggable, OP *loop, OP *cond, OP *body, OP *cont) VESK_LINK(op_new_while);
 OP *op_new_foreach(I32 flags, char *label, I32 line, OP *var, OP *list, OP *body, OP *cont)
     VESK_LINK(op_new_foreach);
+// `BODY for LIST`: a foreach over `$_` that loop exits pass over, so that
+// `last` and `next` act on the enclosing loop as with the other modifiers.
+OP *op_new_foreach_modifier(I32 line, OP *list, OP *body) VESK_LINK(op_new_foreach_modifier);
+// `$code->(ARGS)`, `$h{name}(ARGS)`: the call `&$code(ARGS)` of the code
+// a term refers to.
+OP *op_new_call_through(OP *code, OP *args) VESK_LINK(op_new_call_through);
 // `last`, `next`, `redo`, `dump`, `goto` with an operand.
 OP *op_new_loopexit(I32 type, OP *label) VESK_LINK(op_new_loopexit);
 // `=`, `op=` (optype the operator, 0 for plain `=`), list assignment.
@@ -130,6 +141,13 @@ const char *op_const_text(OP *o) VESK_LINK(op_const_text);
 
 // Returns the save-stack floor of a new block.
 I32 compile_block_enter() VESK_LINK(compile_block_enter);
+// `my` variables declared in the head of a loop or conditional (the loop
+// variable, the init of a C-style `for`, a condition) are visible from the
+// end of that part of the head to the end of the construct.  The first
+// makes them visible now and returns what the second needs to end their
+// scope (-1: nothing was declared).
+I32 head_lexicals_intro() VESK_LINK(head_lexicals_intro);
+void head_lexicals_close(I32 fill) VESK_LINK(head_lexicals_close);
 OP *compile_block_leave(I32 line, I32 floor, OP *seq) VESK_LINK(compile_block_leave);
 OP *block_seq_finish(OP *seq) VESK_LINK(block_seq_finish);
 OP *block_scope(OP *o) VESK_LINK(block_scope);

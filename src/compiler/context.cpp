@@ -225,7 +225,8 @@ OP *ctx_void(OP *o) {
     case OP_RV2SV:
     case OP_RV2AV:
     case OP_RV2HV:
-        if (!(o->o_private & OPP_LOCALIZE) && (!o->o_sibling || o->o_sibling->o_type != OP_READLINE))
+        if (!(o->o_private & (OPP_LOCALIZE | OPP_DECLARED)) &&
+            (!o->o_sibling || o->o_sibling->o_type != OP_READLINE))
             useless = "a variable";
         break;
     case OP_POSTINC:
@@ -513,6 +514,15 @@ OP *ctx_my(OP *o) {
     return o;
 }
 
+// `our` names package variables: nothing is introduced or localised, and
+// a declaration alone is not a useless use of them.
+static OP *mark_our_declared(OP *o) {
+    if (!o) return o;
+    if (o->o_type == OP_LIST) each_kid(o, mark_our_declared);
+    else if (o->o_type == OP_RV2SV || o->o_type == OP_RV2AV || o->o_type == OP_RV2HV) o->o_private |= OPP_DECLARED;
+    return o;
+}
+
 // `my $x, $y;` / `local $x, $y = ...`: the declaration binds tighter than
 // the comma, which is rarely what was meant.
 static void warn_missing_parens(I32 is_my) {
@@ -522,7 +532,7 @@ static void warn_missing_parens(I32 is_my) {
     if (!start || pos <= start || pos > start + SvCUR(line_buffer) || pos[-1] != ',') return;
     const char *s = pos;
     while (*s && (std::isalnum(static_cast<unsigned char>(*s)) || *s == '_' || std::strchr("@$%, ", *s))) ++s;
-    if (*s == ';' || *s == '=') warn("Parens missing around \"%s\" list", is_my ? "my" : "local");
+    if (*s == ';' || *s == '=') warn("Parens missing around \"%s\" list", is_my == 2 ? "our" : is_my ? "my" : "local");
 }
 
 OP *op_declare(OP *o, I32 is_my) {
@@ -533,6 +543,7 @@ OP *op_declare(OP *o, I32 is_my) {
         warn_missing_parens(is_my);
     }
     declaring_my = false;
+    if (is_my == 2) return mark_our_declared(o);
     return is_my ? ctx_my(o) : ctx_lvalue(o, 0);
 }
 

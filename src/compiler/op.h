@@ -106,6 +106,10 @@ enum : U8 {
     OPP_BAREWORD = 0x40,
     OPP_INDEX_BASE = 0x20,
     OPP_NAME_ENTERED = 0x10,
+    OPP_ITER_MODIFIER = 0x04,  // enteriter of `EXPR for LIST`
+    OPP_DECLARED = 0x04,       // rv2sv/rv2av/rv2hv of an `our` declaration
+    OPP_NEW_HANDLE = 0x20,     // rv2gv of open's handle: an undefined scalar gets a new glob
+    OPP_OPEN_LIST = 0x20,      // open with a mode and a name (and more): a mark precedes them
 };
 
 // Pattern-op flags (pm_flags, pm_source_flags).

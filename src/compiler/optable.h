@@ -28,6 +28,11 @@ extern const U32 op_flags[MAXO] VESK_LINK(op_flags);
 #define CKDEF(check) OP *check(OP *o) VESK_LINK(check);
 #include "compiler/optable.def"
 
+// `//` and `//=` build `or` and `orassign` records that test definedness
+// instead of truth, with these run functions.
+OP *pp_defined_or() VESK_LINK(pp_defined_or);
+OP *pp_defined_or_assign() VESK_LINK(pp_defined_or_assign);
+
 // The default run function of an op, whether or not a real one replaced it.
 run_fn op_default_run(unsigned type) VESK_LINK(op_default_run);
 // False while the op still runs its default; constant folding skips such ops.

@@ -67,6 +67,21 @@ SV *new_pad_name(const char *name, IV visible_until, NV visible_from) {
     return sv;
 }
 
+// An `our` name holds the package variable's qualified name after its own
+// terminator.
+SV *new_our_name(const char *name, const char *qualified, IV visible_until, NV visible_from) {
+    SV *sv = new_pad_name(name, visible_until, visible_from);
+    sv_catpvn(sv, "", 1);
+    sv_catpv(sv, qualified);
+    return sv;
+}
+
+const char *our_target_of(SV *name) {
+    if (!is_real(name) || !SvPOK(name)) return nullptr;
+    STRLEN n = std::strlen(SvPVX(name));
+    return n < SvCUR(name) ? SvPVX(name) + n + 1 : nullptr;
+}
+
 bool name_visible(SV *name, U32 seq) {
     return seq <= SvIVX(name) && static_cast<NV>(seq) > SvNVX(name);
 }
@@ -164,7 +179,7 @@ SV *find_outer_value(const char *name, U32 seq, CV *cv, I32 cx_index, bool compi
         }
     }
     SV *value = find_outer_value(name, seq, SvCV(cv)->outside, cx_index, compile_time, name_out);
-    if (value && compile_time && still_compiling(cv)) add_capture_to(cv, *name_out, value);
+    if (value && compile_time && still_compiling(cv) && !our_target_of(*name_out)) add_capture_to(cv, *name_out, value);
     return value;
 }
 
@@ -255,20 +270,48 @@ void pad_reset() {
 
 // ---------------------------------------------------------------- `my` variables
 
-I32 pad_add_lexical(const char *name) {
+namespace {
+
+// `my` and `our` declare names of letters, digits and "_", not the
+// punctuation variables.
+void refuse_global_name(const char *name, const char *declarator) {
     unsigned char first = static_cast<unsigned char>(name[1]);
-    if (!(std::isalpha(first) || (first == '_' && std::strlen(name) > 2))) {
-        char shown[4] = {name[0], static_cast<char>(first), 0, 0};
-        if (!std::isprint(first)) {
-            shown[1] = '^';
-            shown[2] = static_cast<char>(first ^ 64);
-        }
-        croak("Can't use global %s in \"my\"", first && !std::isprint(first) ? shown : name);
+    if (std::isalpha(first) || (first == '_' && std::strlen(name) > 2)) return;
+    char shown[4] = {name[0], static_cast<char>(first), 0, 0};
+    if (!std::isprint(first)) {
+        shown[1] = '^';
+        shown[2] = static_cast<char>(first ^ 64);
     }
+    croak("Can't use global %s in \"%s\"", first && !std::isprint(first) ? shown : name, declarator);
+}
+
+// A declared name becomes visible at the next statement (or the end of a
+// loop or conditional head).
+I32 add_pending_name(SV *name) {
     I32 slot = pad_alloc(OP_PADSV, SVf_PAD_MY);
-    av_store(compile_pad_names, slot, new_pad_name(name, 0, static_cast<NV>(PAD_SEQ_OPEN)));
+    av_store(compile_pad_names, slot, name);
     if (!pending_my_first) pending_my_first = slot;
     pending_my_last = slot;
+    return slot;
+}
+
+}  // namespace
+
+I32 pad_add_our(const char *name, const char *qualified) {
+    refuse_global_name(name, "our");
+    I32 slot = add_pending_name(new_our_name(name, qualified, 0, static_cast<NV>(PAD_SEQ_OPEN)));
+    refresh_curpad();
+    return slot;
+}
+
+const char *pad_our_target(I32 slot) {
+    SV **name = slot > 0 && compile_pad_names ? av_fetch(compile_pad_names, slot, 0) : nullptr;
+    return name ? our_target_of(*name) : nullptr;
+}
+
+I32 pad_add_lexical(const char *name) {
+    refuse_global_name(name, "my");
+    I32 slot = add_pending_name(new_pad_name(name, 0, static_cast<NV>(PAD_SEQ_OPEN)));
     if (name[0] == '@') av_store(compile_pad, slot, newAV());
     else if (name[0] == '%') av_store(compile_pad, slot, newHV());
     refresh_curpad();
@@ -286,7 +329,17 @@ I32 pad_lookup_lexical(const char *name) {
 I32 pad_find_outer(const char *name, I32 newslot, U32 seq, CV *cv, I32 cx_index) {
     SV *found_name = nullptr;
     SV *value = find_outer_value(name, seq, cv, cx_index, newslot == 0, &found_name);
-    return value ? install_capture(found_name, newslot, value) : 0;
+    if (!value) return 0;
+    if (const char *qualified = our_target_of(found_name)) {
+        // An `our` of enclosing code names a package variable: nothing is
+        // captured, the code being compiled gets the declaration too.
+        I32 slot = pad_alloc(OP_PADSV, SVf_PAD_MY);
+        av_store(compile_pad_names, slot,
+                 new_our_name(name, qualified, PAD_SEQ_OPEN, static_cast<NV>(cur_statement->st_seq)));
+        refresh_curpad();
+        return slot;
+    }
+    return install_capture(found_name, newslot, value);
 }
 
 void pad_close_scope(I32 fill) {

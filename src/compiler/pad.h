@@ -44,7 +44,13 @@ void pad_reset() VESK_LINK(pad_reset);
 
 // Declares `name` (with its sigil); visible from the next statement.
 I32 pad_add_lexical(const char *name) VESK_LINK(pad_add_lexical);
-// The slot of the visible `my` variable `name`, capturing it from an
+// Declares `our` `name` (with its sigil) for the package variable named
+// `qualified`; visible from the next statement.
+I32 pad_add_our(const char *name, const char *qualified) VESK_LINK(pad_add_our);
+// For the slot of an `our` declaration, the qualified name of its package
+// variable; null for a `my` variable.
+const char *pad_our_target(I32 slot) VESK_LINK(pad_our_target);
+// The slot of the visible `my` or `our` declaration of `name`, capturing it from an
 // enclosing sub when needed; 0 when there is none.
 I32 pad_lookup_lexical(const char *name) VESK_LINK(pad_lookup_lexical);
 I32 pad_find_outer(const char *name, I32 newslot, U32 seq, CV *cv, I32 cx_index) VESK_LINK(pad_find_outer);

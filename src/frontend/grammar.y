@@ -159,12 +159,12 @@ static void deprecated(const char *what) {
 %type <ival> '{' '&'
 
 %type <ival> program program_start block_open subroutine_start declaration
-%type <ival> format_decl subroutine_decl package_decl use_decl
+%type <ival> format_decl subroutine_decl package_decl use_decl head_intro
 %type <opval> block statements statement simple_statement else_part conditional
 %type <opval> continue_part loop_statement opt_simple opt_condition
 %type <opval> opt_prototype expression arg_list opt_arg_list opt_paren_args
 %type <opval> term list_call method_name amp_call scalar_var array_var hash_var
-%type <opval> array_length glob_var name_or_block
+%type <opval> array_length glob_var name_or_block subscripted
 %type <pval> opt_label
 
 %left LOW_OR
@@ -251,29 +251,33 @@ simple_statement
     | expression UNLESS expression { $$ = op_new_logical(OP_OR, 0, $3, $1); }
     | expression WHILE expression { $$ = op_new_modifier_loop(OPF_PARENTHESISED, 1, ctx_scalar($3), $1); }
     | expression UNTIL expression { $$ = op_new_modifier_loop(OPF_PARENTHESISED, 1, negated($3), $1); }
+    | expression FOR expression { $$ = op_new_foreach_modifier($2, $3, $1); }
     ;
 
 else_part
     : %empty { $$ = nullptr; }
     | ELSE block { $$ = block_scope($2); }
-    | ELSIF '(' expression ')' block else_part
+    | ELSIF '(' expression ')' head_intro block else_part
         {
             pending_line = static_cast<U16>($1);
-            $$ = op_new_statement(0, nullptr, op_new_cond(0, $3, block_scope($5), $6));
+            $$ = op_new_statement(0, nullptr, op_new_cond(0, $3, block_scope($6), $7));
             compile_hints |= HINTS_NEEDS_SCOPE;
+            head_lexicals_close($5);
         }
     ;
 
 conditional
-    : IF '(' expression ')' block else_part
+    : IF '(' expression ')' head_intro block else_part
         {
             pending_line = static_cast<U16>($1);
-            $$ = op_new_cond(0, $3, block_scope($5), $6);
+            $$ = op_new_cond(0, $3, block_scope($6), $7);
+            head_lexicals_close($5);
         }
-    | UNLESS '(' expression ')' block else_part
+    | UNLESS '(' expression ')' head_intro block else_part
         {
             pending_line = static_cast<U16>($1);
-            $$ = op_new_cond(0, negated($3), block_scope($5), $6);
+            $$ = op_new_cond(0, negated($3), block_scope($6), $7);
+            head_lexicals_close($5);
         }
     | IF block block else_part
         {
@@ -295,15 +299,17 @@ continue_part
     ;
 
 loop_statement
-    : opt_label WHILE '(' opt_condition ')' block continue_part
+    : opt_label WHILE '(' opt_condition ')' head_intro block continue_part
         {
             pending_line = static_cast<U16>($2);
-            $$ = op_new_statement(0, $1, op_new_while(0, 1, nullptr, $4, $6, $7));
+            $$ = op_new_statement(0, $1, op_new_while(0, 1, nullptr, $4, $7, $8));
+            head_lexicals_close($6);
         }
-    | opt_label UNTIL '(' expression ')' block continue_part
+    | opt_label UNTIL '(' expression ')' head_intro block continue_part
         {
             pending_line = static_cast<U16>($2);
-            $$ = op_new_statement(0, $1, op_new_while(0, 1, nullptr, negated($4), $6, $7));
+            $$ = op_new_statement(0, $1, op_new_while(0, 1, nullptr, negated($4), $7, $8));
+            head_lexicals_close($6);
         }
     | opt_label WHILE block block continue_part
         {
@@ -317,19 +323,36 @@ loop_statement
         }
     | opt_label FOR scalar_var '(' expression ')' block continue_part
         { $$ = op_new_foreach(0, $1, $2, ctx_lvalue($3, OP_ENTERLOOP), $5, $7, $8); }
+    | opt_label FOR LOCAL_MY scalar_var loop_var_declared '(' expression ')' head_intro block continue_part
+        {
+            $$ = op_new_foreach(0, $1, $2, ctx_lvalue($4, OP_ENTERLOOP), $7, $10, $11);
+            head_lexicals_close($9);
+        }
     | opt_label FOR '(' expression ')' block continue_part
         { $$ = op_new_foreach(0, $1, $2, nullptr, $4, $6, $7); }
-    | opt_label FOR '(' opt_simple ';' opt_condition ';' opt_simple ')' block
+    | opt_label FOR '(' opt_simple ';' head_intro opt_condition ';' opt_simple ')' block
         {
             pending_line = static_cast<U16>($2);
             char *second_label = $1 ? dup_string($1) : nullptr;
             masked_build_note_label(second_label);
             $$ = list_append(OP_LINESEQ, op_new_statement(0, $1, ctx_scalar($4)),
                              op_new_statement(0, second_label,
-                                              op_new_while(0, 1, nullptr, ctx_scalar($6), $10, ctx_scalar($8))));
+                                              op_new_while(0, 1, nullptr, ctx_scalar($7), $11, ctx_scalar($9))));
+            head_lexicals_close($6);
         }
     | opt_label block continue_part
         { $$ = op_new_statement(0, $1, op_new_while(0, 1, nullptr, nullptr, $2, $3)); }
+    ;
+
+// The end of a part of a loop or conditional head that may declare `my`
+// variables: they are visible from here to the end of the construct.
+head_intro
+    : %empty { $$ = head_lexicals_intro(); }
+    ;
+
+// `for my $x`: the declaration ends with the variable, before the list.
+loop_var_declared
+    : %empty { declaring_my = false; }
     ;
 
 opt_simple
@@ -449,7 +472,7 @@ term
     | term BITOR term { $$ = op_new_binary($2, 0, ctx_scalar($1), ctx_scalar($3)); }
     | term RANGE term { $$ = op_new_range($2, ctx_scalar($1), ctx_scalar($3)); }
     | term LOGAND term { $$ = op_new_logical(OP_AND, 0, $1, $3); }
-    | term LOGOR term { $$ = op_new_logical(OP_OR, 0, $1, $3); }
+    | term LOGOR term { $$ = op_new_logical($2, 0, $1, $3); }
     | term '?' term ':' term { $$ = op_new_cond(0, $1, $3, $5); }
     | term BIND term { $$ = op_bind_pattern($2, $1, $3); }
     | '-' term %prec NEGATE_PREC { $$ = op_new_unary(OP_NEGATE, 0, ctx_scalar($2)); }
@@ -472,33 +495,10 @@ term
     | scalar_var { $$ = $1; }
     | glob_var '{' expression ';' '}' { $$ = op_new_binary(OP_GELEM, 0, deref_gv(0, $1), $3); }
     | glob_var { $$ = $1; }
-    | scalar_var '[' expression ']' { $$ = op_new_binary(OP_AELEM, 0, oopsAV($1), ctx_scalar($3)); }
-    | term ARROW '[' expression ']'
-        { $$ = op_new_binary(OP_AELEM, 0, ctx_ref(deref_av($1), OP_RV2AV), ctx_scalar($4)); }
-    | term '[' expression ']'
-        {
-            op_subscript_check($1);
-            $$ = op_new_binary(OP_AELEM, 0, ctx_ref(deref_av($1), OP_RV2AV), ctx_scalar($3));
-        }
+    | subscripted { $$ = $1; }
     | hash_var { $$ = $1; }
     | array_var { $$ = $1; }
     | array_length { $$ = op_new_unary(OP_AV2ARYLEN, 0, ctx_ref($1, OP_AV2ARYLEN)); }
-    | scalar_var '{' expression ';' '}'
-        {
-            $$ = op_new_binary(OP_HELEM, 0, oopsHV($1), op_multikey($3));
-            lex.expect = EXPECT_OPERATOR;
-        }
-    | term ARROW '{' expression ';' '}'
-        {
-            $$ = op_new_binary(OP_HELEM, 0, ctx_ref(deref_hv($1), OP_RV2HV), op_multikey($4));
-            lex.expect = EXPECT_OPERATOR;
-        }
-    | term '{' expression ';' '}'
-        {
-            op_subscript_check($1);
-            $$ = op_new_binary(OP_HELEM, 0, ctx_ref(deref_hv($1), OP_RV2HV), op_multikey($3));
-            lex.expect = EXPECT_OPERATOR;
-        }
     | '(' expression ')' '[' expression ']' { $$ = op_new_listslice(0, $5, $2); }
     | '(' ')' '[' expression ']' { $$ = op_new_listslice(0, $4, nullptr); }
     | array_var '[' expression ']'
@@ -566,6 +566,37 @@ term
     | PATOP '(' term ',' term ')' { $$ = pattern_runtime($1, $3, $5); }
     | BAREWORD { $$ = $1; }
     | list_call { $$ = $1; }
+    ;
+
+// Elements and calls through references, after which a further subscript
+// or a call may follow without an arrow.
+subscripted
+    : scalar_var '[' expression ']' { $$ = op_new_binary(OP_AELEM, 0, oopsAV($1), ctx_scalar($3)); }
+    | term ARROW '[' expression ']'
+        { $$ = op_new_binary(OP_AELEM, 0, ctx_ref(deref_av($1), OP_RV2AV), ctx_scalar($4)); }
+    | term '[' expression ']'
+        {
+            op_subscript_check($1);
+            $$ = op_new_binary(OP_AELEM, 0, ctx_ref(deref_av($1), OP_RV2AV), ctx_scalar($3));
+        }
+    | scalar_var '{' expression ';' '}'
+        {
+            $$ = op_new_binary(OP_HELEM, 0, oopsHV($1), op_multikey($3));
+            lex.expect = EXPECT_OPERATOR;
+        }
+    | term ARROW '{' expression ';' '}'
+        {
+            $$ = op_new_binary(OP_HELEM, 0, ctx_ref(deref_hv($1), OP_RV2HV), op_multikey($4));
+            lex.expect = EXPECT_OPERATOR;
+        }
+    | term '{' expression ';' '}'
+        {
+            op_subscript_check($1);
+            $$ = op_new_binary(OP_HELEM, 0, ctx_ref(deref_hv($1), OP_RV2HV), op_multikey($3));
+            lex.expect = EXPECT_OPERATOR;
+        }
+    | term ARROW '(' opt_paren_args ')' { $$ = op_new_call_through($1, $4); }
+    | subscripted '(' opt_paren_args ')' { $$ = op_new_call_through($1, $3); }
     ;
 
 opt_arg_list

@@ -155,6 +155,7 @@ const keyword_entry keyword_table[] = {
     {"opendir", 7, true, KC_LISTOP, KW_NONE, OP_OPEN_DIR},
     {"or", 2, true, KC_SPECIAL, KW_OR, OP_OR},
     {"ord", 3, true, KC_UNARY, KW_NONE, OP_ORD},
+    {"our", 3, false, KC_SPECIAL, KW_OUR, OP_NULL},
     {"pack", 4, true, KC_LISTOP, KW_NONE, OP_PACK},
     {"package", 7, false, KC_SPECIAL, KW_PACKAGE, OP_NULL},
     {"pipe", 4, true, KC_LISTOP, KW_NONE, OP_PIPE_OP},
@@ -861,16 +862,23 @@ int keyword_action(char *word_start, char *s, STRLEN len, int code) {
         return T_CONTINUE;
     case KW_FOR: {
         yylval.ival = lex_current_line();
-        char *t = s;
-        while (t < lex.lex_limit && is_space(*t))
-            t++;
-        if (is_word_start(*t))
-            croak("Missing $ on loop variable");
+        // A loop at a statement start names its variable with `$` or
+        // declares it with `my`; as a modifier any list may follow.
+        if (lex.expect == EXPECT_STATEMENT) {
+            char *t = s;
+            while (t < lex.lex_limit && is_space(*t))
+                t++;
+            bool declares = t[0] == 'm' && t[1] == 'y' && !is_word_char(t[2]);
+            if (is_word_start(*t) && !declares)
+                croak("Missing $ on loop variable");
+        }
         return word_op_token(s, T_FOR);
     }
     case KW_MY:
+    case KW_OUR:
         declaring_my = true;
-        yylval.ival = 1;
+        lex.declaring_our = k.id == KW_OUR;
+        yylval.ival = k.id == KW_OUR ? 2 : 1;
         return word_op_token(s, T_LOCAL_MY);
     case KW_LOCAL:
         yylval.ival = 0;

@@ -15,6 +15,7 @@
 #include "frontend/keywords.h"
 #include "frontend/source.h"
 #include "symbols/gv.h"
+#include "values/av.h"
 #include "values/sv.h"
 
 int parser_lookahead = -1;
@@ -70,17 +71,23 @@ static OP *bareword_const(const char *name, STRLEN len) {
     return o;
 }
 
-void lex_queue_varname(const char *name, int kind) {
-    if (!name || !*name)
-        return;
+// The name of a package variable as the token after its sigil; with a
+// kind the glob is entered now (which is where strict vars objects).
+static OP *package_variable_name(const char *name, int kind) {
     OP *o = op_new_sv(OP_CONST, 0, newSVpv(name, 0));
-    lex.next_value.opval = o;
-    lex_push_token(T_BAREWORD);
     if (kind) {
         o->o_private = OPP_NAME_ENTERED;
         U32 type = kind == '$' ? SVt_STR : kind == '@' ? SVt_ARRAY : kind == '%' ? SVt_HASH : SVt_GLOB;
         gv_fetch_name(name, GVL_CREATE, type);
     }
+    return o;
+}
+
+void lex_queue_varname(const char *name, int kind) {
+    if (!name || !*name)
+        return;
+    lex.next_value.opval = package_variable_name(name, kind);
+    lex_push_token(T_BAREWORD);
 }
 
 char *lex_queue_word(char *s, int token, bool stop_at_keyword, bool allow_package, bool allow_apostrophe) {
@@ -174,12 +181,13 @@ int block_token(char *s, int token) {
 
 inline int assignable(char *s, int op_type, int token) { return lex_assignable_token(s, op_type, token); }
 
-// "&&" and "||", whose assignment forms carry their own ops.
-int logical_token(char *s, int token) {
+// "&&", "||" and "//", whose assignment forms carry their own ops.
+int logical_token(char *s, int token, I32 op_type, I32 assign_type) {
     lex.expect = EXPECT_TERM;
+    yylval.ival = op_type;
     if (*s == '=') {
         s++;
-        yylval.ival = token == T_LOGAND ? OP_ANDASSIGN : OP_ORASSIGN;
+        yylval.ival = assign_type;
         token = T_ASSIGN;
     }
     lex.lex_pos = s;
@@ -215,12 +223,41 @@ OP *pad_variable_op(I32 slot) {
     return o;
 }
 
-// Queues the pad variable of a `my` declaration.
+// The token of a declared variable found at `slot`: its pad variable, or
+// for an `our` declaration the name of its package variable.
+int declared_variable_token(I32 slot, int sigil, lex_value *value) {
+    if (const char *qualified = pad_our_target(slot)) {
+        value->opval = package_variable_name(qualified, sigil);
+        return T_BAREWORD;
+    }
+    value->opval = pad_variable_op(slot);
+    return T_PADVAR;
+}
+
+void queue_declared_variable(I32 slot, int sigil) {
+    int type = declared_variable_token(slot, sigil, &lex.next_value);
+    lex_push_token(type);
+}
+
+// Queues the variable of a `my` or `our` declaration.
 void queue_new_lexical(const char *name_with_sigil) {
-    if (std::strchr(name_with_sigil, ':'))
-        croak("\"my\" variable %s can't be in a package", name_with_sigil);
-    lex.next_value.opval = pad_variable_op(pad_add_lexical(name_with_sigil));
-    lex_push_token(T_PADVAR);
+    const char *declarator = lex.declaring_our ? "our" : "my";
+    if (std::strchr(name_with_sigil, ':')) {
+        if (lex.declaring_our)
+            croak("No package name allowed for variable %s in \"%s\"", name_with_sigil, declarator);
+        croak("\"%s\" variable %s can't be in a package", declarator, name_with_sigil);
+    }
+    I32 slot;
+    if (lex.declaring_our) {
+        const char *package = cur_package_name && SvOK(cur_package_name) ? SvPV_nolen(cur_package_name) : "main";
+        SV *qualified = sv_2mortal(newSVpv(package, 0));
+        sv_catpvn(qualified, "::", 2);
+        sv_catpv(qualified, name_with_sigil + 1);
+        slot = pad_add_our(name_with_sigil, SvPVX(qualified));
+    } else {
+        slot = pad_add_lexical(name_with_sigil);
+    }
+    queue_declared_variable(slot, name_with_sigil[0]);
 }
 
 bool queue_visible_lexical(const char *name_with_sigil) {
@@ -229,12 +266,18 @@ bool queue_visible_lexical(const char *name_with_sigil) {
     I32 slot = pad_lookup_lexical(name_with_sigil);
     if (!slot)
         return false;
-    lex.next_value.opval = pad_variable_op(slot);
-    lex_push_token(T_PADVAR);
+    queue_declared_variable(slot, name_with_sigil[0]);
     return true;
 }
 
 bool subscript_follows(char *s) { return lex.bracket_depth || lex_subscript_or_class(s); }
+
+// Inside a string, whether the code of an element goes on after its
+// closing bracket: another subscript or an arrow follows, but not a call
+// (`"$h{x}->(1)"` shows the element and then the text).
+bool subscript_goes_on(const char *s) {
+    return *s == '[' || *s == '{' || (s[0] == '-' && s[1] == '>' && s[2] != '(');
+}
 
 // ---------------------------------------------------------------- sigils
 
@@ -314,7 +357,7 @@ int lex_dollar(char *s) {
             lex.expect = EXPECT_TERM;
         else if (is_digit(*t) || (*t == '.' && is_digit(t[1])))
             lex.expect = EXPECT_TERM;
-        else if (*t && std::strchr("/?-+", *t) && !is_space(t[1]))
+        else if (*t && std::strchr("/?-+", *t) && !is_space(t[1]) && !(t[0] == '/' && t[1] == '/'))
             lex.expect = EXPECT_TERM;
         else if (t[0] == '<' && t[1] == '<' && !is_space(t[2]))
             lex.expect = EXPECT_TERM;
@@ -336,14 +379,13 @@ int lex_dollar(char *s) {
         lex.word_buf[0] = static_cast<char>(sigil);
         I32 slot = pad_lookup_lexical(lex.word_buf);
         if (slot) {
-            if (sigil == '$' && (name[0] == 'a' || name[0] == 'b') && !name[1]) {
+            if (sigil == '$' && (name[0] == 'a' || name[0] == 'b') && !name[1] && !pad_our_target(slot)) {
                 char *d = eval_mode && lex.prev_tok_start ? lex.prev_tok_start : lex.cur_line_start;
                 for (; d < lex.lex_limit && *d != '\n'; d++)
                     if (std::strncmp(d, "<=>", 3) == 0 || std::strncmp(d, "cmp", 3) == 0)
                         croak("Can't use \"my %s\" in sort comparison", lex.word_buf);
             }
-            lex.next_value.opval = pad_variable_op(slot);
-            lex_push_token(T_PADVAR);
+            queue_declared_variable(slot, sigil);
             return '$';
         }
     }
@@ -403,6 +445,8 @@ int lex_sigil_name(char *s, int sigil) {
     char *name = lex.word_buf + 1;
     s = lex_scan_varname(s, name, true);
     lex.lex_pos = s;
+    if (sigil == '&')
+        yylval.ival = OPP_AMPERSAND << 8;  // `&name` and `&$code` alike
     if (!*name)
         return ref_token(s, sigil);
     lex.expect = EXPECT_OPERATOR;
@@ -417,10 +461,6 @@ int lex_sigil_name(char *s, int sigil) {
         return term_token(s, '%');
     }
     lex_queue_varname(name, sigil);
-    if (sigil == '&') {
-        yylval.ival = OPP_AMPERSAND << 8;
-        return term_token(s, '&');
-    }
     return term_token(s, sigil);
 }
 
@@ -607,6 +647,9 @@ int lex_greater(char *s) {
 
 int lex_pattern_or_op(char *s) {
     if (lex.expect == EXPECT_OPERATOR) {
+        // where a term is expected "//" is an empty pattern (`split //`)
+        if (s[0] == '/' && s[1] == '/')
+            return logical_token(s + 2, T_LOGOR, DEFINED_OR, DEFINED_OR_ASSIGN);
         if (*s == '/')
             return assignable(s + 1, OP_DIVIDE, T_MULTIPLY);
         return op_token(s + 1, '?');
@@ -753,11 +796,11 @@ int lex_code_char_once(char *s) {
             return assignable(s + 1, OP_BIT_XOR, T_BITOR);
         case '|':
             if (s[1] == '|')
-                return logical_token(s + 2, T_LOGOR);
+                return logical_token(s + 2, T_LOGOR, OP_OR, OP_ORASSIGN);
             return assignable(s + 1, OP_BIT_OR, T_BITOR);
         case '&':
             if (s[1] == '&')
-                return logical_token(s + 2, T_LOGAND);
+                return logical_token(s + 2, T_LOGAND, OP_AND, OP_ANDASSIGN);
             if (lex.expect == EXPECT_OPERATOR) {
                 if (dowarn && is_word_start(s[1]) && lex.tok_start == lex.cur_line_start) {
                     lex_set_current_line(lex_current_line() - 1);
@@ -780,8 +823,7 @@ int lex_code_char_once(char *s) {
                 yyerror("Unmatched right bracket");
             else
                 lex.bracket_depth--;
-            if (lex.mode == LM_STR_CODE && lex.bracket_depth == 0 && *s != '[' && *s != '{' &&
-                !(s[0] == '-' && s[1] == '>'))
+            if (lex.mode == LM_STR_CODE && lex.bracket_depth == 0 && !subscript_goes_on(s))
                 lex.mode = LM_STR_ITEM_END;
             return term_token(s, ']');
         case ':':
@@ -879,6 +921,31 @@ int lex_code_char(char *s) {
 
 }  // namespace
 
+// The variables a loop or conditional head declares go out of scope when
+// the construct ends, which the parser knows only after it has read the
+// token that follows.  A variable of the head lexed as that token is looked
+// up again.
+void lex_relookup_ended_lexicals(I32 fill) {
+    for (int i = 0; i < lex.queue_count; i++) {
+        if (lex.queue_types[i] != T_PADVAR)
+            continue;
+        OP *o = lex.queue_values[i].opval;
+        SV **name = av_fetch(compile_pad_names, static_cast<I32>(o->o_target), 0);
+        if (static_cast<I32>(o->o_target) <= fill || !name || !SvPOK(*name) || SvIVX(*name) == PAD_SEQ_OPEN)
+            continue;
+        const char *name_with_sigil = SvPVX(*name);
+        o->o_target = 0;
+        op_destroy(o);
+        I32 slot = pad_lookup_lexical(name_with_sigil);
+        if (slot) {
+            lex.queue_types[i] = declared_variable_token(slot, name_with_sigil[0], &lex.queue_values[i]);
+        } else {
+            lex.queue_types[i] = T_BAREWORD;
+            lex.queue_values[i].opval = package_variable_name(name_with_sigil + 1, name_with_sigil[0]);
+        }
+    }
+}
+
 // ---------------------------------------------------------------- braces
 
 int lex_open_brace(char *brace) {
@@ -969,7 +1036,7 @@ int lex_close_brace(char *brace) {
             lex.mode = LM_STR_ITEM_END;
             return LEX_RESTART;
         }
-        if (*s != '[' && *s != '{' && !(s[0] == '-' && s[1] == '>'))
+        if (!subscript_goes_on(s))
             lex.mode = LM_STR_ITEM_END;
     }
     if (lex.bracket_depth < lex.interp_bracket_floor) {

@@ -160,6 +160,7 @@ struct lexer_state {
     I32 quote_last_line;
     int quote_open_delim;
     int quote_close_delim;
+    bool declaring_our;       // the declaration being lexed is `our`, not `my`
     // The word being lexed.
     char word_buf[LEX_WORD_MAX];
 };
@@ -207,6 +208,9 @@ int lex_assignable_token(char *s, int op_type, int token) VESK_LINK(lex_assignab
 char *lex_queue_word(char *s, int token, bool stop_at_keyword, bool allow_package, bool allow_apostrophe)
     VESK_LINK(lex_queue_word);
 void lex_queue_varname(const char *name, int kind) VESK_LINK(lex_queue_varname);
+// Variables above pad-name index `fill` went out of scope: a queued token
+// naming one of them is looked up again.
+void lex_relookup_ended_lexicals(I32 fill) VESK_LINK(lex_relookup_ended_lexicals);
 
 // Heuristics and diagnostics.
 bool lex_subscript_or_class(char *s) VESK_LINK(lex_subscript_or_class);

@@ -4,8 +4,10 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio_ext.h>
@@ -327,14 +329,22 @@ bool reuse_descriptor(previous_streams &prev, new_stream &ns) {
     return true;
 }
 
-}  // namespace
-
-bool do_open(GV *gv, const char *name, STRLEN len, bool raw, int raw_flags, int raw_mode, FILE *supplied_fp) {
+// Steps 1 and 2: the handle's I/O value, its old streams closed or set aside.
+xpvio *begin_open(GV *gv, previous_streams &prev) {
     if (SvTYPE(gv) != SVt_GLOB || !GvGP(gv) || !GvIO(gv)) gv_IOadd(gv);
     xpvio *x = SvIO(GvIO(gv));
     fork_process = 1;
-    previous_streams prev;
     set_aside_or_close(gv, x, prev);
+    return x;
+}
+
+bool finish_open(xpvio *x, previous_streams &prev, new_stream &ns, const char *text, STRLEN len);
+
+}  // namespace
+
+bool do_open(GV *gv, const char *name, STRLEN len, bool raw, int raw_flags, int raw_mode, FILE *supplied_fp) {
+    previous_streams prev;
+    xpvio *x = begin_open(gv, prev);
 
     // a NUL-terminated working copy, freed with the statement's temporaries
     SV *copy = sv_2mortal(newSVpv(name, len));
@@ -348,6 +358,14 @@ bool do_open(GV *gv, const char *name, STRLEN len, bool raw, int raw_flags, int 
         while (is_blank(*start)) ++start;
         open_by_mode(start, len - static_cast<STRLEN>(start - text), supplied_fp, x, ns);
     }
+    return finish_open(x, prev, ns, text, len);
+}
+
+namespace {
+
+// Steps 5 and 6: the new stream becomes the handle's, or the handle gets
+// back what it had.
+bool finish_open(xpvio *x, previous_streams &prev, new_stream &ns, const char *text, STRLEN len) {
     x->open_kind = ns.kind;
 
     struct stat st = {};
@@ -390,17 +408,104 @@ bool do_open(GV *gv, const char *name, STRLEN len, bool raw, int raw_flags, int 
     return false;
 }
 
+// The modes of the three-argument open, with their stream modes; a name
+// given with them is taken as it is.
+struct literal_mode {
+    const char *text;
+    const char *stream_mode;
+    char kind;
+};
+
+constexpr literal_mode literal_modes[] = {
+    {"<", "r", '<'},   {">", "w", '>'},    {">>", "a", 'a'},  {"+<", "r+", '+'},
+    {"+>", "w+", '+'}, {"+>>", "a+", '+'}, {"-|", "r", '|'},  {"|-", "w", '|'},
+};
+
+// The mode without the white space around it and without I/O layers
+// (":raw", ":encoding(...)"), which change nothing here: streams carry bytes.
+std::string_view bare_mode(const char *mode, STRLEN len) {
+    std::string_view m(mode, len);
+    while (!m.empty() && is_blank(m.front())) m.remove_prefix(1);
+    size_t layers = m.find(':');
+    if (layers != std::string_view::npos) m = m.substr(0, layers);
+    while (!m.empty() && is_blank(m.back())) m.remove_suffix(1);
+    return m;
+}
+
+}  // namespace
+
+bool do_open_with_mode(GV *gv, const char *mode, STRLEN mode_len, SV **args, int nargs) {
+    std::string_view m = bare_mode(mode, mode_len);
+    // Duplicating another handle: the two-argument form names it.
+    if ((!m.empty() && m.back() == '&') || (m.size() > 1 && m.back() == '=' && m[m.size() - 2] == '&')) {
+        SV *spec = sv_2mortal(newSVpv(m.data(), m.size()));
+        SV *other = nargs > 0 ? args[0] : &sv_undef;
+        IO *io = SvROK(other) ? glob_handle(SvRV(other)) : glob_handle(other);
+        if (io && SvIO(io)->in_stream) {
+            char number[16];
+            std::snprintf(number, sizeof number, "%d", fileno(static_cast<FILE *>(SvIO(io)->in_stream)));
+            sv_catpv(spec, number);
+        } else {
+            sv_catsv(spec, other);
+        }
+        STRLEN len;
+        const char *text = SvPV(spec, &len);
+        return do_open(gv, text, len, false, 0, 0, nullptr);
+    }
+    const literal_mode *found = nullptr;
+    for (const literal_mode &candidate : literal_modes)
+        if (m == candidate.text) found = &candidate;
+    if (!found) croak("Unknown open() mode '%.*s'", static_cast<int>(mode_len), mode);
+
+    previous_streams prev;
+    xpvio *x = begin_open(gv, prev);
+    new_stream ns;
+    ns.kind = found->kind;
+    ns.writable = found->stream_mode[0] != 'r' || found->stream_mode[1] == '+';
+    std::strncpy(ns.mode, found->stream_mode, sizeof ns.mode - 1);
+    STRLEN len = 0;
+    const char *name = nargs > 0 ? SvPV(args[0], &len) : "";
+    if (found->kind == '|') {
+        if (nargs > 1) {
+            taint_proper("Insecure dependency in %s%s", "piped open");
+            ns.fp = list_popen(args, args + nargs - 1, ns.mode);
+        } else {
+            check_piped_open(name);
+            ns.fp = shell_popen(name, ns.mode);
+        }
+    } else if (std::memchr(name, 0, len)) {
+        // the C library would open a shorter name than the one given
+        errno = ENOENT;
+    } else {
+        if (ns.writable) taint_proper("Insecure dependency in %s%s", "open");
+        ns.fp = fopen(name, ns.mode);
+    }
+    return finish_open(x, prev, ns, name, len);
+}
+
 // ---------------------------------------------------------------- operations
 
 OP *pp_open() {
-    SV *name = op_arg_count() > 1 ? pop_value() : nullptr;
-    SV *gv = pop_value();
+    SV **mark = (op->o_private & OPP_OPEN_LIST) ? pop_mark_slot() : nullptr;
+    SV *gv, *name;
+    int list_count = 0;  // the name and what follows it
+    if (mark) {
+        gv = mark[1];
+        name = mark[2];
+        list_count = static_cast<int>(stack_sp - mark) - 2;
+        stack_sp = mark;
+    } else {
+        name = op_arg_count() > 1 ? pop_value() : nullptr;
+        gv = pop_value();
+    }
     if (SvTYPE(gv) != SVt_GLOB) return die_op("Can't use an undefined value as %s reference", "filehandle");
     if (!name) name = GvSV(gv);
     STRLEN len;
     const char *text = SvPV(name, &len);
     SV *target = op_target();
-    if (do_open(gv, text, len, false, 0, 0, nullptr)) {
+    bool opened = mark ? do_open_with_mode(gv, text, len, mark + 3, list_count)
+                       : do_open(gv, text, len, false, 0, 0, nullptr);
+    if (opened) {
         SvIO(GvIO(gv))->lines = 0;
         sv_setiv(target, fork_process);
         push_value(target);

@@ -27,6 +27,13 @@ extern char *numeric_output_format VESK_LINK(numeric_output_format);
 // when its descriptor was kept for reuse, else closed.
 bool do_open(GV *gv, const char *name, STRLEN len, bool raw, int raw_flags, int raw_mode, FILE *supplied_fp)
     VESK_LINK(do_open);
+// The three-argument open: `mode` is one of "<", ">", ">>", "+<", "+>",
+// "+>>" (with optional I/O layers, which change nothing), and the name in
+// args[0] is used as it is; "-|" and "|-" run the command args[0] through
+// the shell, or the list of args[0..nargs-1] directly; a mode ending in "&"
+// or "&=" duplicates the handle or descriptor args[0].  An unknown mode is
+// fatal.
+bool do_open_with_mode(GV *gv, const char *mode, STRLEN mode_len, SV **args, int nargs) VESK_LINK(do_open_with_mode);
 // Closes the streams of a handle (waiting for a pipe's child); false when
 // it was not open or closing failed.
 bool io_close(IO *io) VESK_LINK(io_close);

@@ -126,8 +126,10 @@ static void become_forked_child() {
     hv_clear(reaped_statuses);
 }
 
-FILE *shell_popen(const char *command, const char *mode) {
-    bool runs_command = strcmp(command, "-") != 0;
+// A pipe to or from a child running `command` (the list first..last when
+// the command is null; "-" runs nothing: the child carries on).
+static FILE *open_pipe(const char *command, SV **first, SV **last, const char *mode) {
+    bool runs_command = !command || strcmp(command, "-") != 0;
     bool reading = mode[0] == 'r';
     if (runs_command && tainting) {
         taint_env();
@@ -158,7 +160,10 @@ FILE *shell_popen(const char *command, const char *mode) {
         }
         if (runs_command) {
             for (int fd = max_system_fd + 1; fd <= highest_closed_fd; ++fd) close(fd);
-            exec_command(command);
+            if (command)
+                exec_command(command);
+            else
+                exec_argument_list(nullptr, first, last);
             _exit(1);
         }
         become_forked_child();
@@ -178,6 +183,10 @@ FILE *shell_popen(const char *command, const char *mode) {
     if (!stream) close(fd);
     return stream;
 }
+
+FILE *shell_popen(const char *command, const char *mode) { return open_pipe(command, nullptr, nullptr, mode); }
+
+FILE *list_popen(SV **first, SV **last, const char *mode) { return open_pipe(nullptr, first, last, mode); }
 
 int shell_pclose(FILE *stream) {
     int fd = fileno(stream);

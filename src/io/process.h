@@ -21,6 +21,9 @@ extern int max_system_fd VESK_LINK(max_system_fd);
 // standard output (mode "r"); null on failure.  The command "-" forks
 // without running anything: the child gets null and fork_process 0.
 FILE *shell_popen(const char *command, const char *mode) VESK_LINK(shell_popen);
+// The same for a command given as a list of values: the program is run
+// directly, its arguments never seen by a shell.
+FILE *list_popen(SV **first, SV **last, const char *mode) VESK_LINK(list_popen);
 // Closes a pipe stream and waits for its child; the wait status, or the
 // negative wait result when the wait failed.
 int shell_pclose(FILE *stream) VESK_LINK(shell_pclose);

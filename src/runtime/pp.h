@@ -17,6 +17,20 @@
 #include "runtime/stack.h"
 #include "values/sv.h"
 
+// What `defined` and `//` test: an array or hash that has storage, code with
+// a body, a scalar with a value (fetched first when magical).
+[[gnu::always_inline]] inline bool value_is_defined(SV *sv) {
+    if (!sv || !sv->body) return false;
+    switch (SvTYPE(sv)) {
+    case SVt_ARRAY: return SvAV(sv)->max >= 0 || SvAV(sv)->magic;  // storage stays after @a = ()
+    case SVt_HASH: return SvHV(sv)->array || SvHV(sv)->magic;
+    case SVt_CODE: return SvCV(sv)->root || SvCV(sv)->xsub;
+    default:
+        if (SvGMAGICAL(sv)) mg_get(sv);
+        return SvOK(sv);
+    }
+}
+
 // The op's target: its pad slot (for a pad variable, the variable itself).
 inline SV *op_target() { return curpad[op->o_target]; }
 // The value n slots below the top of the stack (0 = the top).

@@ -7,17 +7,6 @@
 
 namespace {
 
-[[gnu::always_inline]] inline bool is_defined(SV *sv) {
-    if (!sv || !sv->body) return false;
-    switch (SvTYPE(sv)) {
-    case SVt_ARRAY: return SvAV(sv)->max >= 0 || SvAV(sv)->magic;  // storage stays after @a = ()
-    case SVt_HASH: return SvHV(sv)->array || SvHV(sv)->magic;
-    case SVt_CODE: return SvCV(sv)->root || SvCV(sv)->xsub;
-    default:
-        if (SvGMAGICAL(sv)) mg_get(sv);
-        return SvOK(sv);
-    }
-}
 
 // Frees a scalar's string buffer (a borrowed buffer is only forgotten).
 void discard_string(SV *sv) {
@@ -58,7 +47,7 @@ OP *run_defined_plain() {
         push_with_room(&sv_no);
         return op->o_next;
     }
-    *stack_sp = is_defined(*stack_sp) ? &sv_yes : &sv_no;
+    *stack_sp = value_is_defined(*stack_sp) ? &sv_yes : &sv_no;
     return op->o_next;
 }
 
@@ -66,7 +55,7 @@ OP *run_defined_plain() {
 // test and the `and` after it in one step, leaving what the `and` would.
 OP *run_defined_then_and() {
     OP *and_op = op->o_next;
-    const bool defined = is_defined(*stack_sp);
+    const bool defined = value_is_defined(*stack_sp);
     op = and_op;
     if (!defined) {
         *stack_sp = &sv_no;

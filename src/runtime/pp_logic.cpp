@@ -27,6 +27,12 @@ OP *pp_or() {
     return logop(op)->o_other;
 }
 
+OP *pp_defined_or() {
+    if (value_is_defined(*stack_sp)) return op->o_next;
+    --stack_sp;
+    return logop(op)->o_other;
+}
+
 OP *pp_cond_expr() {
     SV *condition = pop_value();
     return truth_of(condition) ? condop(op)->o_true : condop(op)->o_false;

@@ -197,6 +197,7 @@ OP *pp_enteriter() {
     cx->loop.iteration_sp = static_cast<I32>(mark - stack_base);
     cx->loop.loop_var_slot = slot;
     cx->loop.loop_var_saved = *slot;
+    cx->loop.passed_over = (op->o_private & OPP_ITER_MODIFIER) != 0;
     if (array) {
         cx->loop.loop_list = array;
         cx->loop.loop_index = -1;
@@ -579,3 +580,4 @@ OP *pp_xor() {
 
 OP *pp_andassign() { return SvTRUE(*stack_sp) ? logop(op)->o_other : op->o_next; }
 OP *pp_orassign() { return SvTRUE(*stack_sp) ? op->o_next : logop(op)->o_other; }
+OP *pp_defined_or_assign() { return value_is_defined(*stack_sp) ? op->o_next : logop(op)->o_other; }

@@ -30,19 +30,45 @@ void push_hash_listing(HV *hv, bool keys, bool values) {
     }
 }
 
-void vivify_reference(SV *sv, U8 private_bits) {
-    if (SvGMAGICAL(sv)) mg_get(sv);
-    if (SvOK(sv)) return;
-    if (SvREADONLY(sv)) croak_read_only();
-    SV *aggregate = (private_bits & OPP_VIVIFY_HASH) ? static_cast<SV *>(newHV()) : static_cast<SV *>(newAV());
-    SV *reference = newRV(aggregate);
-    sv_free(aggregate);  // the reference holds it now
+namespace {
+
+// Stores a reference to `referent` (whose count moves to the reference).
+void store_new_reference(SV *sv, SV *referent) {
+    SV *reference = newRV(referent);
+    sv_free(referent);
     sv_setsv(sv, reference);
     sv_free(reference);
     run_set_magic(sv);
 }
 
+}  // namespace
+
+void vivify_reference(SV *sv, U8 private_bits) {
+    if (SvGMAGICAL(sv)) mg_get(sv);
+    if (SvOK(sv)) return;
+    if (SvREADONLY(sv)) croak_read_only();
+    store_new_reference(sv, (private_bits & OPP_VIVIFY_HASH) ? static_cast<SV *>(newHV()) : static_cast<SV *>(newAV()));
+}
+
 namespace {
+
+// `open(my $fh, ...)`: an undefined scalar given as a handle is made a
+// reference to a new glob named after the variable; the handle closes when
+// the last reference goes.
+GV *new_handle_in(SV *sv) {
+    if (SvREADONLY(sv)) croak_read_only();
+    SV *name = op->o_target ? curpad[op->o_target] : nullptr;
+    GV *gv = gv_new_anonymous(cur_statement->st_stash,
+                              name && SvPOK(name) && SvCUR(name) ? SvPVX(name) : "__ANONIO__");
+    store_new_reference(sv, gv);
+    return gv;
+}
+
+bool is_undefined_scalar(SV *sv) {
+    if ((sv->flags & SVf_REF) || SvTYPE(sv) == SVt_GLOB || SvTYPE(sv) >= SVt_ARRAY) return false;
+    if (SvGMAGICAL(sv)) mg_get(sv);
+    return !SvOK(sv);
+}
 
 constexpr U8 vivify_bits = OPP_VIVIFY_ARRAY | OPP_VIVIFY_HASH;
 
@@ -160,6 +186,10 @@ OP *run_gvsv_plain() {
 OP *pp_gvsv() { return quicken_and_run<run_gvsv_plain>(); }
 
 OP *pp_rv2gv() {
+    if ((op->o_private & OPP_NEW_HANDLE) && is_undefined_scalar(*stack_sp)) {
+        *stack_sp = new_handle_in(*stack_sp);
+        return op->o_next;
+    }
     deref_result r = resolve_deref(*stack_sp, glob_kind, undefined_deref_is_fatal(OPF_LVALUE));
     if (!r.found) {
         *stack_sp = &sv_undef;

@@ -159,6 +159,7 @@ CONTEXT *push_context(U32 type, SV **sp, U8 call_want) {
         cx->loop.loop_var_saved = nullptr;
         cx->loop.loop_list = nullptr;
         cx->loop.loop_index = 0;
+        cx->loop.passed_over = false;
     }
     return cx;
 }
@@ -239,7 +240,10 @@ static void warn_exiting(const CONTEXT &cx, const char *substitution_word) {
 
 I32 find_loop(I32 start) {
     for (I32 i = start; i >= 0; --i) {
-        if (context_stack[i].type == CXt_LOOP) return i;
+        if (context_stack[i].type == CXt_LOOP) {
+            if (context_stack[i].loop.passed_over) continue;
+            return i;
+        }
         warn_exiting(context_stack[i], "substitition");
     }
     return -1;
@@ -249,7 +253,7 @@ I32 find_loop_by_label(const char *label) {
     for (I32 i = context_index; i >= 0; --i) {
         const CONTEXT &cx = context_stack[i];
         if (cx.type == CXt_LOOP) {
-            if (cx.loop.label && strcmp(cx.loop.label, label) == 0) return i;
+            if (!cx.loop.passed_over && cx.loop.label && strcmp(cx.loop.label, label) == 0) return i;
             continue;
         }
         warn_exiting(cx, "substitution");

@@ -130,6 +130,7 @@ struct context_loop {
     I32 loop_index;
     IV range_next;   // a range: the next value and the last one; next > last
     IV range_last;   //   once the range is done
+    bool passed_over;  // `EXPR for LIST`: loop exits act on the loops around it
 };
 
 // Fields of a running substitution, written and read by the substitution

@@ -658,6 +658,12 @@ GV *gv_file_glob(const char *filename) {
     return gv;
 }
 
+GV *gv_new_anonymous(HV *stash, const char *name) {
+    GV *gv = new_sv(0);
+    gv_init(gv, stash, name, std::strlen(name), true);
+    return gv;
+}
+
 GV *newGVgen(const char *package) {
     const size_t size = std::strlen(package) + 32;
     scratch_text name(size);

@@ -117,6 +117,9 @@ void gv_effective_fullname(SV *sv, GV *gv) VESK_LINK(gv_effective_fullname);
 // Warns about identifiers of a package tree that were seen only once.
 void gv_check(HV *stash) VESK_LINK(gv_check);
 
+// A glob named `name` of `stash` that no table holds: it lives as long as
+// references to it (the handles of `open(my $fh, ...)`).  One count.
+GV *gv_new_anonymous(HV *stash, const char *name) VESK_LINK(gv_new_anonymous);
 // A fresh glob "<package>::_GEN_<n>".
 GV *newGVgen(const char *package) VESK_LINK(newGVgen);
 

@@ -51,7 +51,7 @@ TEST(GrammarTables, ConflictCountsAreTheKnownOnes) {
     }
     EXPECT_EQ(shift_reduce, 129);
     EXPECT_EQ(reduce_reduce, 2);
-    EXPECT_EQ(rules, 159);
+    EXPECT_EQ(rules, 166);
 }
 
 // ---------------------------------------------------------------- programs
