@@ -1,6 +1,7 @@
 // The runtime stacks and the context record.
 #include "runtime/stack.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "compiler/op.h"
@@ -68,7 +69,7 @@ void load_stack_pointers() {
 SV **grow_stack(SV **sp, I32 n) {
     IV top = sp - stack_base;
     SvAV(active_stack)->fill = top;  // the extension keeps slots 0..fill
-    av_extend(active_stack, static_cast<I32>(top + n + ARGUMENT_STACK_SLOTS));
+    av_extend(active_stack, static_cast<I32>(top + n + std::max<IV>(ARGUMENT_STACK_SLOTS, top / 2)));
     load_stack_pointers();
     return stack_base + top;
 }
@@ -106,7 +107,8 @@ void scope_leave() {
 
 void temps_push(SV *sv) {
     if (++temps_top >= temps_max) {
-        temps_max += TEMPS_STACK_SLOTS;
+        // geometric growth: a statement may make millions of temporaries
+        temps_max = three_halves(temps_max);
         temps_stack = realloc_array<SV *>(temps_stack, temps_max);
     }
     temps_stack[temps_top] = sv;
