@@ -439,16 +439,24 @@ CV *take_over_existing(GV *gv, const char *name) {
     return old;
 }
 
+// Puts back the record separator in use before a BEGIN block.  The block's
+// own (a counted reference: compiling a file inside it replaces the one in
+// use, dropping its count) is released.
+void restore_record_separator(void *saved) {
+    sv_free(input_record_separator);
+    input_record_separator = static_cast<SV *>(saved);
+}
+
 void run_begin_block(CV *cv, GV *gv) {
     U16 line = compiling_statement.st_line;
     I32 base = save_index;
     save_sv_slot(&compiling_statement.st_file);
     save_int_var(&debugger_on);
-    save_sv_slot(&input_record_separator);
+    save_call_at_exit(restore_record_separator, input_record_separator);
     if (!begin_blocks) begin_blocks = newAV();
     av_push(begin_blocks, cv);  // the glob's reference moves to the queue
     GvCV(gv) = nullptr;
-    input_record_separator = default_record_separator;
+    input_record_separator = sv_refcnt_inc(default_record_separator);
     run_block_list(begin_blocks);
     cur_statement = &compiling_statement;
     compiling_statement.st_line = line;

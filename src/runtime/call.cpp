@@ -391,7 +391,19 @@ constexpr I32 reuse_window = 4;
     const I32 floor = temps_boundary;
     scope_leave();
     *stack_sp = number_temp(number, floor);
+    temps_release_quiet(floor, stack_sp, 1);
     return pop_return();
+}
+
+// Leaves the scope of a sub whose results are on the stack above the
+// context's base, then frees what the call made that nothing needs.
+inline void leave_sub_scope(CONTEXT *cx) {
+    release_args(cx);
+    cur_match = cx->saved_match;
+    const I32 floor = cx->sub.temps_floor;
+    const IV results = stack_sp - (stack_base + cx->base_sp);
+    scope_leave();
+    temps_release_quiet(floor, stack_sp - results + 1, results);
 }
 
 }  // namespace
@@ -412,9 +424,7 @@ OP *pp_leavesub() {
         if (!SvTEMP(result) && read_returned_number(result, &number)) return finish_number_return(cx, number);
         *stack_sp = SvTEMP(result) ? result : temp_copy(result);
     }
-    release_args(cx);
-    cur_match = cx->saved_match;
-    scope_leave();
+    leave_sub_scope(cx);
     return pop_return();
 }
 
@@ -454,9 +464,12 @@ OP *pp_return() {
         for (I32 i = 0; i < count; ++i) base[1 + i] = sv_temp_copy(mark[1 + i]);
         stack_sp = base + count;
     }
-    if (cx->type == CXt_SUB) release_args(cx);
-    cur_match = cx->saved_match;
-    scope_leave();
+    if (cx->type == CXt_SUB) {
+        leave_sub_scope(cx);
+    } else {
+        cur_match = cx->saved_match;
+        scope_leave();
+    }
     return pop_return();
 }
 

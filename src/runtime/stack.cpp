@@ -127,6 +127,43 @@ void temps_free() {
     }
 }
 
+namespace {
+
+// Whether dropping one count of `sv` frees nothing that could run code:
+// others still hold it, or it is a plain scalar (one referring only to
+// something others hold too).
+inline bool drops_quietly(SV *sv) {
+    if (sv->refcnt > 1) return true;
+    if ((sv->flags & (SVf_MAGIC_MASK | SVf_BLESSED)) || SvTYPE(sv) > SVt_STRNUM) return false;
+    return !SvROK(sv) || SvRV(sv)->refcnt > 1;
+}
+
+constexpr IV most_kept_values = 4;
+
+inline bool is_kept(const SV *sv, SV *const *kept, IV count) {
+    for (IV i = 0; i < count; ++i)
+        if (kept[i] == sv) return true;
+    return false;
+}
+
+}  // namespace
+
+void temps_release_quiet(I32 floor, SV *const *kept, IV count) {
+    if (temps_top <= floor || count > most_kept_values) return;
+    I32 out = floor;
+    for (I32 i = floor + 1; i <= temps_top; ++i) {
+        SV *sv = temps_stack[i];
+        if (!sv) continue;
+        if (is_kept(sv, kept, count) || !drops_quietly(sv)) {
+            temps_stack[++out] = sv;
+            continue;
+        }
+        sv->flags &= ~SVf_MORTAL;
+        sv_free(sv);
+    }
+    temps_top = out;
+}
+
 void save_temps() {
     save_int_var(&temps_boundary);
     temps_boundary = temps_top;

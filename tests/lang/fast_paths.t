@@ -10,3 +10,44 @@ my @flat = (map { ($_, $_) } 1 .. 300000);
 print scalar(@flat), "\n";                          # expect: 600000
 sub count_args { scalar(@_) }
 print count_args(@flat, @flat), "\n";               # expect: 1200000
+
+#### a sub's temporaries holding the last reference to an object die at the end of the caller's statement
+package Noisy;
+sub new { my ($class, $name) = @_; bless { name => $name }, $class }
+sub name { $_[0]{name} }
+sub DESTROY { print "destroyed $_[0]{name}\n" }
+package main;
+sub label { return length(Noisy->new("temp")->name) }
+sub label_list { return (Noisy->new("a")->name, Noisy->new("b")->name) }
+sub keeps { my $kept = Noisy->new("lexical"); return 7 }
+print "len ", label(), "\n";
+print "list ", label_list(), "\n";
+print "keeps ", keeps(), "\n";
+print "after\n";
+# expect: len 4
+# expect: destroyed temp
+# expect: list ab
+# expect: destroyed b
+# expect: destroyed a
+# expect: keeps 7
+# expect: destroyed lexical
+# expect: after
+
+#### results shared with the sub's own temporaries survive the return
+sub pair { my @x = (1, 2); return (\@x, \@x, [@x]) }
+my ($p, $q, $r) = pair();
+print "@$p @$q @$r ", ($p == $q ? "same" : "differ"), "\n";   # expect: 1 2 1 2 1 2 same
+sub many { return map { [$_] } 1 .. 6 }
+print join(",", map { $_->[0] } many()), "\n";                # expect: 1,2,3,4,5,6
+sub nested { return [[1, [2]], "x" . $_[0]] }
+my $n = nested(3);
+print "$n->[0][1][0] $n->[1]\n";                              # expect: 2 x3
+sub twice { my $t = $_[0] . "!"; return ($t, $t) }
+print join("|", twice("a"), twice("b")), "\n";                # expect: a!|a!|b!|b!
+
+#### the record separator in force survives BEGIN blocks that load modules
+use strict;
+no strict;
+use integer;
+print "sep ", ($/ eq "\n" ? "newline" : "other"), "\n";       # expect: sep newline
+$n = "v"; $$n = 2; print "$v\n";                              # expect: 2
