@@ -141,9 +141,7 @@ OP *pp_lslice() {
 // holds are kept as they are, other values are copied.  Each element is
 // counted in before its copy, which may run get-magic and fail.
 static AV *array_of_values(SV **first, SV **last) {
-    AV *av = newAV();
-    if (first > last) return av;
-    av_extend(av, static_cast<I32>(last - first));
+    AV *av = av_with_room(static_cast<I32>(last - first + 1));
     for (I32 index = 0; first <= last; ++first, ++index) {
         if (is_lone_temp(*first, false)) {
             av_store(av, index, keep_lone_temp(*first));
@@ -160,8 +158,15 @@ OP *pp_anonlist() {
     SV **mark = pop_mark_slot();
     AV *av = array_of_values(mark + 1, stack_sp);
     stack_sp = mark;
+    OP *next = op->o_next;
+    if (next->o_type == OP_SREFGEN) {
+        // `[...]`: the reference is made here and holds the only count, as
+        // the reference op would leave it once the statement's temporaries go
+        push_with_room(sv_2mortal(new_reference_value(av)));
+        return next->o_next;
+    }
     push_with_room(sv_2mortal(av));
-    return op->o_next;
+    return next;
 }
 
 OP *pp_anonhash() {

@@ -51,3 +51,28 @@ no strict;
 use integer;
 print "sep ", ($/ eq "\n" ? "newline" : "other"), "\n";       # expect: sep newline
 $n = "v"; $$n = 2; print "$v\n";                              # expect: 2
+
+#### anonymous arrays: exact storage grows, elements are copies, a reference is made once
+my $e = [];
+push @$e, 1 .. 5;
+print scalar(@$e), " $$e[4]\n";                     # expect: 5 5
+my $two = [1, 2];
+push @$two, 3; unshift @$two, 0; $$two[9] = 9;
+print "@$two[0 .. 3] $#$two\n";                     # expect: 0 1 2 3 9
+my @src = (1, 2);
+my $copy = [@src, @src];
+$src[0] = 7;
+print "@$copy\n";                                   # expect: 1 2 1 2
+my $x = "s";
+my @refs = \($x, $x);
+print ref($refs[0]), " ", ($refs[0] == $refs[1] ? "same" : "differ"), "\n";   # expect: SCALAR same
+my $r = [$x, $x . "t"];
+$x = "changed";
+print "@$r ", ref($r), " ", ref(\$r), "\n";         # expect: s st ARRAY REF
+package Counted; my $live = 0;
+sub new { $live++; bless [], shift } sub DESTROY { $live-- }
+package main;
+{ my $held = [Counted->new, Counted->new]; print "live $live\n"; }   # expect: live 2
+print "live $live\n";                               # expect: live 0
+[Counted->new];
+print "void $live\n";                               # expect: void 0
