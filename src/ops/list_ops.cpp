@@ -59,8 +59,14 @@ OP *pp_aslice() {
             for (SV **item = mark + 1; item <= stack_sp; ++item) highest = std::max(highest, adjusted(SvIV(*item)));
             av_extend(av, static_cast<I32>(highest));
         }
+        const xpvav *body = SvAV(av);
+        const bool plain = !SvMAGICAL(av);
         for (SV **item = mark + 1; item <= stack_sp; ++item) {
             I32 i = static_cast<I32>(adjusted(SvIV(*item)));
+            if (plain && i >= 0 && i <= body->fill && body->array[i] != &sv_undef && !localize) {
+                *item = body->array[i];  // an existing element of a plain array, as av_fetch gives it
+                continue;
+            }
             SV **slot = av_fetch(av, i, lvalue);
             if (lvalue) {
                 if (!slot || *slot == &sv_undef)

@@ -76,3 +76,58 @@ package main;
 print "live $live\n";                               # expect: live 0
 [Counted->new];
 print "void $live\n";                               # expect: void 0
+
+#### a list assigned its own reversal
+my @p = (1 .. 6);
+my $k = 3;
+@p[0 .. $k] = reverse @p[0 .. $k];
+print "@p\n";                                       # expect: 4 3 2 1 5 6
+my ($a, $b, $c) = ("x", 2, [3]);
+($a, $b, $c) = ($c, $b, $a);
+print ref($a), " $b $c\n";                          # expect: ARRAY 2 x
+my $ref = \$p[0];
+@p[0, 1] = @p[1, 0];
+print "$$ref @p[0, 1]\n";                           # expect: 3 3 4
+($a, $b, $a, $b) = ($b, $a, $b, $a);                # a target twice: copied out first
+print "$a ", ref($b), "\n";                         # expect: 2 ARRAY
+my @q = (1, 2, 3);
+my $n = (@q[0 .. 2] = reverse @q[0 .. 2]);
+my @r = (@q[0, 1] = @q[1, 0]);
+print "$n @q @r\n";                                 # expect: 3 2 3 1 2 3
+@q[1 .. 4] = reverse @q[1 .. 4];                    # past the end: made as undef
+print scalar(@q), defined $q[1] ? " def" : " undef", " $q[4]\n";   # expect: 5 undef 3
+$[ = 1;
+@q = (1, 2, 3);
+@q[1 .. 2] = reverse @q[1 .. 2];
+print "@q\n";                                       # expect: 2 1 3
+
+#### reversal of tied and read-only values takes the general path
+package Logged;
+sub TIESCALAR { my ($class, $v) = @_; bless \$v, $class }
+sub FETCH { print "FETCH ${$_[0]}\n"; ${$_[0]} }
+sub STORE { print "STORE $_[1]\n"; ${$_[0]} = $_[1] }
+package main;
+tie $t, 'Logged', 1;
+$u = 2;
+($t, $u) = ($u, $t);
+print "$u\n";
+# expect: FETCH 1
+# expect: STORE 2
+# expect: 1
+eval { for (1) { ($_, $u) = ($u, $_) } };
+print $@ =~ /^Modification of a read-only value attempted/ ? "read-only\n" : "[$@]\n";   # expect: read-only
+
+#### assigning a list to an array keeps the old elements that others still hold
+my @a = (1, 2, 3);
+my $first = \$a[0];
+my @b = (7, 8);
+@a = @b;
+print "@a $$first ", scalar(@a), "\n";              # expect: 7 8 1 2
+my @c = (1, 2);
+@c = (@c, 3, @c);
+print "@c\n";                                       # expect: 1 2 3 1 2
+@c = ("s", 1.5, [1]);
+@c = (4) x 5;
+print "@c\n";                                       # expect: 4 4 4 4 4
+@c = ();
+print scalar(@c), "\n";                             # expect: 0
