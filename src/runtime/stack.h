@@ -111,6 +111,9 @@ struct context_sub {
     AV *saved_args_array;
     AV *args_array;
     I32 temps_floor;  // the temporaries floor the call started with
+    // The entersub op that made the call, when its target may take a
+    // returned number (null for other callers).
+    OP *call_op;
     U16 saved_depth;
     U8 built_args;
 };

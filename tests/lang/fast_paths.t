@@ -131,3 +131,25 @@ print "@c\n";                                       # expect: 1 2 3 1 2
 print "@c\n";                                       # expect: 4 4 4 4 4
 @c = ();
 print scalar(@c), "\n";                             # expect: 0
+
+#### numbers returned into the calling op's target stay separate values
+sub num { return $_[0] * 2 }
+sub fib { my ($n) = @_; return $n < 2 ? $n : fib($n - 1) + fib($n - 2) }
+print fib(15), "\n";                                # expect: 610
+my @refs = map { \ num($_) } 1 .. 3;
+print join(",", map { $$_ } @refs), "\n";           # expect: 2,4,6
+my @list = map { scalar(num($_)) } 1 .. 3;
+print "@list\n";                                    # expect: 2 4 6
+my ($x, $y) = (num(1), num(2));
+my $r = \$x;
+$x = num(5);
+print "$$r $y ", num(3) . num(4), "\n";             # expect: 10 4 68
+sub context { return wantarray ? "list" : 7 }
+my @in_list = context();
+print scalar(context()), " @in_list\n";             # expect: 7 list
+sub last_value { $_[0] + 1 }
+my $s = 0;
+foreach (1 .. 4) { $s += last_value($_) }
+print "$s\n";                                       # expect: 14
+sub inner { 5 } sub outer { goto &inner }
+print outer() + outer(), "\n";                      # expect: 10
