@@ -1,5 +1,9 @@
-# Floating point: the five Jovian bodies moved through 100000 steps.
+# Floating point: the five Jovian bodies moved through 100000 steps
+# (or as many as the first argument says).
 import math
+import sys
+
+steps = int(sys.argv[1]) if len(sys.argv) > 1 else 100000
 
 PI = 3.141592653589793
 SOLAR_MASS = 4 * PI * PI
@@ -74,7 +78,7 @@ def advance(dt):
 offset_momentum()
 print("%.9f" % energy())
 step = 0
-while step < 100000:
+while step < steps:
     advance(0.01)
     step += 1
 print("%.9f" % energy())

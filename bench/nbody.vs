@@ -1,4 +1,6 @@
-# Floating point: the five Jovian bodies moved through 100000 steps.
+# Floating point: the five Jovian bodies moved through 100000 steps
+# (or as many as the first argument says).
+my $steps = @ARGV ? $ARGV[0] : 100000;
 my $pi = 3.141592653589793;
 my $solar_mass = 4 * $pi * $pi;
 my $days_per_year = 365.24;
@@ -82,7 +84,7 @@ sub advance {
 offset_momentum();
 printf("%.9f\n", energy());
 my $step;
-for ($step = 0; $step < 100000; $step++) {
+for ($step = 0; $step < $steps; $step++) {
     advance(0.01);
 }
 printf("%.9f\n", energy());

@@ -1,8 +1,10 @@
-# Floating point: the spectral norm of the 100 x 100 matrix
+# Floating point: the spectral norm of the 100 x 100 matrix (n x n when the
+# first argument gives n)
 # a(i, j) = 1 / ((i + j) (i + j + 1) / 2 + i + 1), by ten power iterations.
 import math
+import sys
 
-n = 100
+n = int(sys.argv[1]) if len(sys.argv) > 1 else 100
 
 
 def a_entry(i, j):

@@ -1,6 +1,7 @@
-# Floating point: the spectral norm of the 100 x 100 matrix
+# Floating point: the spectral norm of the 100 x 100 matrix (n x n when the
+# first argument gives n)
 # a(i, j) = 1 / ((i + j) (i + j + 1) / 2 + i + 1), by ten power iterations.
-my $n = 100;
+my $n = @ARGV ? $ARGV[0] : 100;
 
 sub a_entry {
     my ($i, $j) = @_;

@@ -24,26 +24,13 @@ void out_of_memory() {
     interp_exit(1);
 }
 
-namespace {
-
-constexpr size_t huge_page_bytes = size_t{2} << 20;
-
-// A block of several huge pages (the storage of a big array, a deep
-// stack) is marked for huge pages over the whole pages it spans.
-void advise_huge_pages(void *block, size_t size) {
-    if (!block || size < 4 * huge_page_bytes) return;
-    const auto start = reinterpret_cast<uintptr_t>(block);
-    const uintptr_t first = (start + huge_page_bytes - 1) & ~(huge_page_bytes - 1);
-    const uintptr_t last = (start + size) & ~(huge_page_bytes - 1);
-    if (last > first) madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
-}
-
-}  // namespace
-
+// Blocks from alloc_bytes get no page advice: any of them may be
+// reallocated, and advice on part of a mapping splits it, after which the
+// C library can no longer move or grow it in place (every growth would copy
+// the whole block).
 void *alloc_bytes(size_t size) {
     void *block = malloc(size ? size : 1);
     if (!block && !allocation_may_fail) out_of_memory();
-    advise_huge_pages(block, size);
     return block;
 }
 
@@ -53,6 +40,7 @@ void *alloc_bytes(size_t size) {
 // through their first word and live as long as the process.
 namespace {
 
+constexpr size_t huge_page_bytes = size_t{2} << 20;
 constexpr size_t arena_block_bytes = 2 * huge_page_bytes;
 constexpr size_t block_header_bytes = 16;  // the chain link, keeping arenas 16-byte aligned
 
@@ -96,7 +84,6 @@ void *realloc_bytes(void *block, size_t size) {
     if (!block) croak("Null realloc");
     void *moved = realloc(block, size ? size : 1);
     if (!moved && !allocation_may_fail) out_of_memory();
-    advise_huge_pages(moved, size);
     return moved;
 }
 

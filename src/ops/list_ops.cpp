@@ -59,8 +59,14 @@ OP *pp_aslice() {
             for (SV **item = mark + 1; item <= stack_sp; ++item) highest = std::max(highest, adjusted(SvIV(*item)));
             av_extend(av, static_cast<I32>(highest));
         }
+        const xpvav *body = SvAV(av);
+        const bool plain = !SvMAGICAL(av);
         for (SV **item = mark + 1; item <= stack_sp; ++item) {
             I32 i = static_cast<I32>(adjusted(SvIV(*item)));
+            if (plain && i >= 0 && i <= body->fill && body->array[i] != &sv_undef && !localize) {
+                *item = body->array[i];  // an existing element of a plain array, as av_fetch gives it
+                continue;
+            }
             SV **slot = av_fetch(av, i, lvalue);
             if (lvalue) {
                 if (!slot || *slot == &sv_undef)
@@ -141,9 +147,7 @@ OP *pp_lslice() {
 // holds are kept as they are, other values are copied.  Each element is
 // counted in before its copy, which may run get-magic and fail.
 static AV *array_of_values(SV **first, SV **last) {
-    AV *av = newAV();
-    if (first > last) return av;
-    av_extend(av, static_cast<I32>(last - first));
+    AV *av = av_with_room(static_cast<I32>(last - first + 1));
     for (I32 index = 0; first <= last; ++first, ++index) {
         if (is_lone_temp(*first, false)) {
             av_store(av, index, keep_lone_temp(*first));
@@ -160,8 +164,15 @@ OP *pp_anonlist() {
     SV **mark = pop_mark_slot();
     AV *av = array_of_values(mark + 1, stack_sp);
     stack_sp = mark;
+    OP *next = op->o_next;
+    if (next->o_type == OP_SREFGEN) {
+        // `[...]`: the reference is made here and holds the only count, as
+        // the reference op would leave it once the statement's temporaries go
+        push_with_room(sv_2mortal(new_reference_value(av)));
+        return next->o_next;
+    }
     push_with_room(sv_2mortal(av));
-    return op->o_next;
+    return next;
 }
 
 OP *pp_anonhash() {

@@ -298,6 +298,7 @@ static OP *enter_sub_body(CV *cv, bool pad_saved) {
     cx->sub.temps_floor = temps_boundary;
     cx->sub.saved_depth = SvCV(cv)->depth;
     cx->sub.built_args = has_args;
+    cx->sub.call_op = op->o_type == OP_ENTERSUB && op->o_target ? op : nullptr;
     if (pad_saved)
         enter_depth_pad(cv);
     else
@@ -383,15 +384,39 @@ constexpr I32 reuse_window = 4;
 }
 
 // Ends a sub call in scalar context whose value is `number`; the result's
-// slot is at the top of the stack.
+// slot is at the top of the stack.  The calling op's target takes the
+// number, as an operator's result goes into its target; without one (a
+// call made from native code) a temporary holds it.
 [[gnu::always_inline]] inline OP *finish_number_return(CONTEXT *cx, const returned_number &number) {
     *stack_sp = &sv_undef;
     release_args(cx);
     cur_match = cx->saved_match;
     const I32 floor = temps_boundary;
+    const OP *call = cx->sub.call_op;
     scope_leave();
-    *stack_sp = number_temp(number, floor);
+    if (call) {
+        SV *target = curpad[call->o_target];
+        if (number.flags == float_only)
+            set_number_value(target, number.nv);
+        else
+            set_integer_value(target, number.iv);
+        *stack_sp = target;
+    } else {
+        *stack_sp = number_temp(number, floor);
+    }
+    temps_release_quiet(floor, stack_sp, 1);
     return pop_return();
+}
+
+// Leaves the scope of a sub whose results are on the stack above the
+// context's base, then frees what the call made that nothing needs.
+inline void leave_sub_scope(CONTEXT *cx) {
+    release_args(cx);
+    cur_match = cx->saved_match;
+    const I32 floor = cx->sub.temps_floor;
+    const IV results = stack_sp - (stack_base + cx->base_sp);
+    scope_leave();
+    temps_release_quiet(floor, stack_sp - results + 1, results);
 }
 
 }  // namespace
@@ -412,9 +437,7 @@ OP *pp_leavesub() {
         if (!SvTEMP(result) && read_returned_number(result, &number)) return finish_number_return(cx, number);
         *stack_sp = SvTEMP(result) ? result : temp_copy(result);
     }
-    release_args(cx);
-    cur_match = cx->saved_match;
-    scope_leave();
+    leave_sub_scope(cx);
     return pop_return();
 }
 
@@ -454,9 +477,12 @@ OP *pp_return() {
         for (I32 i = 0; i < count; ++i) base[1 + i] = sv_temp_copy(mark[1 + i]);
         stack_sp = base + count;
     }
-    if (cx->type == CXt_SUB) release_args(cx);
-    cur_match = cx->saved_match;
-    scope_leave();
+    if (cx->type == CXt_SUB) {
+        leave_sub_scope(cx);
+    } else {
+        cur_match = cx->saved_match;
+        scope_leave();
+    }
     return pop_return();
 }
 
@@ -601,6 +627,7 @@ OP *goto_sub() {
         SvCV(cv)->xsub(cv);
         return pp_leavesub();
     }
+    if (cx->type != CXt_SUB) cx->sub.call_op = nullptr;
     cx->type = CXt_SUB;
     cx->sub.cv = cv;
     cx->sub.saved_depth = SvCV(cv)->depth;

@@ -1,6 +1,7 @@
 // Scalar and list assignment.
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "ops/numeric.h"
@@ -45,14 +46,28 @@ OP *pp_sassign() {
 
 namespace {
 
-// The array takes copies of all the remaining right-hand values; each copy
-// replaces its value on the stack.
-void assign_array(AV *av, SV **right, SV **last_right) {
-    av_clear(av);
+// Flags a value may carry and still have its value moved or overwritten in
+// place: no magic, no class, not read-only, not a glob copy.
+constexpr U32 value_flags = SVf_TYPE_MASK | SVf_OK_OFF_MASK | SVf_OFFSET;
+constexpr U32 movable_flags = value_flags | SVf_MORTAL | SVf_PAD_INUSE | SVf_PAD_TEMP | SVf_PAD_MY;
+
+// A scalar holding nothing but its own value: overwriting it (or swapping
+// its value with another's) runs no code and frees nothing that could.
+inline bool is_plain_scalar(const SV *sv) {
+    return !(sv->flags & ~movable_flags) && SvTYPE(sv) <= SVt_STRNUM && !sv_is_immortal(sv);
+}
+
+// An element that only its array holds and that holds no reference: the
+// array may overwrite it instead of making a new one, and no one sees.
+inline bool is_reusable_element(const SV *sv) { return sv->refcnt == 1 && is_plain_scalar(sv) && !SvROK(sv); }
+
+// The array takes copies of the right-hand values from `index` on, after
+// the elements it already has; each copy replaces its value on the stack.
+void append_copies(AV *av, I32 index, SV **right, SV **last_right) {
     const bool magical = SvMAGICAL(av);
-    if (right <= last_right) av_extend(av, static_cast<I32>(last_right - right));
+    if (right <= last_right) av_extend(av, static_cast<I32>(index + (last_right - right)));
     constexpr I32 prefetch_distance = 8;
-    for (I32 index = 0; right <= last_right; ++right, ++index) {
+    for (; right <= last_right; ++right, ++index) {
         // values to copy (a sorted list, say) lie scattered in memory: ask
         // for the heads and bodies a few places ahead
         if (last_right - right > 2 * prefetch_distance) {
@@ -71,6 +86,68 @@ void assign_array(AV *av, SV **right, SV **last_right) {
         if (!av_store(av, index, copy)) sv_2mortal(copy);  // a tied array stores through the copy's magic
         if (magical) run_set_magic(copy);
     }
+}
+
+// `@a = LIST` where every element @a has is plain and its own: the first
+// elements take the new values in place and the rest go, as clearing the
+// array and making new elements would leave it.  False when that is not so.
+bool reuse_elements(AV *av, SV **right, SV **last_right) {
+    xpvav *body = SvAV(av);
+    if (SvMAGICAL(av) || !(body->av_flags & AVf_OWNS) || body->fill < 0 || tainting) return false;
+    for (IV i = 0; i <= body->fill; ++i)
+        if (!is_reusable_element(body->array[i])) return false;
+    const IV count = last_right - right + 1;
+    const IV reused = std::min<IV>(count, body->fill + 1);
+    for (IV i = 0; i < reused; ++i, ++right) {
+        SV *element = body->array[i];
+        if (!copy_plain_number(element, *right)) sv_setsv(element, *right);
+        *right = element;
+    }
+    while (body->fill >= reused) {
+        SV *dropped = body->array[body->fill];
+        body->array[body->fill--] = &sv_undef;
+        sv_free(dropped);
+    }
+    append_copies(av, static_cast<I32>(reused), right, last_right);
+    return true;
+}
+
+void assign_array(AV *av, SV **right, SV **last_right) {
+    if (reuse_elements(av, right, last_right)) return;
+    av_clear(av);
+    append_copies(av, 0, right, last_right);
+}
+
+// `(LIST) = reverse LIST` of the same plain scalars (`($a, $b) = ($b, $a)`,
+// a slice assigned its own reversal): the values are swapped in place,
+// which is what copying them out and back in would leave.  False (nothing
+// done) unless every target is a distinct plain scalar and the values are
+// the targets in reverse order.
+bool swap_reversed_in_place(SV **first_left, SV **last_left, SV **first_right, SV **last_right) {
+    const IV count = last_left - first_left + 1;
+    if (count < 2 || last_right - first_right + 1 != count || tainting) return false;
+    constexpr U32 seen = SVf_BM_VALID;  // unused by plain scalars: marks a target met once
+    IV marked = 0;
+    bool fits = true;
+    for (; marked < count; ++marked) {
+        SV *target = first_left[marked];
+        if (first_right[count - 1 - marked] != target || !is_plain_scalar(target)) {
+            fits = false;
+            break;
+        }
+        target->flags |= seen;
+    }
+    for (IV i = 0; i < marked; ++i) first_left[i]->flags &= ~seen;
+    if (!fits) return false;
+    for (IV i = 0, j = count - 1; i < j; ++i, --j) {
+        SV *a = first_left[i], *b = first_left[j];
+        std::swap(a->body, b->body);
+        const U32 a_value = a->flags & value_flags;
+        a->flags = (a->flags & ~value_flags) | (b->flags & value_flags);
+        b->flags = (b->flags & ~value_flags) | a_value;
+    }
+    for (IV i = 0; i < count; ++i) first_right[i] = first_left[i];
+    return true;
 }
 
 // The hash takes the remaining values as key/value pairs; a last key
@@ -109,6 +186,25 @@ OP *apply_delayed_ids() {
     return nullptr;
 }
 
+// The list assignment's result: in list context the assigned values (or one
+// entry per target), otherwise the number of right-hand values.  `right` is
+// the first value no target took.
+OP *list_assignment_result(SV **first_left, SV **last_left, SV **first_right, SV **last_right, SV **right,
+                           bool took_aggregate) {
+    if (op_in_list_context()) {
+        SV **end = took_aggregate ? last_right : first_right + (last_left - first_left);
+        SV **left = first_left + (right - first_right);
+        for (SV **slot = right; slot <= end; ++slot) *slot = left <= last_left ? *left++ : &sv_undef;
+        stack_sp = end;
+    } else {
+        SV *count = op_target();
+        set_integer_value(count, last_right - first_right + 1);
+        stack_sp = first_right;
+        *stack_sp = count;
+    }
+    return op->o_next;
+}
+
 }  // namespace
 
 OP *pp_aassign() {
@@ -117,6 +213,9 @@ OP *pp_aassign() {
     SV **first_left = stack_base + pop_mark() + 1;
     SV **last_right = first_left - 1;
     SV **first_right = stack_base + pop_mark() + 1;
+
+    if ((op->o_private & OPP_OVERLAP) && swap_reversed_in_place(first_left, last_left, first_right, last_right))
+        return list_assignment_result(first_left, last_left, first_right, last_right, last_right + 1, false);
 
     delayed_identity_changes = identity_changes_delayed;
     // A temporary that only the stack holds cannot be one of the variables
@@ -162,18 +261,5 @@ OP *pp_aassign() {
         if (OP *died = apply_delayed_ids()) return died;
     }
     delayed_identity_changes = 0;
-
-    if (op_in_list_context()) {
-        // the assigned values, or one entry per target
-        SV **end = took_aggregate ? last_right : first_right + (last_left - first_left);
-        SV **left = first_left + (right - first_right);
-        for (SV **slot = right; slot <= end; ++slot) *slot = left <= last_left ? *left++ : &sv_undef;
-        stack_sp = end;
-    } else {
-        SV *count = op_target();
-        set_integer_value(count, last_right - first_right + 1);
-        stack_sp = first_right;
-        *stack_sp = count;
-    }
-    return op->o_next;
+    return list_assignment_result(first_left, last_left, first_right, last_right, right, took_aggregate);
 }

@@ -532,6 +532,40 @@ OP *pp_flip() {
     return range->o_false;
 }
 
+namespace {
+
+// Read-only integers standing for the indices of a range that is a whole
+// array slice's subscript (`@a[0 .. $k]`): the slice only reads them, so the
+// range need not make a new value for each.
+constexpr IV shared_index_count = 1024;
+IV shared_index_cells[shared_index_count];
+SV shared_index_values[shared_index_count];
+
+SV *shared_index(IV i) {
+    SV *sv = &shared_index_values[i];
+    if (!sv->body) {
+        shared_index_cells[i] = i;
+        sv->body = reinterpret_cast<char *>(&shared_index_cells[i]) - SV_INT_BIAS;
+        sv->refcnt = 1;  // never counted in or out: nothing but the slice sees it
+        sv->flags = U32{SVt_INT} | SVf_INT | SVf_INT_PRIV | SVf_FROZEN;
+    }
+    return sv;
+}
+
+// Whether the range's values go straight into an array slice as its whole
+// subscript list (the array op comes next, then the slice).
+bool feeds_array_slice(const OP *flop) {
+    const OP *array = flop->o_next;
+    while (array && array->o_type == OP_NULL) array = array->o_next;
+    if (!array) return false;
+    if (array->o_type == OP_PADAV) return array->o_next && array->o_next->o_type == OP_ASLICE;
+    if (array->o_type != OP_GV || !array->o_next || array->o_next->o_type != OP_RV2AV) return false;
+    const OP *slice = array->o_next->o_next;
+    return slice && slice->o_type == OP_ASLICE;
+}
+
+}  // namespace
+
 OP *pp_flop() {
     if (op_in_list_context()) {
         SV *right = pop_value();
@@ -548,6 +582,10 @@ OP *pp_flop() {
             UV span = static_cast<UV>(to) - static_cast<UV>(from);
             if (span >= static_cast<UV>(INT32_MAX)) out_of_memory();
             extend_stack(static_cast<IV>(span) + 1);
+            if (from >= 0 && to < shared_index_count && feeds_array_slice(op)) {
+                for (IV i = from; i <= to; ++i) *++stack_sp = shared_index(i);
+                return op->o_next;
+            }
             for (IV i = from;; ++i) {
                 push_value(new_temp(newSViv(i)));
                 if (i == to) break;

@@ -1,6 +1,7 @@
 // The runtime stacks and the context record.
 #include "runtime/stack.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "compiler/op.h"
@@ -69,7 +70,7 @@ SV **grow_stack(SV **sp, IV n) {
     IV top = sp - stack_base;
     if (n < 0 || n > INT32_MAX - ARGUMENT_STACK_SLOTS - top) out_of_memory();
     SvAV(active_stack)->fill = top;  // the extension keeps slots 0..fill
-    av_extend(active_stack, static_cast<I32>(top + n + ARGUMENT_STACK_SLOTS));
+    av_extend(active_stack, static_cast<I32>(top + n + std::max<IV>(ARGUMENT_STACK_SLOTS, top / 2)));
     load_stack_pointers();
     return stack_base + top;
 }
@@ -107,7 +108,8 @@ void scope_leave() {
 
 void temps_push(SV *sv) {
     if (++temps_top >= temps_max) {
-        temps_max += TEMPS_STACK_SLOTS;
+        // geometric growth: a statement may make millions of temporaries
+        temps_max = three_halves(temps_max);
         temps_stack = realloc_array<SV *>(temps_stack, temps_max);
     }
     temps_stack[temps_top] = sv;
@@ -124,6 +126,43 @@ void temps_free() {
             sv_free(sv);
         }
     }
+}
+
+namespace {
+
+// Whether dropping one count of `sv` frees nothing that could run code:
+// others still hold it, or it is a plain scalar (one referring only to
+// something others hold too).
+inline bool drops_quietly(SV *sv) {
+    if (sv->refcnt > 1) return true;
+    if ((sv->flags & (SVf_MAGIC_MASK | SVf_BLESSED)) || SvTYPE(sv) > SVt_STRNUM) return false;
+    return !SvROK(sv) || SvRV(sv)->refcnt > 1;
+}
+
+constexpr IV most_kept_values = 4;
+
+inline bool is_kept(const SV *sv, SV *const *kept, IV count) {
+    for (IV i = 0; i < count; ++i)
+        if (kept[i] == sv) return true;
+    return false;
+}
+
+}  // namespace
+
+void temps_release_quiet(I32 floor, SV *const *kept, IV count) {
+    if (temps_top <= floor || count > most_kept_values) return;
+    I32 out = floor;
+    for (I32 i = floor + 1; i <= temps_top; ++i) {
+        SV *sv = temps_stack[i];
+        if (!sv) continue;
+        if (is_kept(sv, kept, count) || !drops_quietly(sv)) {
+            temps_stack[++out] = sv;
+            continue;
+        }
+        sv->flags &= ~SVf_MORTAL;
+        sv_free(sv);
+    }
+    temps_top = out;
 }
 
 void save_temps() {
@@ -151,6 +190,7 @@ void grow_context_stack() {
 
 CONTEXT *push_context(U32 type, SV **sp, U8 call_want) {
     CONTEXT *cx = push_context_record(type, sp, call_want);
+    if (type == CXt_SUB) cx->sub.call_op = nullptr;
     if (type == CXt_LOOP) {
         cx->loop.label = cur_statement ? cur_statement->st_label : nullptr;
         cx->loop.iteration_sp = cx->base_sp;

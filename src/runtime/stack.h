@@ -66,6 +66,12 @@ inline void push_temp(SV *sv) {
         temps_push(sv);
 }
 void temps_free() VESK_LINK(temps_free);
+// Frees, of the temporaries above `floor`, those whose release can run no
+// code (no destructor, no magic), keeping the others in their order and
+// every value among the `count` at `kept`.  A returning sub calls it so
+// that what it made dies at the return rather than at the end of the
+// caller's statement; with many values to keep it does nothing.
+void temps_release_quiet(I32 floor, SV *const *kept, IV count) VESK_LINK(temps_release_quiet);
 // Saves temps_boundary on the save stack and starts a new floor at the top.
 void save_temps() VESK_LINK(save_temps);
 
@@ -106,6 +112,9 @@ struct context_sub {
     AV *saved_args_array;
     AV *args_array;
     I32 temps_floor;  // the temporaries floor the call started with
+    // The entersub op that made the call, when its target may take a
+    // returned number (null for other callers).
+    OP *call_op;
     IV saved_depth;  // the code value's recursion depth before this call
     U8 built_args;
 };

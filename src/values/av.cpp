@@ -130,13 +130,18 @@ void *grow_recycling(void *block, size_t old_bytes, size_t new_bytes, bool recyc
 }
 
 AV *newAV() {
-    AV *av = new_sv(0);
-    sv_upgrade(av, SVt_ARRAY);
+    AV *av = new_array_value();
+    SvAV(av)->av_flags = AVf_OWNS;
+    return av;
+}
+
+AV *av_with_room(I32 count) {
+    AV *av = newAV();
+    if (count <= 0) return av;
     xpvav *body = SvAV(av);
-    body->array = body->alloc = nullptr;
-    body->fill = body->max = -1;
-    body->length_value = nullptr;
-    body->av_flags = AVf_OWNS;
+    body->alloc = body->array = alloc_array<SV *>(static_cast<size_t>(count));
+    body->max = count - 1;
+    fill_with_undef(body->array, count);
     return av;
 }
 

@@ -12,6 +12,9 @@
 
 // An empty owning array without storage.
 AV *newAV() VESK_LINK(newAV);
+// A new empty array with storage for exactly `count` elements (a list
+// constructor's: most are never grown).
+AV *av_with_room(I32 count) VESK_LINK(av_with_room);
 // An owning array holding new copies of the n values.
 AV *av_from_list(I32 n, SV **values) VESK_LINK(av_from_list);
 // A borrowing array listing the n values themselves (they lose SVf_MORTAL);

@@ -41,6 +41,8 @@ void *free_str_bodies = nullptr;
 // forms a number takes once it has been read as the other kind.
 void *free_strint_bodies = nullptr;
 void *free_strnum_bodies = nullptr;
+// Array bodies: every anonymous array and every pad's @_ has one.
+void *free_array_bodies = nullptr;
 // Every body arena, chained through its first word, so that none is ever lost.
 void *int_arena_list = nullptr;
 void *other_body_arenas = nullptr;
@@ -106,6 +108,7 @@ void *new_num_body() {
 }
 void *new_ref_body() { return take_cell(free_ref_cells, &other_body_arenas, sizeof(void *), sizeof(void *)); }
 void *new_str_body() { return take_cell(free_str_bodies, &other_body_arenas, sizeof(xpv), sizeof(xpv)); }
+void *new_array_body() { return take_cell(free_array_bodies, &other_body_arenas, sizeof(xpvav), sizeof(xpvav)); }
 
 // The first body of a value of the empty kind, which carries nothing over.
 inline xpv *give_first_str_body(SV *sv) {
@@ -153,6 +156,7 @@ void release_body(void *body, U32 type) {
     case SVt_STR: give_cell(free_str_bodies, body); break;
     case SVt_STRINT: give_cell(free_strint_bodies, body); break;
     case SVt_STRNUM: give_cell(free_strnum_bodies, body); break;
+    case SVt_ARRAY: give_cell(free_array_bodies, body); break;
     default: free_bytes(body); break;
     }
 }
@@ -225,6 +229,8 @@ void *new_large_body(U32 type, const carried_fields &f) {
         body = take_cell(free_strint_bodies, &other_body_arenas, sizeof(xpviv), sizeof(xpviv));
     else if (type == SVt_STRNUM)
         body = take_cell(free_strnum_bodies, &other_body_arenas, sizeof(xpvnv), sizeof(xpvnv));
+    else if (type == SVt_ARRAY)
+        body = new_array_body();
     else
         body = alloc_bytes(size);
     bytes_zero(body, size);
@@ -281,6 +287,24 @@ SV *new_sv(STRLEN len) {
         body->pv[0] = '\0';
         body->len = len + 1;
     }
+    return sv;
+}
+
+SV *new_array_value() {
+    SV *sv = take_head();
+    auto *body = static_cast<xpvav *>(new_array_body());
+    bytes_zero(body, sizeof *body);
+    body->fill = body->max = -1;
+    sv->body = body;
+    sv->flags = SVt_ARRAY;
+    return sv;
+}
+
+SV *new_reference_value(SV *referent) {
+    SV *sv = take_head();
+    sv->body = new_ref_body();
+    SvRV(sv) = referent;
+    sv->flags = U32{SVt_REF} | SVf_REF;
     return sv;
 }
 

@@ -314,6 +314,10 @@ extern void (*sv_release_contents[SVt_PVIO + 1])(SV *sv) VESK_LINK(sv_release_co
 // ---------------------------------------------------------------- life cycle
 
 SV *new_sv(STRLEN len) VESK_LINK(new_sv);
+// A new empty array value (no storage, no magic) without the general upgrade.
+SV *new_array_value() VESK_LINK(new_array_value);
+// A new reference value to `referent`, taking over a count the caller holds.
+SV *new_reference_value(SV *referent) VESK_LINK(new_reference_value);
 SV *sv_newmortal() VESK_LINK(sv_newmortal);
 SV *sv_2mortal(SV *sv) VESK_LINK(sv_2mortal);
 SV *sv_temp_copy(SV *sv) VESK_LINK(sv_temp_copy);

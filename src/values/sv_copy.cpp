@@ -375,11 +375,8 @@ void sv_replace(SV *sv, SV *other) {
 
 SV *newRV(SV *sv) {
     if (!sv) sv = &sv_undef;
-    SV *rv = new_sv(0);
-    sv_upgrade(rv, SVt_REF);
-    SvRV(rv) = sv_refcnt_inc(sv);
+    SV *rv = new_reference_value(sv_refcnt_inc(sv));
     sv->flags &= ~SVf_MORTAL;
-    rv->flags |= SVf_REF;
     return rv;
 }
 

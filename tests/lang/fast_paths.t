@@ -1,0 +1,155 @@
+# Paths that make whole programs fast (stack growth, early release of a
+# sub's temporaries, array construction, slices, calls) must give the same
+# results as the general paths wherever those differ.
+
+#### one statement holding many temporaries and a deep argument stack
+sub pair { return [$_[0], $_[0] + 1] }
+my @pairs = map { pair($_) } 1 .. 200000;
+print scalar(@pairs), " $pairs[-1][1]\n";          # expect: 200000 200001
+my @flat = (map { ($_, $_) } 1 .. 300000);
+print scalar(@flat), "\n";                          # expect: 600000
+sub count_args { scalar(@_) }
+print count_args(@flat, @flat), "\n";               # expect: 1200000
+
+#### a sub's temporaries holding the last reference to an object die at the end of the caller's statement
+package Noisy;
+sub new { my ($class, $name) = @_; bless { name => $name }, $class }
+sub name { $_[0]{name} }
+sub DESTROY { print "destroyed $_[0]{name}\n" }
+package main;
+sub label { return length(Noisy->new("temp")->name) }
+sub label_list { return (Noisy->new("a")->name, Noisy->new("b")->name) }
+sub keeps { my $kept = Noisy->new("lexical"); return 7 }
+print "len ", label(), "\n";
+print "list ", label_list(), "\n";
+print "keeps ", keeps(), "\n";
+print "after\n";
+# expect: len 4
+# expect: destroyed temp
+# expect: list ab
+# expect: destroyed b
+# expect: destroyed a
+# expect: keeps 7
+# expect: destroyed lexical
+# expect: after
+
+#### results shared with the sub's own temporaries survive the return
+sub pair { my @x = (1, 2); return (\@x, \@x, [@x]) }
+my ($p, $q, $r) = pair();
+print "@$p @$q @$r ", ($p == $q ? "same" : "differ"), "\n";   # expect: 1 2 1 2 1 2 same
+sub many { return map { [$_] } 1 .. 6 }
+print join(",", map { $_->[0] } many()), "\n";                # expect: 1,2,3,4,5,6
+sub nested { return [[1, [2]], "x" . $_[0]] }
+my $n = nested(3);
+print "$n->[0][1][0] $n->[1]\n";                              # expect: 2 x3
+sub twice { my $t = $_[0] . "!"; return ($t, $t) }
+print join("|", twice("a"), twice("b")), "\n";                # expect: a!|a!|b!|b!
+
+#### the record separator in force survives BEGIN blocks that load modules
+use strict;
+no strict;
+use integer;
+print "sep ", ($/ eq "\n" ? "newline" : "other"), "\n";       # expect: sep newline
+$n = "v"; $$n = 2; print "$v\n";                              # expect: 2
+
+#### anonymous arrays: exact storage grows, elements are copies, a reference is made once
+my $e = [];
+push @$e, 1 .. 5;
+print scalar(@$e), " $$e[4]\n";                     # expect: 5 5
+my $two = [1, 2];
+push @$two, 3; unshift @$two, 0; $$two[9] = 9;
+print "@$two[0 .. 3] $#$two\n";                     # expect: 0 1 2 3 9
+my @src = (1, 2);
+my $copy = [@src, @src];
+$src[0] = 7;
+print "@$copy\n";                                   # expect: 1 2 1 2
+my $x = "s";
+my @refs = \($x, $x);
+print ref($refs[0]), " ", ($refs[0] == $refs[1] ? "same" : "differ"), "\n";   # expect: SCALAR same
+my $r = [$x, $x . "t"];
+$x = "changed";
+print "@$r ", ref($r), " ", ref(\$r), "\n";         # expect: s st ARRAY REF
+package Counted; my $live = 0;
+sub new { $live++; bless [], shift } sub DESTROY { $live-- }
+package main;
+{ my $held = [Counted->new, Counted->new]; print "live $live\n"; }   # expect: live 2
+print "live $live\n";                               # expect: live 0
+[Counted->new];
+print "void $live\n";                               # expect: void 0
+
+#### a list assigned its own reversal
+my @p = (1 .. 6);
+my $k = 3;
+@p[0 .. $k] = reverse @p[0 .. $k];
+print "@p\n";                                       # expect: 4 3 2 1 5 6
+my ($a, $b, $c) = ("x", 2, [3]);
+($a, $b, $c) = ($c, $b, $a);
+print ref($a), " $b $c\n";                          # expect: ARRAY 2 x
+my $ref = \$p[0];
+@p[0, 1] = @p[1, 0];
+print "$$ref @p[0, 1]\n";                           # expect: 3 3 4
+($a, $b, $a, $b) = ($b, $a, $b, $a);                # a target twice: copied out first
+print "$a ", ref($b), "\n";                         # expect: 2 ARRAY
+my @q = (1, 2, 3);
+my $n = (@q[0 .. 2] = reverse @q[0 .. 2]);
+my @r = (@q[0, 1] = @q[1, 0]);
+print "$n @q @r\n";                                 # expect: 3 2 3 1 2 3
+@q[1 .. 4] = reverse @q[1 .. 4];                    # past the end: made as undef
+print scalar(@q), defined $q[1] ? " def" : " undef", " $q[4]\n";   # expect: 5 undef 3
+$[ = 1;
+@q = (1, 2, 3);
+@q[1 .. 2] = reverse @q[1 .. 2];
+print "@q\n";                                       # expect: 2 1 3
+
+#### reversal of tied and read-only values takes the general path
+package Logged;
+sub TIESCALAR { my ($class, $v) = @_; bless \$v, $class }
+sub FETCH { print "FETCH ${$_[0]}\n"; ${$_[0]} }
+sub STORE { print "STORE $_[1]\n"; ${$_[0]} = $_[1] }
+package main;
+tie $t, 'Logged', 1;
+$u = 2;
+($t, $u) = ($u, $t);
+print "$u\n";
+# expect: FETCH 1
+# expect: STORE 2
+# expect: 1
+eval { for (1) { ($_, $u) = ($u, $_) } };
+print $@ =~ /^Modification of a read-only value attempted/ ? "read-only\n" : "[$@]\n";   # expect: read-only
+
+#### assigning a list to an array keeps the old elements that others still hold
+my @a = (1, 2, 3);
+my $first = \$a[0];
+my @b = (7, 8);
+@a = @b;
+print "@a $$first ", scalar(@a), "\n";              # expect: 7 8 1 2
+my @c = (1, 2);
+@c = (@c, 3, @c);
+print "@c\n";                                       # expect: 1 2 3 1 2
+@c = ("s", 1.5, [1]);
+@c = (4) x 5;
+print "@c\n";                                       # expect: 4 4 4 4 4
+@c = ();
+print scalar(@c), "\n";                             # expect: 0
+
+#### numbers returned into the calling op's target stay separate values
+sub num { return $_[0] * 2 }
+sub fib { my ($n) = @_; return $n < 2 ? $n : fib($n - 1) + fib($n - 2) }
+print fib(15), "\n";                                # expect: 610
+my @refs = map { \ num($_) } 1 .. 3;
+print join(",", map { $$_ } @refs), "\n";           # expect: 2,4,6
+my @list = map { scalar(num($_)) } 1 .. 3;
+print "@list\n";                                    # expect: 2 4 6
+my ($x, $y) = (num(1), num(2));
+my $r = \$x;
+$x = num(5);
+print "$$r $y ", num(3) . num(4), "\n";             # expect: 10 4 68
+sub context { return wantarray ? "list" : 7 }
+my @in_list = context();
+print scalar(context()), " @in_list\n";             # expect: 7 list
+sub last_value { $_[0] + 1 }
+my $s = 0;
+foreach (1 .. 4) { $s += last_value($_) }
+print "$s\n";                                       # expect: 14
+sub inner { 5 } sub outer { goto &inner }
+print outer() + outer(), "\n";                      # expect: 10
