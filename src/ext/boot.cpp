@@ -68,6 +68,8 @@ void register_constant_subs(const char *package, const named_constant *table, si
         sv_catpv(name, table[i].name);
         CV *cv = newXS(SvPVX(name), function ? function : constant_sub, file);
         SvCV(cv)->xsub_data = const_cast<named_constant *>(&table[i]);
+        // an empty prototype: the name reads as a term (`LOCK_EX | LOCK_NB`)
+        set_code_prototype(cv, "");
     }
 }
 

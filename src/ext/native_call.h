@@ -47,7 +47,8 @@ struct named_constant {
 };
 
 // Registers each constant as a native sub "<package>::<name>" (recorded
-// with the file name `file`) taking no arguments and returning the value;
+// with the file name `file`, with an empty prototype) taking no arguments
+// and returning the value;
 // or, with `function`, as that native function, which finds its entry as
 // the code value's native data.
 void register_constant_subs(const char *package, const named_constant *table, size_t count, const char *file,

@@ -4,9 +4,9 @@
 // the terminal interface with POSIX::Termios.
 //
 // A POSIX::Termios object is a blessed reference to a scalar whose string
-// is the native terminal record itself: no address is ever handed out, so
-// an object made by hand cannot point the calls at arbitrary memory (its
-// string has the wrong length and the type check refuses it).
+// holds the native terminal record: no address is ever handed out, so an
+// object made by hand cannot point the calls at arbitrary memory (a string
+// of the wrong length is refused by the type check).
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -320,13 +320,22 @@ void posix_tcsendbreak(CV *) {
 
 // ---------------------------------------------------------------- POSIX::Termios
 
-// The terminal record of a POSIX::Termios argument.
-termios *termios_argument(SV *sv) {
+// The terminal record of a POSIX::Termios argument, worked on as a copy
+// (the string need not be aligned for the record) and stored back.
+struct termios_record {
+    SV *string;
+    termios value;
+    void store() const { memcpy(SvPVX(string), &value, sizeof value); }
+};
+
+termios_record termios_argument(SV *sv) {
     if (!posix_derived_from(sv, TERMIOS_CLASS)) croak("termios_ref is not of type %s", TERMIOS_CLASS);
-    SV *record = SvRV(sv);
-    if (SvTYPE(record) >= SVt_ARRAY || !SvPOK(record) || SvCUR(record) != sizeof(termios))
+    SV *string = SvRV(sv);
+    if (SvTYPE(string) >= SVt_ARRAY || !SvPOK(string) || SvCUR(string) != sizeof(termios))
         croak("termios_ref is not of type %s", TERMIOS_CLASS);
-    return reinterpret_cast<termios *>(SvPVX(record));
+    termios_record record{string, {}};
+    memcpy(&record.value, SvPVX(string), sizeof record.value);
+    return record;
 }
 
 void termios_new(CV *) {
@@ -348,18 +357,20 @@ void termios_destroy(CV *) {
 void termios_getattr(CV *) {
     native_args args;
     posix_check_usage(args, "Usage: POSIX::Termios::getattr(termios_ref, fd = 0)");
-    termios *t = termios_argument(args[0]);
+    termios_record t = termios_argument(args[0]);
     int fd = args.count > 1 ? integer_arg(args[1]) : 0;
-    args.return_one(extension_status(tcgetattr(fd, t)));
+    int result = tcgetattr(fd, &t.value);
+    if (result == 0) t.store();
+    args.return_one(extension_status(result));
 }
 
 void termios_setattr(CV *) {
     native_args args;
     posix_check_usage(args, "Usage: POSIX::Termios::setattr(termios_ref, fd = 0, optional_actions = 0)");
-    termios *t = termios_argument(args[0]);
+    termios_record t = termios_argument(args[0]);
     int fd = args.count > 1 ? integer_arg(args[1]) : 0;
     int actions = args.count > 2 ? integer_arg(args[2]) : 0;
-    args.return_one(extension_status(tcsetattr(fd, actions, t)));
+    args.return_one(extension_status(tcsetattr(fd, actions, &t.value)));
 }
 
 // The speeds and the four flag words, read or set through one entry each.
@@ -405,7 +416,8 @@ void termios_get(CV *cv) {
     native_args args;
     const auto *entry = static_cast<const termios_accessor *>(SvCV(cv)->xsub_data);
     posix_check_usage(args, entry->usage);
-    args.return_one(new_integer(read_field(termios_argument(args[0]), entry->field)));
+    termios_record t = termios_argument(args[0]);
+    args.return_one(new_integer(read_field(&t.value, entry->field)));
 }
 
 // The speeds give a status; the flag words are set without a result.
@@ -413,21 +425,23 @@ void termios_set(CV *cv) {
     native_args args;
     const auto *entry = static_cast<const termios_accessor *>(SvCV(cv)->xsub_data);
     posix_check_usage(args, entry->usage);
-    termios *t = termios_argument(args[0]);
+    termios_record t = termios_argument(args[0]);
     IV value = SvIV(args[1]);
+    int result = 0;
     switch (entry->field) {
-    case termios_field::ISPEED:
-        args.return_one(extension_status(cfsetispeed(t, static_cast<speed_t>(value))));
-        return;
-    case termios_field::OSPEED:
-        args.return_one(extension_status(cfsetospeed(t, static_cast<speed_t>(value))));
-        return;
-    case termios_field::IFLAG: t->c_iflag = static_cast<tcflag_t>(value); break;
-    case termios_field::OFLAG: t->c_oflag = static_cast<tcflag_t>(value); break;
-    case termios_field::CFLAG: t->c_cflag = static_cast<tcflag_t>(value); break;
-    case termios_field::LFLAG: t->c_lflag = static_cast<tcflag_t>(value); break;
+    case termios_field::ISPEED: result = cfsetispeed(&t.value, static_cast<speed_t>(value)); break;
+    case termios_field::OSPEED: result = cfsetospeed(&t.value, static_cast<speed_t>(value)); break;
+    case termios_field::IFLAG: t.value.c_iflag = static_cast<tcflag_t>(value); break;
+    case termios_field::OFLAG: t.value.c_oflag = static_cast<tcflag_t>(value); break;
+    case termios_field::CFLAG: t.value.c_cflag = static_cast<tcflag_t>(value); break;
+    case termios_field::LFLAG: t.value.c_lflag = static_cast<tcflag_t>(value); break;
     }
-    args.return_nothing();
+    t.store();
+    bool is_speed = entry->field == termios_field::ISPEED || entry->field == termios_field::OSPEED;
+    if (is_speed)
+        args.return_one(extension_status(result));
+    else
+        args.return_nothing();
 }
 
 // A control-character index inside the record's table.
@@ -440,15 +454,16 @@ size_t control_index(SV *sv, const char *refusal) {
 void termios_getcc(CV *) {
     native_args args;
     posix_check_usage(args, "Usage: POSIX::Termios::getcc(termios_ref, ccix)");
-    termios *t = termios_argument(args[0]);
-    args.return_one(new_integer(t->c_cc[control_index(args[1], "Bad getcc subscript")]));
+    termios_record t = termios_argument(args[0]);
+    args.return_one(new_integer(t.value.c_cc[control_index(args[1], "Bad getcc subscript")]));
 }
 
 void termios_setcc(CV *) {
     native_args args;
     posix_check_usage(args, "Usage: POSIX::Termios::setcc(termios_ref, ccix, cc)");
-    termios *t = termios_argument(args[0]);
-    t->c_cc[control_index(args[1], "Bad setcc subscript")] = static_cast<cc_t>(SvIV(args[2]));
+    termios_record t = termios_argument(args[0]);
+    t.value.c_cc[control_index(args[1], "Bad setcc subscript")] = static_cast<cc_t>(SvIV(args[2]));
+    t.store();
     args.return_nothing();
 }
 

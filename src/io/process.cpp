@@ -14,6 +14,7 @@
 
 #include "driver/diag.h"
 #include "driver/interp.h"
+#include "magic/signals_env.h"
 #include "magic/taint.h"
 #include "symbols/gv.h"
 #include "values/av.h"
@@ -127,6 +128,7 @@ int wait_for_pid(int pid, int *status_out, int flags) {
 void reset_forked_child() {
     sv_setiv(GvSV(gv_fetch_name("$", GVL_MULTI, SVt_STR)), static_cast<IV>(getpid()));
     hv_clear(reaped_statuses);
+    forget_pending_signals();
 }
 
 // The forking child of "-|" / "|-" carries on running the program.

@@ -26,7 +26,8 @@ FILE *shell_popen(const char *command, const char *mode) VESK_LINK(shell_popen);
 int shell_pclose(FILE *stream) VESK_LINK(shell_pclose);
 
 // In a new child that goes on running the program: $$ becomes its own
-// process id and the parent's reaped statuses are forgotten.
+// process id; the parent's reaped statuses and pending signals are
+// forgotten.
 void reset_forked_child() VESK_LINK(reset_forked_child);
 
 // Waits for child `pid` (any child when -1), taking a status recorded

@@ -129,3 +129,15 @@ open(F, ">owned"); close F;
 print chown($<, $( + 0, "owned", "none"), " ", chown(1), "\n";   # expect: 1 0
 print chown(12345, 12345, "owned"), " ", (stat "owned")[4], "\n";   # expect: 1 12345
 print chroot("no/such/dir") ? "in\n" : "$!\n";                  # expect: No such file or directory
+
+#### changes by name refuse tainted names
+$bad = "f" . substr($ENV{PATH}, 0, 0);
+for $code ('symlink($bad, "l")', 'link("x", $bad)', 'chown(0, 0, $bad)', 'chroot($bad)', 'truncate($bad, 0)') {
+    eval $code; print $@;
+}
+# switches: -T
+# expect: Insecure dependency in symlink while running with -T switch at (eval 1) line 1.
+# expect: Insecure dependency in link while running with -T switch at (eval 2) line 1.
+# expect: Insecure dependency in chown while running with -T switch at (eval 3) line 1.
+# expect: Insecure dependency in chroot while running with -T switch at (eval 4) line 1.
+# expect: Insecure dependency in truncate while running with -T switch at (eval 5) line 1.

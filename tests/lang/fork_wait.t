@@ -79,3 +79,29 @@ print alarm(5) , " ", alarm(0), "\n";                  # expect: 0 5
 $SIG{ALRM} = sub { print "rang\n" };
 alarm 1; sleep 3; $x = 1;                              # expect: rang
 
+#### two processes contend for flock: the second waits, then gets the lock
+use Fcntl qw(LOCK_EX LOCK_NB LOCK_UN LOCK_SH);
+open(L, ">lockfile") or die;
+flock(L, LOCK_EX) or die "lock: $!";
+pipe(R, W);
+$pid = fork;
+if (!$pid) {
+    close W;
+    open(M, ">>lockfile") or die;
+    print flock(M, LOCK_EX | LOCK_NB) ? "child got it early\n" : "busy\n";
+    select(STDOUT); $| = 1;
+    flock(M, LOCK_EX) or die;
+    print "child locked after ", scalar(<R>);
+    flock(M, LOCK_UN);
+    exit 0;
+}
+close R;
+select(undef, undef, undef, 0.3);
+$| = 1;
+print W "release\n"; close W;
+flock(L, LOCK_UN);
+waitpid($pid, 0);
+open(S, "<lockfile"); print flock(S, LOCK_SH | LOCK_NB) ? "shared\n" : "no\n";
+# expect: busy
+# expect: child locked after release
+# expect: shared
