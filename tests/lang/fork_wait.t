@@ -57,7 +57,8 @@ if (!fork) { setpgrp(0, 0) or die; print getpgrp() == $$ ? "leader\n" : "not\n";
 wait;
 # expect: leader
 $p = getpriority(0, 0);
-print setpriority(0, 0, $p + 1) ? "nicer " : "not ", getpriority(0, 0) - $p, "\n";   # expect: nicer 1
+$want = $p < 19 ? $p + 1 : $p;    # the least priority cannot go lower
+print setpriority(0, 0, $want) ? "set " : "not ", getpriority(0, 0) == $want ? "nicer\n" : "same\n";   # expect: set nicer
 print defined(getpriority(99, 0)) ? "def" : "undef", " $!\n";   # expect: undef Invalid argument
 $login = getlogin;
 print !defined($login) || length($login) ? "login\n" : "empty\n";   # expect: login
@@ -80,28 +81,29 @@ $SIG{ALRM} = sub { print "rang\n" };
 alarm 1; sleep 3; $x = 1;                              # expect: rang
 
 #### two processes contend for flock: the second waits, then gets the lock
-use Fcntl qw(LOCK_EX LOCK_NB LOCK_UN LOCK_SH);
+use Fcntl qw(:flock);
+$| = 1;
 open(L, ">lockfile") or die;
 flock(L, LOCK_EX) or die "lock: $!";
-pipe(R, W);
+pipe(TRIED, TOLD) or die;
 $pid = fork;
 if (!$pid) {
-    close W;
+    close TRIED;
     open(M, ">>lockfile") or die;
-    print flock(M, LOCK_EX | LOCK_NB) ? "child got it early\n" : "busy\n";
-    select(STDOUT); $| = 1;
+    $first = flock(M, LOCK_EX | LOCK_NB) ? "child got it early" : "busy: $!";
+    syswrite(TOLD, "$first\n", length($first) + 1);
     flock(M, LOCK_EX) or die;
-    print "child locked after ", scalar(<R>);
-    flock(M, LOCK_UN);
+    print "child locked\n";
     exit 0;
 }
-close R;
-select(undef, undef, undef, 0.3);
-$| = 1;
-print W "release\n"; close W;
+close TOLD;
+print scalar(<TRIED>);
+select(undef, undef, undef, 0.2);
+print "parent unlocks\n";
 flock(L, LOCK_UN);
 waitpid($pid, 0);
 open(S, "<lockfile"); print flock(S, LOCK_SH | LOCK_NB) ? "shared\n" : "no\n";
-# expect: busy
-# expect: child locked after release
+# expect: busy: Resource temporarily unavailable
+# expect: parent unlocks
+# expect: child locked
 # expect: shared

@@ -1,5 +1,6 @@
 # Sockets on loopback and in the file system, with the Socket module's
-# constants and address records, and the network databases.
+# constants and address records, and the network databases (only names the
+# local files answer: nothing here asks the outside network).
 #### a forking TCP echo server and a client exchange lines on loopback
 use Socket;
 socket(SERVER, PF_INET, SOCK_STREAM, getprotobyname("tcp")) or die "socket: $!";
@@ -105,10 +106,10 @@ print defined(send(NEVER, "x", 0)) ? "sent\n" : "not sent\n";
 # expect: Bad file descriptor
 # expect: no
 # expect: not sent
-# stderr: bind() on closed socket <NEVER> at sockets.t line 98.
-# stderr: accept() on closed socket <NEVER> at sockets.t line 99.
-# stderr: getpeername() on closed socket <NEVER> at sockets.t line 99.
-# stderr: Send on closed socket at sockets.t line 100.
+# stderr: bind() on closed socket <NEVER> at sockets.t line 99.
+# stderr: accept() on closed socket <NEVER> at sockets.t line 100.
+# stderr: getpeername() on closed socket <NEVER> at sockets.t line 100.
+# stderr: Send on closed socket at sockets.t line 101.
 
 #### socket options and tainted addresses
 use Socket;
@@ -121,21 +122,21 @@ $address = sockaddr_in(0, INADDR_LOOPBACK) . substr($ENV{PATH}, 0, 0);
 eval { connect(S, $address) }; print $@;
 # switches: -T
 # expect: 0 1 stream
-# expect: Insecure dependency in connect while running with -T switch at sockets.t line 121.
+# expect: Insecure dependency in connect while running with -T switch at sockets.t line 122.
 
 #### address conversions
 use Socket;
 print inet_ntoa(inet_aton("10.1.2.3")), " ", length(inet_aton("127.1")), "\n";   # expect: 10.1.2.3 4
-print defined(inet_aton("no.such.host.invalid")) ? "found\n" : "unknown\n";       # expect: unknown
+print inet_ntoa(inet_aton("localhost")), "\n";                                   # expect: 127.0.0.1
 print inet_ntoa(INADDR_ANY), " ", inet_ntoa(INADDR_BROADCAST), "\n";             # expect: 0.0.0.0 255.255.255.255
 $sa = pack_sockaddr_in(8080, inet_aton("192.168.0.1"));
 @p = unpack_sockaddr_in($sa); print "$p[0] ", inet_ntoa($p[1]), " ", sockaddr_family($sa) == AF_INET ? "inet" : "?", "\n";   # expect: 8080 192.168.0.1 inet
 eval { inet_ntoa("abc") }; print $@;
-# expect: Bad arg length for Socket::inet_ntoa, length is 3, should be 4 at sockets.t line 133.
+# expect: Bad arg length for Socket::inet_ntoa, length is 3, should be 4 at sockets.t line 134.
 eval { unpack_sockaddr_in(pack_sockaddr_un("x")) }; print $@;
-# expect: Bad arg length for Socket::unpack_sockaddr_in, length is 4, should be 16 at sockets.t line 135.
+# expect: Bad arg length for Socket::unpack_sockaddr_in, length is 4, should be 16 at sockets.t line 136.
 eval { unpack_sockaddr_in(pack("S n a4 x8", AF_UNIX, 80, "abcd")) }; print $@;
-# expect: Bad address family for Socket::unpack_sockaddr_in, got 1, should be 2 at sockets.t line 137.
+# expect: Bad address family for Socket::unpack_sockaddr_in, got 1, should be 2 at sockets.t line 138.
 eval { $x = sockaddr_in(1) }; print $@;
 # expect: usage:   (port,iaddr) = sockaddr_in(sin_sv)
 
@@ -148,7 +149,6 @@ print scalar(getservbyname("ssh", "tcp")), " ", scalar(getservbyport(25, "tcp"))
 @h = gethostbyname("localhost");
 print "$h[2] $h[3] ", inet_ntoa($h[4]), "\n";                                  # expect: 2 4 127.0.0.1
 print scalar(gethostbyaddr(inet_aton("127.0.0.1"), AF_INET)) ne "" ? "named\n" : "no\n";   # expect: named
-print defined(scalar(gethostbyname("no.such.host.invalid"))) ? "found\n" : "unknown\n";   # expect: unknown
 @none = getprotobyname("nonesuch"); print scalar(@none), "\n";                 # expect: 0
 setprotoent(1); $n = 0; while (@e = getprotoent()) { $n++ } endprotoent();
 print $n > 5 ? "listed\n" : "few\n";                                           # expect: listed
