@@ -419,15 +419,6 @@ void warn_at_pending_line(const char *pattern, const char *name) {
     cur_statement->st_line = line;
 }
 
-void set_code_prototype(CV *cv, const char *text) {
-    STRLEN len = std::strlen(text);
-    char *buf = dup_string_n(text, len);
-    if (SvPVX(cv) && SvLEN(cv)) free_bytes(SvPVX(cv));
-    SvPVX(cv) = buf;
-    SvCUR(cv) = len;
-    SvLEN(cv) = len + 1;
-    SvPOK_on(cv);
-}
 
 // No temporary of a finished code value is shared with code compiled
 // later; the name array covers every slot.
@@ -535,6 +526,16 @@ void record_sub_lines(GV *gv) {
 }
 
 }  // namespace
+
+void set_code_prototype(CV *cv, const char *text) {
+    STRLEN len = std::strlen(text);
+    char *buf = dup_string_n(text, len);
+    if (SvPVX(cv) && SvLEN(cv)) free_bytes(SvPVX(cv));
+    SvPVX(cv) = buf;
+    SvCUR(cv) = len;
+    SvLEN(cv) = len + 1;
+    SvPOK_on(cv);
+}
 
 CV *define_sub(I32 floor, OP *name_op, OP *proto_op, OP *block) {
     const char *name = name_op ? op_const_text(name_op) : "__ANON__";

@@ -72,6 +72,9 @@ CV *define_sub(I32 floor, OP *name_op, OP *proto_op, OP *block) VESK_LINK(define
 OP *define_anon_sub(I32 floor, OP *proto_op, OP *block) VESK_LINK(define_anon_sub);
 void define_format(I32 floor, OP *name_op, OP *block) VESK_LINK(define_format);
 void use_module(I32 is_use, I32 floor, OP *name_op, OP *args) VESK_LINK(use_module);
+// Gives a code value the prototype `text` ("" makes its name read as a
+// term), replacing any it had.
+void set_code_prototype(CV *cv, const char *text) VESK_LINK(set_code_prototype);
 // Registers a native sub (null name: anonymous).
 CV *newXS(const char *name, void (*function)(CV *), const char *file) VESK_LINK(newXS);
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/file.h>
 
 #include "compiler/pad.h"
 #include "driver/callback.h"
@@ -13,6 +14,7 @@
 #include "ext/native_call.h"
 #include "ext/posix.h"
 #include "ext/safe.h"
+#include "ext/system_modules.h"
 #include "io/handles.h"
 #include "symbols/gv.h"
 #include "runtime/stack.h"
@@ -51,6 +53,30 @@ SV *extension_status(IV result) {
 
 namespace {
 
+void constant_sub(CV *cv) {
+    native_args args;
+    const auto *entry = static_cast<const named_constant *>(SvCV(cv)->xsub_data);
+    args.return_one(sv_2mortal(newSViv(entry->value)));
+}
+
+}  // namespace
+
+void register_constant_subs(const char *package, const named_constant *table, size_t count, const char *file,
+                            void (*function)(CV *)) {
+    SV *name = sv_2mortal(newSVpv("", 0));
+    for (size_t i = 0; i < count; ++i) {
+        sv_setpv(name, package);
+        sv_catpv(name, "::");
+        sv_catpv(name, table[i].name);
+        CV *cv = newXS(SvPVX(name), function ? function : constant_sub, file);
+        SvCV(cv)->xsub_data = const_cast<named_constant *>(&table[i]);
+        // an empty prototype: the name reads as a term (`LOCK_EX | LOCK_NB`)
+        set_code_prototype(cv, "");
+    }
+}
+
+namespace {
+
 // ---------------------------------------------------------------- DynaLoader
 
 void dl_error(CV *) {
@@ -68,16 +94,13 @@ void boot_dynaloader(CV *) {
 
 // ---------------------------------------------------------------- Fcntl
 
-struct named_constant {
-    const char *name;
-    IV value;
-};
-
 const named_constant FCNTL_CONSTANTS[] = {
     {"F_DUPFD", 0},   {"F_GETFD", 1},  {"F_SETFD", 2},   {"F_GETFL", 3},    {"F_SETFL", 4},    {"F_GETLK", 5},
     {"F_SETLK", 6},   {"F_SETLKW", 7}, {"F_RDLCK", 0},   {"F_WRLCK", 1},    {"F_UNLCK", 2},    {"O_CREAT", 64},
     {"O_EXCL", 128},  {"O_NOCTTY", 256}, {"O_TRUNC", 512}, {"O_APPEND", 1024}, {"O_NONBLOCK", 2048},
     {"O_NDELAY", 2048}, {"O_RDONLY", 0}, {"O_WRONLY", 1},  {"O_RDWR", 2},     {"FD_CLOEXEC", 1},
+    // the operations of flock
+    {"LOCK_SH", LOCK_SH}, {"LOCK_EX", LOCK_EX}, {"LOCK_NB", LOCK_NB}, {"LOCK_UN", LOCK_UN},
 };
 
 void fcntl_constant(CV *) {
@@ -237,6 +260,8 @@ void register_static_extensions() {
     newXS("FileHandle::bootstrap", boot_filehandle, "veskmain");
     newXS("POSIX::bootstrap", boot_POSIX, "veskmain");
     newXS("Safe::bootstrap", boot_Safe, "veskmain");
+    newXS("Socket::bootstrap", boot_Socket, "veskmain");
+    newXS("IPC::SysV::bootstrap", boot_IPC_SysV, "veskmain");
     // The library's own native part, after the five extensions.
     register_cwd();
     register_library_support();

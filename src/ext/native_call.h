@@ -2,6 +2,7 @@
 // arguments above the popped mark, results stored from the mark upward.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 
 #include "driver/link.h"
@@ -38,3 +39,17 @@ void extension_check_version(const native_args &args) VESK_LINK(extension_check_
 // A native call's integer result: -1 becomes the undefined value, 0 the
 // string "0 but true", anything else the number (a new temporary).
 SV *extension_status(IV result) VESK_LINK(extension_status);
+
+// A named integer of a module's table of constants.
+struct named_constant {
+    const char *name;
+    IV value;
+};
+
+// Registers each constant as a native sub "<package>::<name>" (recorded
+// with the file name `file`, with an empty prototype) taking no arguments
+// and returning the value;
+// or, with `function`, as that native function, which finds its entry as
+// the code value's native data.
+void register_constant_subs(const char *package, const named_constant *table, size_t count, const char *file,
+                            void (*function)(CV *) = nullptr) VESK_LINK(register_constant_subs);

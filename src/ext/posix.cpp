@@ -1,6 +1,6 @@
 // The POSIX package: its bootstrap, class membership for its objects, the
-// functions that exist only as names in this build (with POSIX::Termios),
-// and the file-descriptor and process services.
+// argument-count check from a usage text, and the file-descriptor and
+// process services.
 #include "ext/posix.h"
 
 #include <cerrno>
@@ -43,67 +43,6 @@ bool package_inherits(HV *stash, const char *class_name, int depth) {
     return false;
 }
 
-// ---------------------------------------------------------------- names without a service
-
-// How a not-implemented method checks its object first.
-enum object_check : U8 { NO_CHECK, TERMIOS_TYPE, TERMIOS_REFERENCE };
-
-struct absent_function {
-    const char *name;        // registered under POSIX::
-    const char *short_name;  // the name the failure message gives
-    const char *usage;       // null: no argument check
-    object_check check;
-};
-
-const absent_function ABSENT_FUNCTIONS[] = {
-    {"uname", "uname", "Usage: POSIX::uname()", NO_CHECK},
-    {"nice", "nice", "Usage: POSIX::nice(incr)", NO_CHECK},
-    {"mblen", "mblen", "Usage: POSIX::mblen(s, n)", NO_CHECK},
-    {"mbstowcs", "mbstowcs", "Usage: POSIX::mbstowcs(s, pwcs, n)", NO_CHECK},
-    {"mbtowc", "mbtowc", "Usage: POSIX::mbtowc(pwc, s, n)", NO_CHECK},
-    {"wcstombs", "wcstombs", "Usage: POSIX::wcstombs(s, pwcs, n)", NO_CHECK},
-    {"wctomb", "wctomb", "Usage: POSIX::wctomb(s, wchar)", NO_CHECK},
-    {"strcoll", "strcoll", "Usage: POSIX::strcoll(s1, s2)", NO_CHECK},
-    {"strxfrm", "strxfrm", "Usage: POSIX::strxfrm(src)", NO_CHECK},
-    {"tcdrain", "tcdrain", "Usage: POSIX::tcdrain(fd)", NO_CHECK},
-    {"tcflow", "tcflow", "Usage: POSIX::tcflow(fd, action)", NO_CHECK},
-    {"tcflush", "tcflush", "Usage: POSIX::tcflush(fd, queue_selector)", NO_CHECK},
-    {"tcsendbreak", "tcsendbreak", "Usage: POSIX::tcsendbreak(fd, duration)", NO_CHECK},
-    {"mktime", "mktime", "Usage: POSIX::mktime(sec, min, hour, mday, mon, year, wday = 0, yday = 0, isdst = 0)",
-     NO_CHECK},
-    {"fpathconf", "fpathconf", "Usage: POSIX::fpathconf(fd, name)", NO_CHECK},
-    {"pathconf", "pathconf", "Usage: POSIX::pathconf(filename, name)", NO_CHECK},
-    {"sysconf", "sysconf", "Usage: POSIX::sysconf(name)", NO_CHECK},
-    {"setsid", "setsid", "Usage: POSIX::setsid()", NO_CHECK},
-    {"setpgid", "setpgid", "Usage: POSIX::setpgid(pid, pgid)", NO_CHECK},
-    {"tcgetpgrp", "tcgetpgrp", "Usage: POSIX::tcgetpgrp(fd)", NO_CHECK},
-    {"tcsetpgrp", "tcsetpgrp", "Usage: POSIX::tcsetpgrp(fd, pgrp_id)", NO_CHECK},
-    {"difftime", "difftime", "Usage: POSIX::difftime(time1, time2)", NO_CHECK},
-    {"localeconv", "localeconv", "Usage: POSIX::localeconv()", NO_CHECK},
-    {"ctermid", "ctermid", "Usage: POSIX::ctermid(s = 0)", NO_CHECK},
-    {"cuserid", "cuserid", "Usage: POSIX::cuserid(s = 0)", NO_CHECK},
-    {"times", "times", "Usage: POSIX::times()", NO_CHECK},
-    {"Termios::new", "new", nullptr, NO_CHECK},
-    {"Termios::DESTROY", "DESTROY", "Usage: POSIX::Termios::DESTROY(termios_ref)", TERMIOS_REFERENCE},
-    {"Termios::getattr", "tcgetattr", "Usage: POSIX::Termios::getattr(termios_ref, fd = 0)", TERMIOS_TYPE},
-    {"Termios::setattr", "tcsetattr", "Usage: POSIX::Termios::setattr(termios_ref, fd = 0, optional_actions = 0)",
-     TERMIOS_TYPE},
-    {"Termios::getispeed", "cfgetispeed", "Usage: POSIX::Termios::getispeed(termios_ref)", TERMIOS_TYPE},
-    {"Termios::getospeed", "cfgetospeed", "Usage: POSIX::Termios::getospeed(termios_ref)", TERMIOS_TYPE},
-    {"Termios::getiflag", "getiflag", "Usage: POSIX::Termios::getiflag(termios_ref)", TERMIOS_TYPE},
-    {"Termios::getoflag", "getoflag", "Usage: POSIX::Termios::getoflag(termios_ref)", TERMIOS_TYPE},
-    {"Termios::getcflag", "getcflag", "Usage: POSIX::Termios::getcflag(termios_ref)", TERMIOS_TYPE},
-    {"Termios::getlflag", "getlflag", "Usage: POSIX::Termios::getlflag(termios_ref)", TERMIOS_TYPE},
-    {"Termios::getcc", "getcc", "Usage: POSIX::Termios::getcc(termios_ref, ccix)", TERMIOS_TYPE},
-    {"Termios::setispeed", "cfsetispeed", "Usage: POSIX::Termios::setispeed(termios_ref, speed)", TERMIOS_TYPE},
-    {"Termios::setospeed", "cfsetospeed", "Usage: POSIX::Termios::setospeed(termios_ref, speed)", TERMIOS_TYPE},
-    {"Termios::setiflag", "setiflag", "Usage: POSIX::Termios::setiflag(termios_ref, iflag)", TERMIOS_TYPE},
-    {"Termios::setoflag", "setoflag", "Usage: POSIX::Termios::setoflag(termios_ref, oflag)", TERMIOS_TYPE},
-    {"Termios::setcflag", "setcflag", "Usage: POSIX::Termios::setcflag(termios_ref, cflag)", TERMIOS_TYPE},
-    {"Termios::setlflag", "setlflag", "Usage: POSIX::Termios::setlflag(termios_ref, lflag)", TERMIOS_TYPE},
-    {"Termios::setcc", "setcc", "Usage: POSIX::Termios::setcc(termios_ref, ccix, cc)", TERMIOS_TYPE},
-};
-
 // The argument counts a usage text allows: one per parameter in its
 // parentheses, the ones written "name = default" being optional.
 bool usage_fits(const char *usage, I32 count) {
@@ -121,16 +60,6 @@ bool usage_fits(const char *usage, I32 count) {
         }
     }
     return count >= required && count <= total;
-}
-
-void absent_service(CV *cv) {
-    native_args args;
-    const auto *entry = static_cast<const absent_function *>(SvCV(cv)->xsub_data);
-    if (entry->usage && !usage_fits(entry->usage, args.count)) croak("%s", entry->usage);
-    if (entry->check == TERMIOS_REFERENCE && !SvROK(args[0])) croak("termios_ref is not a reference");
-    if (entry->check == TERMIOS_TYPE && !posix_derived_from(args[0], "POSIX::Termios"))
-        croak("termios_ref is not of type POSIX::Termios");
-    croak("POSIX::%s not implemented on this architecture", entry->short_name);
 }
 
 // ---------------------------------------------------------------- descriptors and processes
@@ -319,15 +248,11 @@ const posix_entry PROCESS_FUNCTIONS[] = {
     {"POSIX::pause", posix_pause},     {"POSIX::_exit", posix_exit},    {"POSIX::abort", posix_abort},
 };
 
-void register_absent_functions() {
-    for (const absent_function &entry : ABSENT_FUNCTIONS) {
-        SV *name = sv_2mortal(newSVpv("POSIX::", 0));
-        sv_catpv(name, entry.name);
-        posix_register_entry(SvPVX(name), absent_service, &entry);
-    }
-}
-
 }  // namespace
+
+void posix_check_usage(const native_args &args, const char *usage) {
+    if (!usage_fits(usage, args.count)) croak("%s", usage);
+}
 
 bool posix_derived_from(SV *sv, const char *class_name) {
     if (!sv_is_blessed_ref(sv)) return false;
@@ -350,6 +275,6 @@ void boot_POSIX(CV *) {
     posix_register_constants();
     posix_register_signals();
     posix_register_libc();
-    register_absent_functions();
+    posix_register_system();
     args.return_one(&sv_yes);
 }

@@ -109,29 +109,11 @@ void posix_modf(CV *) {
 
 // ---------------------------------------------------------------- time
 
-// A broken-down time from (sec, min, hour, mday, mon, year[, wday, yday,
-// isdst]) starting at argument `first`.
-struct tm broken_down_time(const native_args &args, I32 first) {
-    int fields[9] = {};
-    for (I32 i = 0; i < 9 && first + i < args.count; ++i) fields[i] = static_cast<int>(SvIV(args[first + i]));
-    struct tm t = {};
-    t.tm_sec = fields[0];
-    t.tm_min = fields[1];
-    t.tm_hour = fields[2];
-    t.tm_mday = fields[3];
-    t.tm_mon = fields[4];
-    t.tm_year = fields[5];
-    t.tm_wday = fields[6];
-    t.tm_yday = fields[7];
-    t.tm_isdst = fields[8];
-    return t;
-}
-
 void posix_asctime(CV *) {
     native_args args;
     if (!args.fits(6, 9))
         croak("Usage: POSIX::asctime(sec, min, hour, mday, mon, year, wday = 0, yday = 0, isdst = 0)");
-    struct tm t = broken_down_time(args, 0);
+    struct tm t = posix_broken_down_time(args, 0);
     char text[128];
     args.return_one(new_string_or_undef(asctime_r(&t, text)));
 }
@@ -155,7 +137,7 @@ void posix_strftime(CV *) {
     if (!args.fits(7, 10))
         croak("Usage: POSIX::strftime(fmt, sec, min, hour, mday, mon, year, wday = 0, yday = 0, isdst = 0)");
     const char *format = SvPV_nolen(args[0]);
-    struct tm t = broken_down_time(args, 1);
+    struct tm t = posix_broken_down_time(args, 1);
     char text[128];
     size_t len = strftime(text, sizeof text, format, &t);
     SV *result = sv_newmortal();
@@ -194,6 +176,22 @@ const posix_entry LIBC_FUNCTIONS[] = {
 };
 
 }  // namespace
+
+struct tm posix_broken_down_time(const native_args &args, I32 first) {
+    int fields[9] = {};
+    for (I32 i = 0; i < 9 && first + i < args.count; ++i) fields[i] = static_cast<int>(SvIV(args[first + i]));
+    struct tm t = {};
+    t.tm_sec = fields[0];
+    t.tm_min = fields[1];
+    t.tm_hour = fields[2];
+    t.tm_mday = fields[3];
+    t.tm_mon = fields[4];
+    t.tm_year = fields[5];
+    t.tm_wday = fields[6];
+    t.tm_yday = fields[7];
+    t.tm_isdst = fields[8];
+    return t;
+}
 
 void posix_register_libc() {
     for (const character_class &entry : CHARACTER_CLASSES) posix_register_entry(entry.name, class_test, &entry);

@@ -1,10 +1,11 @@
 // Operations that change the file system or the process's place in it:
-// chdir, rename, mkdir, rmdir, the directory handles, and the list
-// operations chmod, unlink, utime and kill; plus the messages of the file
-// functions this build does not provide.
+// chdir, rename, mkdir, rmdir, link, symlink, readlink, chroot, the
+// directory handles, and the list operations chmod, chown, unlink, utime
+// and kill.
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <climits>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "runtime/pp.h"
 #include "symbols/gv.h"
 #include "values/hv.h"
+#include "values/sv_store.h"
 #include "values/sv.h"
 
 namespace {
@@ -69,6 +71,12 @@ OP *directory_failure() {
     return push_and_next(&sv_undef);
 }
 
+// A directory operation on a handle with no directory open.
+OP *no_directory() {
+    errno = EBADF;
+    return push_and_next(&sv_undef);
+}
+
 // ---------------------------------------------------------------- list operations
 
 // The signal a kill operand names: a name (upper-case first letter, with
@@ -115,6 +123,13 @@ IV apply_utime(SV **first, SV **last) {
     times.actime = static_cast<time_t>(SvIV(first[0]));
     times.modtime = static_cast<time_t>(SvIV(first[1]));
     return count_successes(first + 2, last, [&times](const char *path) { return utime(path, &times) == 0; });
+}
+
+IV apply_chown(SV **first, SV **last) {
+    if (last - first < 2) return 0;
+    uid_t uid = static_cast<uid_t>(SvIV(first[0]));
+    gid_t gid = static_cast<gid_t>(SvIV(first[1]));
+    return count_successes(first + 2, last, [uid, gid](const char *path) { return chown(path, uid, gid) == 0; });
 }
 
 IV apply_kill(SV **first, SV **last) {
@@ -184,16 +199,35 @@ OP *pp_rmdir() {
     return push_success(on_path(pop_value(), rmdir));
 }
 
-// This build reports no symbolic links.
-OP *pp_readlink() {
-    if (op_arg_count() > 0) pop_value();
-    return push_and_next(&sv_undef);
+// Two names (link and symlink): the target holds 1 or 0.
+OP *two_name_operation(const char *name, int (*call)(const char *, const char *)) {
+    taint_operands(name, stack_sp - 1, stack_sp);
+    SV *to = pop_value();
+    const char *from_path = file_path(pop_value());
+    const char *to_path = from_path ? file_path(to) : nullptr;
+    return push_success(to_path && call(from_path, to_path) == 0);
 }
 
-OP *pp_chown() { return die_op("The %s function is unimplemented", "Unsupported function chown"); }
-OP *pp_link() { return die_op("The %s function is unimplemented", "Unsupported function link"); }
-OP *pp_chroot() { return die_op("The %s function is unimplemented", "chroot"); }
-OP *pp_symlink() { return die_op("The %s function is unimplemented", "symlink"); }
+OP *pp_link() { return two_name_operation("link", link); }
+OP *pp_symlink() { return two_name_operation("symlink", symlink); }
+
+OP *pp_readlink() {
+    const char *path = file_path(pop_value());
+    if (!path) return push_and_next(&sv_undef);
+    char buffer[PATH_MAX + 1];
+    ssize_t len = readlink(path, buffer, sizeof buffer - 1);
+    if (len < 0) return push_and_next(&sv_undef);
+    SV *target = op_target();
+    sv_setpvn(target, buffer, static_cast<STRLEN>(len));
+    // what a link says comes from the file system
+    if (tainting) sv_taint_mark(target);
+    return push_and_next(target);
+}
+
+OP *pp_chroot() {
+    taint_operands("chroot", stack_sp, stack_sp);
+    return push_success(on_path(pop_value(), chroot));
+}
 
 // ---------------------------------------------------------------- directory handles
 
@@ -241,14 +275,34 @@ OP *pp_closedir() {
     return push_and_next(&sv_yes);
 }
 
-OP *pp_telldir() { return die_op("Unsupported directory function \"%s\" called", "telldir"); }
-OP *pp_seekdir() { return die_op("Unsupported directory function \"%s\" called", "seekdir"); }
-OP *pp_rewinddir() { return die_op("Unsupported directory function \"%s\" called", "rewinddir"); }
+OP *pp_telldir() {
+    DIR *dir = directory_of(glob_handle(pop_value()));
+    if (!dir) return no_directory();
+    SV *target = op_target();
+    set_integer_value(target, static_cast<IV>(telldir(dir)));
+    return push_and_next(target);
+}
+
+OP *pp_seekdir() {
+    long position = static_cast<long>(SvIV(pop_value()));
+    DIR *dir = directory_of(glob_handle(pop_value()));
+    if (!dir) return no_directory();
+    seekdir(dir, position);
+    return push_and_next(&sv_yes);
+}
+
+OP *pp_rewinddir() {
+    DIR *dir = directory_of(glob_handle(pop_value()));
+    if (!dir) return no_directory();
+    rewinddir(dir);
+    return push_and_next(&sv_yes);
+}
 
 // ---------------------------------------------------------------- list operations
 
 OP *pp_chmod() { return list_operation("chmod", apply_chmod); }
 OP *pp_utime() { return list_operation("utime", apply_utime); }
+OP *pp_chown() { return list_operation("chown", apply_chown); }
 OP *pp_kill() { return list_operation("kill", apply_kill); }
 OP *pp_unlink() {
     return list_operation("unlink", [](SV **first, SV **last) { return count_successes(first, last, unlink_one); });

@@ -100,7 +100,8 @@ int stat_handle(GV *gv) {
 int stat_name(SV *name, U16 kind, const char *what) {
     const char *path = remember_name(name);
     stat_cache_kind = kind;
-    stat_cache_result = path && stat(path, &stat_cache) == 0 ? 0 : -1;
+    int (*call)(const char *, struct stat *) = kind == OP_LSTAT ? lstat : stat;
+    stat_cache_result = path && call(path, &stat_cache) == 0 ? 0 : -1;
     if (stat_cache_result < 0) warn_newline_name(what);
     return stat_cache_result;
 }
@@ -271,8 +272,8 @@ bool can_access(mode_t mode, bool use_effective, const struct stat &st) {
 
 // ---------------------------------------------------------------- stat and lstat
 
-// Both follow symbolic links; lstat differs only in the kind it records,
-// which `-l _` asks for.
+// lstat describes a symbolic link itself and records its kind, which
+// `-l _` asks for.
 OP *pp_stat() {
     file_operand operand = take_operand();
     int result;
@@ -350,8 +351,6 @@ OP *pp_ftsuid() { return file_test(has_mode_bit<S_ISUID>); }
 OP *pp_ftsgid() { return file_test(has_mode_bit<S_ISGID>); }
 OP *pp_ftsvtx() { return file_test(has_mode_bit<S_ISVTX>); }
 
-// The stat of a name follows symbolic links, so -l answers false for every
-// file that exists.
 OP *pp_ftlink() {
     if (lstat_file() < 0) return push_and_next(&sv_undef);
     return push_truth(has_type<S_IFLNK>(stat_cache));

@@ -1,5 +1,5 @@
 // Opening and closing handles, the standard handles, and the small handle
-// operations (open, close, sysopen, fileno, binmode, umask, pipe).
+// operations (open, close, sysopen, fileno, binmode, umask).
 #include "io/handles.h"
 
 #include <cctype>
@@ -571,5 +571,3 @@ OP *pp_umask() {
     push_with_room(target);
     return op->o_next;
 }
-
-OP *pp_pipe_op() { return die_op("The %s function is unimplemented", "pipe"); }

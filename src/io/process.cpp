@@ -14,6 +14,7 @@
 
 #include "driver/diag.h"
 #include "driver/interp.h"
+#include "magic/signals_env.h"
 #include "magic/taint.h"
 #include "symbols/gv.h"
 #include "values/av.h"
@@ -99,9 +100,14 @@ static bool take_recorded(int *pid, int *status_out) {
 }
 
 int wait_for_pid(int pid, int *status_out, int flags) {
-    if (pid == 0) return -1;
-    if (take_recorded(&pid, status_out)) return pid;
-    if (flags) croak("Can't do waitpid with flags");
+    bool process_group = pid == 0 || pid < -1;
+    if (!process_group && take_recorded(&pid, status_out)) return pid;
+    if (flags || process_group) {
+        int status = -1;
+        int result = waitpid(pid, &status, flags);
+        *status_out = result > 0 ? status : -1;
+        return result;
+    }
     for (;;) {
         int status;
         int result = wait(&status);
@@ -119,11 +125,16 @@ int wait_for_pid(int pid, int *status_out, int flags) {
 
 // ---------------------------------------------------------------- pipes
 
+void reset_forked_child() {
+    sv_setiv(GvSV(gv_fetch_name("$", GVL_MULTI, SVt_STR)), static_cast<IV>(getpid()));
+    hv_clear(reaped_statuses);
+    forget_pending_signals();
+}
+
 // The forking child of "-|" / "|-" carries on running the program.
 static void become_forked_child() {
-    sv_setiv(GvSV(gv_fetch_name("$", GVL_MULTI, SVt_STR)), static_cast<IV>(getpid()));
+    reset_forked_child();
     fork_process = 0;
-    hv_clear(reaped_statuses);
 }
 
 // A pipe to or from a child running `command` (the list first..last when

@@ -28,8 +28,15 @@ FILE *list_popen(SV **first, SV **last, const char *mode) VESK_LINK(list_popen);
 // negative wait result when the wait failed.
 int shell_pclose(FILE *stream) VESK_LINK(shell_pclose);
 
-// Waits for child `pid` (any child when negative), taking a status recorded
-// earlier when there is one.  Non-zero `flags` are refused.
+// In a new child that goes on running the program: $$ becomes its own
+// process id; the parent's reaped statuses and pending signals are
+// forgotten.
+void reset_forked_child() VESK_LINK(reset_forked_child);
+
+// Waits for child `pid` (any child when -1), taking a status recorded
+// earlier when there is one.  With `flags` (WNOHANG, WUNTRACED), or for a
+// process group (0 or below -1), waitpid is asked directly; WNOHANG with
+// nothing to report gives 0.
 int wait_for_pid(int pid, int *status_out, int flags) VESK_LINK(wait_for_pid);
 void record_reaped(int pid, int status) VESK_LINK(record_reaped);
 

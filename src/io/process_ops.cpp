@@ -1,15 +1,18 @@
-// system, exec, backticks, wait and waitpid; time, sleep, gmtime and
-// localtime; the user and group database; and the process, IPC and
-// network-database operations this build does not provide.
+// system, exec, backticks, fork, wait and waitpid; time, sleep, alarm,
+// times, gmtime and localtime; the user and group database; the process
+// group, priority and login queries.
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/resource.h>
+#include <sys/times.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "io/handle_access.h"
 #include "io/process.h"
 #include "runtime/pp.h"
 #include "magic/taint.h"
@@ -280,45 +283,92 @@ OP *pp_egrent() {
     return op->o_next;
 }
 
-// ---------------------------------------------------------------- not provided by this build
+// ---------------------------------------------------------------- process control
 
-#define VESK_UNIMPLEMENTED(name, what) \
-    OP *pp_##name() { return die_op("The %s function is unimplemented", what); }
-VESK_UNIMPLEMENTED(fork, "Unsupported function fork")
-VESK_UNIMPLEMENTED(alarm, "Unsupported function alarm")
-VESK_UNIMPLEMENTED(getppid, "getppid")
-VESK_UNIMPLEMENTED(getpgrp, "getpgrp()")
-VESK_UNIMPLEMENTED(setpgrp, "setpgrp()")
-VESK_UNIMPLEMENTED(getpriority, "getpriority()")
-VESK_UNIMPLEMENTED(setpriority, "setpriority()")
-VESK_UNIMPLEMENTED(getlogin, "getlogin")
-VESK_UNIMPLEMENTED(syscall, "syscall")
-#undef VESK_UNIMPLEMENTED
+OP *pp_fork() {
+    // buffered output would otherwise be written by both processes
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) {
+        push_with_room(&sv_undef);
+        return op->o_next;
+    }
+    if (pid == 0) reset_forked_child();
+    return finish_with_integer(stack_sp, pid);
+}
 
-OP *pp_tms() { return die_op("times not implemented"); }
+OP *pp_getppid() { return finish_with_integer(stack_sp, getppid()); }
 
-#define VESK_NO_IPC(name) \
-    OP *pp_##name() { return die_op("System V IPC is not implemented on this machine"); }
-VESK_NO_IPC(semop) VESK_NO_IPC(semctl) VESK_NO_IPC(semget) VESK_NO_IPC(msgrcv) VESK_NO_IPC(msgsnd)
-VESK_NO_IPC(msgctl) VESK_NO_IPC(msgget) VESK_NO_IPC(shmwrite) VESK_NO_IPC(shmread) VESK_NO_IPC(shmctl)
-VESK_NO_IPC(shmget)
-#undef VESK_NO_IPC
+OP *pp_getpgrp() {
+    pid_t pid = op_arg_count() > 0 ? static_cast<pid_t>(SvIV(pop_value())) : 0;
+    return finish_with_integer(stack_sp, getpgid(pid));
+}
 
-#define VESK_NO_SOCKETS(name, function) \
-    OP *pp_##name() { return die_op("Unsupported socket function \"%s\" called", function); }
-VESK_NO_SOCKETS(ghbyname, "gethostbyname") VESK_NO_SOCKETS(ghbyaddr, "gethostbyaddr")
-VESK_NO_SOCKETS(ghostent, "gethostent") VESK_NO_SOCKETS(gnbyname, "getnetbyname")
-VESK_NO_SOCKETS(gnbyaddr, "getnetbyaddr") VESK_NO_SOCKETS(gnetent, "getnetent")
-VESK_NO_SOCKETS(gpbyname, "getprotobyname") VESK_NO_SOCKETS(gpbynumber, "getprotobynumber")
-VESK_NO_SOCKETS(gprotoent, "getprotoent") VESK_NO_SOCKETS(gsbyname, "getservbyname")
-VESK_NO_SOCKETS(gsbyport, "getservbyport") VESK_NO_SOCKETS(gservent, "getservent")
-VESK_NO_SOCKETS(shostent, "sethostent") VESK_NO_SOCKETS(snetent, "setnetent")
-VESK_NO_SOCKETS(sprotoent, "setprotoent") VESK_NO_SOCKETS(sservent, "setservent")
-VESK_NO_SOCKETS(ehostent, "endhostent") VESK_NO_SOCKETS(enetent, "endnetent")
-VESK_NO_SOCKETS(eprotoent, "endprotoent") VESK_NO_SOCKETS(eservent, "endservent")
-VESK_NO_SOCKETS(socket, "socket") VESK_NO_SOCKETS(sockpair, "socketpair") VESK_NO_SOCKETS(bind, "bind")
-VESK_NO_SOCKETS(connect, "connect") VESK_NO_SOCKETS(listen, "listen") VESK_NO_SOCKETS(accept, "accept")
-VESK_NO_SOCKETS(shutdown, "shutdown") VESK_NO_SOCKETS(gsockopt, "getsockopt")
-VESK_NO_SOCKETS(ssockopt, "setsockopt") VESK_NO_SOCKETS(getsockname, "getsockname")
-VESK_NO_SOCKETS(getpeername, "getpeername")
-#undef VESK_NO_SOCKETS
+OP *pp_setpgrp() {
+    pid_t group = op_arg_count() > 1 ? static_cast<pid_t>(SvIV(pop_value())) : 0;
+    pid_t pid = op_arg_count() > 0 ? static_cast<pid_t>(SvIV(pop_value())) : 0;
+    return finish_with_integer(stack_sp, setpgid(pid, group) == 0 ? 1 : 0);
+}
+
+// A niceness can be -1, so only errno tells a failure apart.
+OP *pp_getpriority() {
+    id_t who = static_cast<id_t>(SvIV(pop_value()));
+    int which = static_cast<int>(SvIV(pop_value()));
+    errno = 0;
+    int priority = getpriority(static_cast<__priority_which_t>(which), who);
+    if (priority == -1 && errno != 0) {
+        push_with_room(&sv_undef);
+        return op->o_next;
+    }
+    return finish_with_integer(stack_sp, priority);
+}
+
+OP *pp_setpriority() {
+    taint_operands("setpriority", stack_sp - 2, stack_sp);
+    int priority = static_cast<int>(SvIV(pop_value()));
+    id_t who = static_cast<id_t>(SvIV(pop_value()));
+    int which = static_cast<int>(SvIV(pop_value()));
+    return finish_with_integer(stack_sp,
+                               setpriority(static_cast<__priority_which_t>(which), who, priority) == 0 ? 1 : 0);
+}
+
+OP *pp_getlogin() {
+    const char *name = getlogin();
+    if (!name) {
+        push_with_room(&sv_undef);
+        return op->o_next;
+    }
+    SV *target = op_target();
+    sv_setpv(target, name);
+    push_with_room(target);
+    return op->o_next;
+}
+
+// The user and system times of the process and of its waited-for
+// children, in seconds; the user time alone in scalar context.
+OP *pp_tms() {
+    struct tms usage;
+    if (times(&usage) == static_cast<clock_t>(-1)) {
+        if (!op_in_list_context()) push_with_room(&sv_undef);
+        return op->o_next;
+    }
+    double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    const clock_t fields[] = {usage.tms_utime, usage.tms_stime, usage.tms_cutime, usage.tms_cstime};
+    if (!op_in_list_context()) {
+        push_with_room(sv_2mortal(newSVnv(static_cast<NV>(fields[0]) / ticks)));
+        return op->o_next;
+    }
+    extend_stack(4);
+    for (clock_t field : fields) push_value(sv_2mortal(newSVnv(static_cast<NV>(field) / ticks)));
+    return op->o_next;
+}
+
+// The signal reaches $SIG{ALRM} through the deferred signals, at the next
+// statement boundary; a blocking call it interrupts fails with EINTR.
+OP *pp_alarm() {
+    IV seconds = SvIV(pop_value());
+    if (seconds < 0) seconds = 0;
+    return finish_with_integer(stack_sp, alarm(static_cast<unsigned>(seconds)));
+}
+
+OP *pp_syscall() { return die_op("The %s function is unimplemented", "syscall"); }

@@ -1,12 +1,12 @@
 // Record input and output: print and printf, reading records (readline,
 // the append read and file-name globbing), getc, eof, tell, seek, select,
-// the unbuffered and buffered block reads and writes, ioctl, and the
-// handle operations this system does not provide.
+// the unbuffered and buffered block reads and writes, ioctl and fcntl.
 #include "io/record_io.h"
 #include "io/argv.h"
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <glob.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -553,7 +553,6 @@ OP *block_read(bool buffered) {
     errno = 0;
     FILE *fp = handle_input(gv);
     if (!fp) return push_block_result(mark, -1);
-    if (op->o_type == OP_RECV) croak("Unsupported socket function \"%s\" called", "recv");
     STRLEN offset = block_offset(offset_arg, have, true);
     char *p = sv_grow(buffer, offset + static_cast<STRLEN>(length) + 1);
     // bytes between the old end and a larger offset read as NULs
@@ -583,13 +582,11 @@ OP *block_write() {
     SV **offset_arg = stack_sp > mark + 3 ? mark + 4 : nullptr;
     if (length < 0) croak("Negative length");
     errno = 0;
-    bool is_send = op->o_type == OP_SEND;
     FILE *fp = handle_input(gv);
     if (!fp) {
-        if (dowarn) warn(is_send ? "Send on closed socket" : "Syswrite on closed filehandle");
+        if (dowarn) warn("Syswrite on closed filehandle");
         return push_block_result(mark, -1);
     }
-    if (is_send) croak("Unsupported socket function \"%s\" called", "send");
     STRLEN offset = block_offset(offset_arg, have, false);
     STRLEN n = static_cast<STRLEN>(length) < have - offset ? static_cast<STRLEN>(length) : have - offset;
     return push_block_result(mark, write(fileno(fp), data + offset, n));
@@ -599,9 +596,7 @@ OP *block_write() {
 
 OP *pp_sysread() { return block_read(false); }
 OP *pp_read() { return block_read(true); }
-OP *pp_recv() { return block_read(false); }
 OP *pp_syswrite() { return block_write(); }
-OP *pp_send() { return block_write(); }
 
 // ---------------------------------------------------------------- ioctl
 
@@ -637,8 +632,9 @@ OP *control_call() {
         buffer = SvPVX(arg);
         buffer[SvCUR(arg)] = ioctl_guard;
     }
-    if (op->o_type == OP_FCNTL) return die_op("fcntl is not implemented");
-    int result = ioctl(fileno(fp), function, buffer ? static_cast<void *>(buffer) : reinterpret_cast<void *>(number));
+    void *argument = buffer ? static_cast<void *>(buffer) : reinterpret_cast<void *>(number);
+    int result = op->o_type == OP_FCNTL ? fcntl(fileno(fp), static_cast<int>(function), argument)
+                                        : ioctl(fileno(fp), function, argument);
     if (buffer) {
         buffer = SvPVX(arg);
         if (buffer[SvCUR(arg)] != ioctl_guard)
@@ -663,12 +659,3 @@ OP *control_call() {
 
 OP *pp_ioctl() { return control_call(); }
 OP *pp_fcntl() { return control_call(); }
-
-// ---------------------------------------------------------------- not provided
-
-OP *pp_truncate() {
-    errno = 0;
-    return die_op("truncate not implemented");
-}
-OP *pp_flock() { return die_op("The %s function is unimplemented", "flock()"); }
-OP *pp_sselect() { return die_op("select not implemented"); }

@@ -163,6 +163,11 @@ void dispatch_pending_signals() {
     }
 }
 
+void forget_pending_signals() {
+    for (int number = 0; number < SIGNAL_COUNT; ++number) pending[number] = 0;
+    signals_pending = 0;
+}
+
 void signals_env_init() {
     vtbl_envelem.set = env_element_set;
     vtbl_envelem.clear = env_element_clear;

@@ -14,5 +14,8 @@ extern volatile sig_atomic_t signals_pending VESK_LINK(signals_pending);
 int signal_number(const char *name) VESK_LINK(signal_number);
 // Runs the language handlers of the signals that arrived.
 void dispatch_pending_signals() VESK_LINK(dispatch_pending_signals);
+// A new child starts with no signal pending, as the system's own are not
+// inherited either.
+void forget_pending_signals() VESK_LINK(forget_pending_signals);
 // Installs the %ENV element and %SIG element callbacks (start-up).
 void signals_env_init() VESK_LINK(signals_env_init);

@@ -60,12 +60,18 @@ print defined(readdir(D)) ? "def\n" : "undef\n";         # expect: undef
 print defined(opendir(E, "none")) ? "def" : "undef", " $!\n";   # expect: undef No such file or directory
 opendir(E, "d"); opendir(E, "."); print grep($_ eq "d", readdir(E)) ? "reopened\n" : "old\n";   # expect: reopened
 
-#### the unsupported directory functions
+#### telldir, seekdir and rewinddir return to earlier entries
+for (qw(a b c)) { open(F, ">$_"); close F }
 opendir(D, ".");
-for $f ("telldir(D)", "seekdir(D, 0)", "rewinddir(D)") { eval $f; print $@ }
-# expect: Unsupported directory function "telldir" called at (eval 1) line 1.
-# expect: Unsupported directory function "seekdir" called at (eval 2) line 1.
-# expect: Unsupported directory function "rewinddir" called at (eval 3) line 1.
+$first = readdir(D);
+$here = telldir(D);
+@rest = readdir(D);
+seekdir(D, $here); @again = readdir(D);
+print "@rest" eq "@again" ? "same\n" : "differ\n";         # expect: same
+rewinddir(D); print readdir(D) eq $first ? "rewound\n" : "not\n";   # expect: rewound
+closedir(D);
+print defined(telldir(D)) ? "def" : "undef", " $!\n";        # expect: undef Bad file descriptor
+print defined(seekdir(D, 0)) || defined(rewinddir(D)) ? "def\n" : "undef\n";   # expect: undef
 
 #### chmod, utime and unlink count the files acted on
 for (qw(a b c)) { open(F, ">$_"); close F }
@@ -92,9 +98,9 @@ print kill("USR1", $$), "\n";
 # expect: 1
 # expect: got USR1
 eval { kill "FOO", $$ }; print $@;
-# expect: Unrecognized signal name "FOO" at filesystem.t line 94.
+# expect: Unrecognized signal name "FOO" at filesystem.t line 100.
 eval { kill "SIGBAR", $$ }; print $@;
-# expect: Unrecognized signal name "BAR" at filesystem.t line 96.
+# expect: Unrecognized signal name "BAR" at filesystem.t line 102.
 
 #### a negative signal goes to process groups
 chomp($plain = `sh -c 'sleep 30 >/dev/null 2>&1 & echo \$!'`);
@@ -103,10 +109,35 @@ chomp($leader = `sh -c 'setsid sleep 30 >/dev/null 2>&1 & echo \$!'`);
 for (1 .. 20) { last if kill(0, -$leader); sleep 1 }
 print kill(-15, $plain), kill(15, $plain), " ", kill(-15, $leader), "\n";   # expect: 01 1
 
-#### the functions this build lacks
-print defined(readlink("x")) ? "def\n" : "undef\n";   # expect: undef
-for $f ('chown 0, 0, "x"', 'link "a", "b"', 'symlink "a", "b"', 'chroot "x"') { eval $f; print $@ }
-# expect: The Unsupported function chown function is unimplemented at (eval 1) line 1.
-# expect: The Unsupported function link function is unimplemented at (eval 2) line 1.
-# expect: The symlink function is unimplemented at (eval 3) line 1.
-# expect: The chroot function is unimplemented at (eval 4) line 1.
+#### symlink, readlink, lstat and -l
+open(F, ">target"); print F "12345"; close F;
+print symlink("target", "sym"), link("target", "hard"), "\n";   # expect: 11
+print readlink("sym"), " ", defined(readlink("target")) ? "def" : "undef", "\n";   # expect: target undef
+print -l "sym" ? "link" : "file", " ", -l "target" ? "link" : "file", "\n";   # expect: link file
+@l = lstat("sym"); @s = stat("sym");
+print $l[7] == length("target") ? "lstat" : "no", " $s[7] ", (stat "target")[3], "\n";   # expect: lstat 5 2
+lstat("sym"); print -l _ ? "cached link\n" : "no\n";             # expect: cached link
+stat("sym"); eval { -l _ }; print $@;
+# expect: The stat preceding -l _ wasn't an lstat at filesystem.t line 120.
+unlink("target"); print -e "sym" ? "e" : "dangling", " ", -l "sym" ? "link\n" : "none\n";   # expect: dangling link
+print symlink("x", "sym") ? "made\n" : "$!\n";                   # expect: File exists
+print link("none", "other") ? "made\n" : "$!\n";                 # expect: No such file or directory
+$_ = "sym"; print readlink, "\n";                                 # expect: target
+
+#### chown and chroot
+open(F, ">owned"); close F;
+print chown($<, $( + 0, "owned", "none"), " ", chown(1), "\n";   # expect: 1 0
+print chown(12345, 12345, "owned"), " ", (stat "owned")[4], "\n";   # expect: 1 12345
+print chroot("no/such/dir") ? "in\n" : "$!\n";                  # expect: No such file or directory
+
+#### changes by name refuse tainted names
+$bad = "f" . substr($ENV{PATH}, 0, 0);
+for $code ('symlink($bad, "l")', 'link("x", $bad)', 'chown(0, 0, $bad)', 'chroot($bad)', 'truncate($bad, 0)') {
+    eval $code; print $@;
+}
+# switches: -T
+# expect: Insecure dependency in symlink while running with -T switch at (eval 1) line 1.
+# expect: Insecure dependency in link while running with -T switch at (eval 2) line 1.
+# expect: Insecure dependency in chown while running with -T switch at (eval 3) line 1.
+# expect: Insecure dependency in chroot while running with -T switch at (eval 4) line 1.
+# expect: Insecure dependency in truncate while running with -T switch at (eval 5) line 1.

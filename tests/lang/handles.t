@@ -170,13 +170,14 @@ open(F, "no\nsuch");
 # stderr: Read on closed filehandle <NEVER> at handles.t line 166.
 # stderr: Unsuccessful open on filename containing newline at handles.t line 167.
 
-#### operations this build does not provide
-eval { pipe(R, W) }; print $@;
-eval { flock(STDOUT, 2) }; print $@;
-eval { truncate(STDOUT, 0) }; print $@;
-# expect: The pipe function is unimplemented at handles.t line 174.
-# expect: The flock() function is unimplemented at handles.t line 175.
-# expect: truncate not implemented at handles.t line 176.
+#### flock and truncate on a closed handle warn and fail
+print flock(NEVER, 2) ? "locked\n" : "$!\n";
+print truncate(NEVER, 0) ? "cut\n" : "$!\n";
+# switches: -w
+# expect: Bad file descriptor
+# expect: Bad file descriptor
+# stderr: flock() on closed filehandle <NEVER> at handles.t line 174.
+# stderr: truncate() on closed filehandle <NEVER> at handles.t line 175.
 
 #### printf formats its list and leaves out the separators
 $, = "-";

@@ -111,32 +111,81 @@ foreach $name (@names) {
 print "absent: @absent\n";                # expect: absent: ARG_MAX STREAM_MAX
 print scalar(@names), " names\n";         # expect: 254 names
 
-#### functions that exist only as names
+#### mktime and difftime agree with day arithmetic in universal time
 use POSIX;
-eval { mktime(0, 0, 0, 1, 0, 70) }; print $@;   # expect: POSIX::mktime not implemented on this architecture at posix.t line 116.
-eval { mktime(0) }; print $@;                   # expect: Usage: POSIX::mktime(sec, min, hour, mday, mon, year, wday = 0, yday = 0, isdst = 0) at posix.t line 117.
-eval { uname() }; print $@;                     # expect: POSIX::uname not implemented on this architecture at posix.t line 118.
-eval { uname(1) }; print $@;                    # expect: Usage: POSIX::uname() at posix.t line 119.
-eval { ctermid("x") }; print $@;                # expect: POSIX::ctermid not implemented on this architecture at posix.t line 120.
-eval { POSIX::times() }; print $@;              # expect: POSIX::times not implemented on this architecture at posix.t line 121.
-eval { POSIX::Termios->new }; print $@;         # expect: POSIX::new not implemented on this architecture at posix.t line 122.
-eval { POSIX::Termios::getattr({}) }; print $@; # expect: termios_ref is not of type POSIX::Termios at posix.t line 123.
-# an object made by hand reaches the method, and its destructor fails too
-eval { POSIX::Termios::getattr(bless {}, "POSIX::Termios") }; print $@;  # expect: POSIX::tcgetattr not implemented on this architecture at posix.t line 125.
-# expect: 	(in cleanup) POSIX::DESTROY not implemented on this architecture at posix.t line 125.
-eval { POSIX::Termios::setcc(1, 2) }; print $@; # expect: Usage: POSIX::Termios::setcc(termios_ref, ccix, cc) at posix.t line 127.
-eval { POSIX::Termios::DESTROY("x") }; print $@;  # expect: termios_ref is not a reference at posix.t line 128.
+$ENV{TZ} = "UTC"; tzset();
+print mktime(0, 0, 0, 1, 0, 70), " ", mktime(30, 45, 12, 29, 1, 124), "\n";   # expect: 0 1709210730
+# out-of-range fields are carried, as the C library normalizes them
+print mktime(0, 0, 0, 32, 0, 100) - mktime(0, 0, 0, 1, 1, 100), "\n";         # expect: 0
+print mktime(0, 0, 0, 1, 0, 101) - mktime(0, 0, 0, 1, 0, 100), "\n";          # expect: 31622400
+print difftime(10, 3), " ", difftime(0, 86400), "\n";                          # expect: 7 -86400
+eval { mktime(0) }; print $@;
+# expect: Usage: POSIX::mktime(sec, min, hour, mday, mon, year, wday = 0, yday = 0, isdst = 0) at posix.t line 122.
+
+#### system queries, sessions and process groups
+use POSIX;
+@u = uname();
+($kernel) = `uname -s` =~ /(\S+)/; ($machine) = `uname -m` =~ /(\S+)/;
+print scalar(@u), " ", $u[0] eq $kernel && $u[4] eq $machine ? "uname" : "differs", "\n";   # expect: 5 uname
+eval { uname(1) }; print $@;                   # expect: Usage: POSIX::uname() at posix.t line 130.
+($ticks) = `getconf CLK_TCK` =~ /(\d+)/;
+print sysconf(_SC_CLK_TCK) == $ticks ? "ticks\n" : "no\n";   # expect: ticks
+print defined(sysconf(99999)) ? "def" : "undef", "\n";        # expect: undef
+print pathconf("/", _PC_NAME_MAX), " ", fpathconf(0, _PC_PIPE_BUF) > 0 ? "pipe" : "none", "\n";   # expect: 255 pipe
+@t = POSIX::times(); print scalar(@t), "\n";    # expect: 5
+print ctermid(), " ", cuserid() eq getpwuid($>) ? "user" : "other", "\n";   # expect: /dev/tty user
+print nice(0), "\n";                            # expect: 0 but true
+pipe(R, W);
+if (!fork) { print W setsid() == $$ ? "session leader\n" : "no session\n"; close W; POSIX::_exit(0) }
+close W; print scalar(<R>); wait;               # expect: session leader
+print defined(setpgid(0, 999999)) ? "moved" : "refused", "\n";   # expect: refused
+print tcgetpgrp(0), " ", defined(tcsetpgrp(0, $$)) ? "set" : "refused", "\n";   # expect: -1 refused
+# stdin: not a terminal
+
+#### collation, the locale's conventions and multibyte characters
+use POSIX;
+print strcoll("apple", "banana") < 0 ? "before" : "after", " ", strcoll("b", "b"), "\n";   # expect: before 0
+print strxfrm("abc") eq "abc" ? "C order\n" : "other\n";   # expect: C order
+$lc = localeconv();
+print "[$lc->{decimal_point}] ", exists $lc->{thousands_sep} ? "sep" : "no sep", "\n";   # expect: [.] no sep
+print mblen("abc", 3), " ", mblen("", 1), "\n";             # expect: 1 0
+print mbtowc($wide, "A", 1), " $wide\n";                     # expect: 1 65
+print wctomb($bytes, 66), " $bytes\n";                       # expect: 1 B
+print mbstowcs($packed, "hi", 10), " ", length($packed) / 4, "\n";   # expect: 2 2
+print wcstombs($back, $packed, 10), " $back\n";              # expect: 2 hi
+print wcstombs($cut, $packed, 1), " $cut\n";                 # expect: 1 h
+
+#### the terminal interface and POSIX::Termios
+use POSIX;
+$t = POSIX::Termios->new;
+print ref($t), " ", defined($t->getattr(0)) ? "tty" : "not a tty: $!", "\n";   # expect: POSIX::Termios not a tty: Inappropriate ioctl for device
+$t->setlflag(ECHO | ICANON); $t->setiflag(ICRNL); $t->setoflag(OPOST); $t->setcflag(CREAD);
+@flags = ($t->getlflag, $t->getiflag, $t->getoflag, $t->getcflag);
+print "@flags" eq join(" ", ECHO | ICANON, ICRNL, OPOST, CREAD) ? "flags\n" : "no\n";   # expect: flags
+$set = $t->setospeed(B9600); $speed = $t->getospeed;
+print "$set ", $speed == B9600() ? "speed" : "no", "\n";     # expect: 0 but true speed
+$t->setcc(VMIN, 1); $cc = $t->getcc(VMIN); print "$cc\n";     # expect: 1
+eval { $t->getcc(NCCS) }; print $@;                           # expect: Bad getcc subscript at posix.t line 168.
+eval { $t->setcc(-1, 0) }; print $@;                          # expect: Bad setcc subscript at posix.t line 169.
+print defined(tcdrain(0)) || defined(tcflush(0, TCIFLUSH)) ? "worked\n" : "refused\n";   # expect: refused
+eval { POSIX::Termios::getattr({}) }; print $@;   # expect: termios_ref is not of type POSIX::Termios at posix.t line 171.
+# an object made by hand holds no terminal record
+eval { POSIX::Termios::getattr(bless {}, "POSIX::Termios") }; print $@;   # expect: termios_ref is not of type POSIX::Termios at posix.t line 173.
+eval { POSIX::Termios::getattr(bless \(my $x = "short"), "POSIX::Termios") }; print $@;   # expect: termios_ref is not of type POSIX::Termios at posix.t line 174.
+eval { POSIX::Termios::setcc(1, 2) }; print $@;   # expect: Usage: POSIX::Termios::setcc(termios_ref, ccix, cc) at posix.t line 175.
+eval { POSIX::Termios::DESTROY("x") }; print $@;  # expect: termios_ref is not a reference at posix.t line 176.
+# stdin: not a terminal
 
 #### usage checks of the implemented functions
 use POSIX;
-eval { floor() }; print $@;              # expect: Usage: POSIX::floor(x) at posix.t line 132.
-eval { fmod(1) }; print $@;              # expect: Usage: POSIX::fmod(x,y) at posix.t line 133.
-eval { isalpha() }; print $@;            # expect: Usage: POSIX::isalpha(charstring) at posix.t line 134.
-eval { POSIX::open() }; print $@;        # expect: Usage: POSIX::open(filename, flags = O_RDONLY, mode = 0666) at posix.t line 135.
-eval { POSIX::pipe(1) }; print $@;       # expect: Usage: POSIX::pipe() at posix.t line 136.
-eval { strftime("%Y") }; print $@;       # expect: Usage: POSIX::strftime(fmt, sec, min, hour, mday, mon, year, wday = 0, yday = 0, isdst = 0) at posix.t line 137.
-eval { sigaction(1) }; print $@;         # expect: Usage: POSIX::sigaction(sig, action, oldaction = 0) at posix.t line 138.
-eval { POSIX::SigSet::ismember(1) }; print $@;  # expect: Usage: POSIX::SigSet::ismember(sigset, sig) at posix.t line 139.
+eval { floor() }; print $@;              # expect: Usage: POSIX::floor(x) at posix.t line 181.
+eval { fmod(1) }; print $@;              # expect: Usage: POSIX::fmod(x,y) at posix.t line 182.
+eval { isalpha() }; print $@;            # expect: Usage: POSIX::isalpha(charstring) at posix.t line 183.
+eval { POSIX::open() }; print $@;        # expect: Usage: POSIX::open(filename, flags = O_RDONLY, mode = 0666) at posix.t line 184.
+eval { POSIX::pipe(1) }; print $@;       # expect: Usage: POSIX::pipe() at posix.t line 185.
+eval { strftime("%Y") }; print $@;       # expect: Usage: POSIX::strftime(fmt, sec, min, hour, mday, mon, year, wday = 0, yday = 0, isdst = 0) at posix.t line 186.
+eval { sigaction(1) }; print $@;         # expect: Usage: POSIX::sigaction(sig, action, oldaction = 0) at posix.t line 187.
+eval { POSIX::SigSet::ismember(1) }; print $@;  # expect: Usage: POSIX::SigSet::ismember(sigset, sig) at posix.t line 188.
 
 #### signal sets and their type checks
 use POSIX;
@@ -152,16 +201,16 @@ $mine = bless POSIX::SigSet->new(SIGHUP), "Mine";
 print $mine->ismember(SIGHUP), "\n";                             # expect: 1
 # a scalar blessed by hand holds no set
 $forged = bless \(my $n = 1234), "POSIX::SigSet";
-eval { $forged->ismember(1) }; print $@;                         # expect: sigset is not of type POSIX::SigSet at posix.t line 155.
-eval { POSIX::SigSet::addset({}, 1) }; print $@;                 # expect: sigset is not of type POSIX::SigSet at posix.t line 156.
-eval { sigprocmask(SIG_BLOCK, $set, "x") }; print $@;            # expect: oldsigset is not of type POSIX::SigSet at posix.t line 157.
-eval { sigsuspend(1) }; print $@;                                # expect: signal_mask is not of type POSIX::SigSet at posix.t line 158.
-eval { sigpending([]) }; print $@;                               # expect: sigset is not of type POSIX::SigSet at posix.t line 159.
-eval { POSIX::SigSet::DESTROY(1) }; print $@;                    # expect: sigset is not a reference at posix.t line 160.
+eval { $forged->ismember(1) }; print $@;                         # expect: sigset is not of type POSIX::SigSet at posix.t line 204.
+eval { POSIX::SigSet::addset({}, 1) }; print $@;                 # expect: sigset is not of type POSIX::SigSet at posix.t line 205.
+eval { sigprocmask(SIG_BLOCK, $set, "x") }; print $@;            # expect: oldsigset is not of type POSIX::SigSet at posix.t line 206.
+eval { sigsuspend(1) }; print $@;                                # expect: signal_mask is not of type POSIX::SigSet at posix.t line 207.
+eval { sigpending([]) }; print $@;                               # expect: sigset is not of type POSIX::SigSet at posix.t line 208.
+eval { POSIX::SigSet::DESTROY(1) }; print $@;                    # expect: sigset is not a reference at posix.t line 209.
 # a set destroyed by hand is refused afterwards, and destroyed again harmlessly
 $gone = POSIX::SigSet->new(SIGINT);
 $gone->DESTROY;
-eval { $gone->ismember(SIGINT) }; print $@;                      # expect: sigset is not of type POSIX::SigSet at posix.t line 164.
+eval { $gone->ismember(SIGINT) }; print $@;                      # expect: sigset is not of type POSIX::SigSet at posix.t line 213.
 undef $gone;
 print "ok\n";                                                    # expect: ok
 
@@ -187,9 +236,9 @@ $x = 2;
 print "ignored\n";                              # expect: ignored
 print defined(sigaction(SIGKILL, $act)) ? "set" : "refused", "\n";  # expect: refused
 print defined(sigaction(99, $act)) ? "set" : "refused", "\n";       # expect: refused
-eval { sigaction(SIGUSR1, bless({}, "POSIX::SigAction")) }; print $@;  # expect: Can't supply an action without a HANDLER at posix.t line 190.
-eval { sigaction(SIGUSR1, { HANDLER => "caught" }) }; print $@;     # expect: action is not of type POSIX::SigAction at posix.t line 191.
-eval { sigaction(SIGUSR1, $act, []) }; print $@;                    # expect: oldaction is not of type POSIX::SigAction at posix.t line 192.
+eval { sigaction(SIGUSR1, bless({}, "POSIX::SigAction")) }; print $@;  # expect: Can't supply an action without a HANDLER at posix.t line 239.
+eval { sigaction(SIGUSR1, { HANDLER => "caught" }) }; print $@;     # expect: action is not of type POSIX::SigAction at posix.t line 240.
+eval { sigaction(SIGUSR1, $act, []) }; print $@;                    # expect: oldaction is not of type POSIX::SigAction at posix.t line 241.
 
 #### a blocked signal stays pending until the mask is restored
 use POSIX;
@@ -285,13 +334,13 @@ POSIX::_exit(3);
 POSIX::bootstrap("POSIX");
 $fd = POSIX::open($ARGV[0]);
 print defined($fd) ? "read open" : "read open refused by system", "\n";  # expect: read open refused by system
-eval { POSIX::open($ARGV[0], 65) }; print $@;  # expect: Insecure dependency in open while running with -T switch at posix.t line 288.
-eval { POSIX::mkfifo($ARGV[0], 0600) }; print $@;  # expect: Insecure dependency in mkfifo while running with -T switch at posix.t line 289.
+eval { POSIX::open($ARGV[0], 65) }; print $@;  # expect: Insecure dependency in open while running with -T switch at posix.t line 337.
+eval { POSIX::mkfifo($ARGV[0], 0600) }; print $@;  # expect: Insecure dependency in mkfifo while running with -T switch at posix.t line 338.
 # data read from a descriptor is tainted
 ($r, $w) = POSIX::pipe();
 POSIX::write($w, "x", 1);
 POSIX::read($r, $buf, 1);
-eval { unlink $buf }; print $@;  # expect: Insecure dependency in unlink while running with -T switch at posix.t line 294.
+eval { unlink $buf }; print $@;  # expect: Insecure dependency in unlink while running with -T switch at posix.t line 343.
 
 #### goto &sub into a native function returns its results to the caller
 use POSIX;
@@ -306,3 +355,9 @@ use POSIX;
 sub amp { &POSIX::floor } sub two { &POSIX::fmod }
 print amp(8.5), " ", two(7, 3), " ", amp(-1.5), "\n";  # expect: 8 1 -2
 sub empty_parens { &POSIX::floor() } eval { empty_parens(2.5) }; print $@ =~ /^Usage: POSIX::floor\(x\)/ ? "usage\n" : "no: $@\n";  # expect: usage
+
+#### Config says which of the system facilities the build has
+use Config;
+print join(" ", map { $Config{"d_$_"} } qw(fork socket select flock alarm msg sem shm symlink)), "\n";
+# expect: define define define define define define define define define
+print defined($Config{d_syscall}) ? "syscall\n" : "no syscall\n";   # expect: no syscall

@@ -14,11 +14,6 @@ print scalar(getpwnam("root")), "\n";                # expect: 0
 @p = getpwuid(0); print "$p[0] $p[2]\n";             # expect: root 0
 print time > 1000000000 ? "time\n" : "no time\n";    # expect: time
 
-#### fork is not provided
-fork;
-# stderr: The Unsupported function fork function is unimplemented at processes.t line 18.
-# exit: 255
-
 #### exec replaces the program
 exec "echo", "from exec";
 print "not reached\n";

@@ -603,8 +603,9 @@ TEST_F(IoTest, WaitingForOneChildRecordsTheOthers) {
     record_reaped(12345, 7 << 8);
     EXPECT_EQ(wait_for_pid(-1, &status, 0), 12345);
     EXPECT_EQ(status, 7 << 8);
-    EXPECT_THAT(op_fatal_message([&] { wait_for_pid(99999, &status, 1); }),
-                StartsWith("Can't do waitpid with flags"));
+    // flags go to waitpid itself: no such child is a failure, not an error
+    EXPECT_EQ(wait_for_pid(99999, &status, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
 }
 
 TEST_F(IoTest, MoveDescriptorLandsOnTheWantedNumber) {
@@ -837,35 +838,6 @@ TEST_F(IoTest, IoctlReturnsZeroButTrue) {
     EXPECT_EQ(string_of(got), "0 but true");
     EXPECT_EQ(SvIV(got), 0);
     EXPECT_EQ(ioctl_op.run_one({f, sv_2mortal(newSViv(0x7fff)), sv_2mortal(newSVpv("buf", 3))}), &sv_undef);
-    do_close(f, true);
-}
-
-TEST_F(IoTest, OperationsNotProvidedFailWithTheirMessages) {
-    GV *f = handle("UNPROVIDED");
-    ASSERT_TRUE(open_mode(f, ">" + path("f")));
-    struct { U16 type; std::vector<SV *> operands; bool marked; const char *message; } cases[] = {
-        {OP_PIPE_OP, {f, f}, false, "The pipe function is unimplemented"},
-        {OP_FLOCK, {f, &sv_yes}, false, "The flock() function is unimplemented"},
-        {OP_SSELECT, {&sv_undef, &sv_undef, &sv_undef, &sv_undef}, false, "select not implemented"},
-        {OP_TRUNCATE, {f, &sv_yes}, false, "truncate not implemented"},
-        {OP_FCNTL, {f, &sv_yes, sv_2mortal(newSVpv("", 0))}, false, "fcntl is not implemented"},
-        {OP_SEND, {f, &sv_yes, &sv_yes}, true, "Unsupported socket function \"send\" called"},
-        {OP_RECV, {f, sv_2mortal(newSVpv("", 0)), &sv_yes, &sv_yes}, true, "Unsupported socket function \"recv\" called"},
-    };
-    for (auto &c : cases) {
-        test_op o(c.type);
-        std::string message = op_fatal_message([&] {
-            curpad = o.pad;
-            SV **base = stack_sp;
-            if (c.marked) push_mark();
-            extend_stack(static_cast<I32>(c.operands.size()));
-            for (SV *sv : c.operands) push_value(sv);
-            op = &o.record;
-            o.record.o_run();
-            stack_sp = base;
-        });
-        EXPECT_THAT(message, StartsWith(c.message)) << op_names[c.type];
-    }
     do_close(f, true);
 }
 
