@@ -133,3 +133,9 @@ for (qw(x y)) { print $ARG } print "\n";  # expect: xy
 open(F, $0); <F>; <F>; print "$INPUT_LINE_NUMBER $NR\n";   # expect: 2 2
 $INPUT_RECORD_SEPARATOR = undef; print defined $/ ? "def\n" : "undef\n";   # expect: undef
 print $PROCESS_ID == $$ && $PROGRAM_NAME eq $0 ? "same\n" : "differ\n";    # expect: same
+
+#### under taint checks (no VESK5LIB, no ".") the program still finds its library
+# switches: -T
+use strict;
+use Carp;
+print scalar(grep($_ eq '.', @INC)), " ", defined $INC{'Carp.vm'} ? "found" : "lost", "\n";   # expect: 0 found
