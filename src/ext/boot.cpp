@@ -262,7 +262,7 @@ void register_static_extensions() {
     newXS("Safe::bootstrap", boot_Safe, "veskmain");
     newXS("Socket::bootstrap", boot_Socket, "veskmain");
     newXS("IPC::SysV::bootstrap", boot_IPC_SysV, "veskmain");
-    // The library's own native part, after the five extensions.
+    // The native parts of library modules, after the extensions.
     register_cwd();
     register_library_support();
 }

@@ -4,6 +4,6 @@
 
 #include "driver/link.h"
 
-// Registers the five bootstrap entries of the extensions, then that of the
-// library's native part (Cwd); the extension_init of the driver.
+// Registers the bootstrap entries of the extensions, then the native parts
+// of library modules (Cwd's among them); the extension_init of the driver.
 void register_static_extensions() VESK_LINK(register_static_extensions);
