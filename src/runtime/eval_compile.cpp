@@ -198,6 +198,19 @@ FILE *open_library_file(const char *name, SV *path) {
     return nullptr;
 }
 
+// Names the directories a failed search went through, so that the message
+// shows where the module was looked for.
+static void append_search_list(SV *message) {
+    AV *inc = GvAV(gv_AVadd(inc_glob));
+    sv_catpv(message, " (@INC contains:");
+    for (I32 i = 0; i <= av_len(inc); ++i) {
+        SV **dir = av_fetch(inc, i, false);
+        sv_catpv(message, " ");
+        if (dir) sv_catpv(message, SvPV_nolen(*dir));
+    }
+    sv_catpv(message, ")");
+}
+
 OP *require_or_do(bool is_require) {
     SV *operand = *stack_sp;
     if ((operand->flags & (SVf_INT_PRIV | SVf_NUM_PRIV)) && !(operand->flags & SVf_STR_PRIV)) {
@@ -230,6 +243,7 @@ OP *require_or_do(bool is_require) {
         sv_catpv(message, " in @INC");
         if (strstr(SvPVX(message), ".h ")) sv_catpv(message, " (change .h to .vh maybe?)");
         if (strstr(SvPVX(message), ".vh ")) sv_catpv(message, " (did you run h2vh?)");
+        if (!opens_directly(name)) append_search_list(message);
         return die_op("%s", SvPVX(message));
     }
     SV *recorded = newSVsv(path);  // a plain copy: the temporary keeps its buffer

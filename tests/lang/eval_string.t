@@ -16,11 +16,13 @@ open(F, ">Bad.vs"); print F "0;\n"; close(F);
 $r = do "Bad.vs"; print "[$r]\n";                # expect: [0]
 eval { require "Bad.vs" }; print $@;             # expect: Bad.vs did not return a true value at eval_string.t line 17.
 print exists $INC{"Bad.vs"} ? "in\n" : "out\n";  # expect: out
-eval { require "Missing.vs" }; print $@;         # expect: Can't locate Missing.vs in @INC at eval_string.t line 19.
+@INC = ("one", "two");
+eval { require "Missing.vs" }; print $@;         # expect: Can't locate Missing.vs in @INC (@INC contains: one two) at eval_string.t line 20.
+eval { require "./Missing.vs" }; print $@;       # expect: Can't locate ./Missing.vs in @INC at eval_string.t line 21.
 
 #### a newer version is refused
 require 5.003;
-# stderr: Vesk 5.003 required--this is only version 5.00201, stopped at eval_string.t line 22.
+# stderr: Vesk 5.003 required--this is only version 5.00201, stopped at eval_string.t line 24.
 # exit: 255
 
 #### a require that dies leaves no %INC entry, so it is tried again
