@@ -63,6 +63,13 @@ static int parser_next_token(lex_value *value) {
     *value = yylval;
     return token < 0 ? 0 : token;
 }
+// A prototype is a constant text; any other term there (`sub f <F>;`) is a
+// syntax error.
+static OP *prototype_or_error(OP *term) {
+    if (!term || term->o_type == OP_CONST) return term;
+    op_destroy(term);
+    return nullptr;
+}
 // The parser reports through the lexer, which needs the look-ahead token.
 #define yyerror(message)                       \
     do {                                       \
@@ -371,7 +378,7 @@ subroutine_decl
 
 opt_prototype
     : %empty { $$ = nullptr; }
-    | TERM { $$ = $1; }
+    | TERM { $$ = prototype_or_error($1); if (!$$) yyerror("syntax error"); }
     ;
 
 subroutine_start

@@ -9,6 +9,8 @@ CV *resolve_call_item(SV *item, OP **skip) VESK_LINK(resolve_call_item);
 
 // The context index of the running sort comparison, or -1.
 extern I32 sort_context_index VESK_LINK(sort_context_index);
+// The tree of the running comparison (the sort block, or the sub's body).
+extern OP *sort_tree VESK_LINK(sort_tree);
 // `return` inside a sort block: stores the comparison result and ends the
 // comparison's run loop; false when the return belongs to a sub instead.
 bool return_from_sort_block(SV **mark) VESK_LINK(return_from_sort_block);

@@ -14,6 +14,8 @@
 
 // ---------------------------------------------------------------- sort
 
+OP *sort_tree = nullptr;
+
 namespace {
 
 OP *sort_start = nullptr;
@@ -215,8 +217,8 @@ HV *sort_block_package() { return cur_statement ? cur_statement->st_stash : main
 void find_sort_globs() {
     HV *package = sort_block_package();
     if (package != sort_package) {
-        sort_glob_a = gv_fetch_name("a", GVL_MULTI, SVt_STR);
-        sort_glob_b = gv_fetch_name("b", GVL_MULTI, SVt_STR);
+        remember_glob(sort_glob_a, gv_fetch_name("a", GVL_MULTI, SVt_STR));
+        remember_glob(sort_glob_b, gv_fetch_name("b", GVL_MULTI, SVt_STR));
         sort_package = package;
     }
 }
@@ -368,6 +370,7 @@ OP *prepare_sort_sub(SV *item) {
     save_free_value(sv_refcnt_inc(cv));
     sort_start = SvCV(cv)->start;
     OP *root = SvCV(cv)->root;
+    sort_tree = root;
     save_sv_slot(reinterpret_cast<SV **>(&root->o_run));
     root->o_run = op_run[OP_NULL];
     save_sv_slot(reinterpret_cast<SV **>(&curpad));
@@ -414,8 +417,12 @@ OP *pp_sort() {
     const bool with_block = with_comparison && (op->o_flags & OPF_VARIANT);
     if (with_comparison) {
         scope_enter();
+        // a comparison may sort too: the outer sort's code is put back
+        save_sv_slot(reinterpret_cast<SV **>(&sort_start));
+        save_sv_slot(reinterpret_cast<SV **>(&sort_tree));
         if (with_block) {
-            sort_start = sort_block_start(unop(op)->o_first->o_sibling);
+            sort_tree = unop(op)->o_first->o_sibling;
+            sort_start = sort_block_start(sort_tree);
         } else {
             if (OP *failure = prepare_sort_sub(*first)) return failure;
             ++first;

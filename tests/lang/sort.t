@@ -129,3 +129,15 @@ package main;
 print join(",", sort { $a <=> $b } @r), "\n";    # expect: R3,R2,R1
 print join(",", sort { $a cmp $b } @r), "\n";    # expect: R3,R2,R1
 print join(",", sort { $a <=> $b } (2, @r[0, 1])), "\n";  # expect: R3,R2,2
+
+#### goto cannot leave a sort block, but may jump inside it
+eval { @a = sort { goto OUT } (1, 2) };
+print $@;                                   # expect: Can't "goto" outside a loop block at sort.t line 134.
+sub g { 1 } sub f { @a = sort { goto &g } (1, 2); 5 }
+eval { f() }; print $@;                     # expect: Can't "goto" outside a loop block at sort.t line 136.
+@b = sort { goto IN; IN: $a <=> $b } (2, 1); print "@b\n";   # expect: 1 2
+OUT: print "out\n";                         # expect: out
+
+#### a sort inside a comparison puts the outer comparison back
+@a = sort { @b = sort { $b <=> $a } (1, 2); $a <=> $b } (3, 1, 2, 5, 4);
+print "@a | @b\n";                          # expect: 1 2 3 4 5 | 2 1
