@@ -613,13 +613,14 @@ OP *pp_caller() {
     bool has_operand = op->o_flags & OPF_CHILDREN;
     IV count = has_operand ? SvIV(pop_value()) : 0;
     bool list = op_in_list_context();
-    I32 index = find_sub_context(context_index);
+    // a negative count names no frame
+    I32 index = count < 0 ? -1 : find_sub_context(context_index);
     for (;;) {
         if (index < 0) {
             if (!list) push_with_room(&sv_undef);
             return op->o_next;
         }
-        if (is_debugger_sub(context_stack[index])) ++count;
+        if (is_debugger_sub(context_stack[index]) && count < INT64_MAX) ++count;
         if (count == 0) break;
         --count;
         index = find_sub_context(index - 1);

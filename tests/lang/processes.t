@@ -23,3 +23,7 @@ fork;
 exec "echo", "from exec";
 print "not reached\n";
 # expect: from exec
+
+#### kill with signal and process numbers beyond the system's range fails
+print kill(2147483648, $$), kill(-2147483648, $$), kill(0, 2147483648), kill(0, -2147483648), kill(0, $$), "\n";
+# expect: 00001
