@@ -428,10 +428,14 @@ list_call
         }
     | LISTOP opt_arg_list { $$ = op_new_listop($1, 0, $2); }
     | LISTOP_PAREN '(' opt_paren_args ')' { $$ = op_new_listop($1, 0, $3); }
-    | SUB_BLOCKARG subroutine_start block opt_arg_list
+    | SUB_BLOCKARG subroutine_start block
+        // the block's sub is finished before the arguments after it are
+        // read, so that their variables are those of the enclosing code
+        <opval>{ $$ = define_anon_sub($2, nullptr, $3); }
+      opt_arg_list
         {
             $$ = op_new_unary(OP_ENTERSUB, OPF_EXTRA_OPERAND,
-                              list_append(OP_LIST, list_prepend(OP_LIST, define_anon_sub($2, nullptr, $3), $4), $1));
+                              list_append(OP_LIST, list_prepend(OP_LIST, $4, $5), $1));
         }
     ;
 

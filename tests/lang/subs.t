@@ -150,3 +150,11 @@ sub f <F>;
 # stderr: syntax error at subs.t line 149, near "sub f <F>"
 # stderr: Execution of subs.t aborted due to compilation errors.
 # exit: 255
+
+#### the list after a block argument uses the caller's variables
+sub r (&@) { my $f = shift; &$f(@_) }
+sub h { 1 }
+sub g { my $n = shift; r { my $m = shift; h($m - 1) + h($m - 2) } $n }
+print g(3), "\n";                               # expect: 2
+sub k { my $n = shift; my $o = 10; r { $_[0] + $_[1] + $n } $n, $o }
+print k(3), "\n";                               # expect: 16
