@@ -29,11 +29,11 @@ void create_main_package() {
         GvHV(self) = sv_refcnt_inc(main_package);
     }
     SvREADONLY_on(self);
-    inc_glob = gv_fetch_name("INC", GVL_MULTI, SVt_ARRAY);
+    remember_glob(inc_glob, gv_fetch_name("INC", GVL_MULTI, SVt_ARRAY));
     gv_AVadd(inc_glob);
     gv_HVadd(inc_glob);
-    underscore_glob = gv_fetch_name("_", GVL_MULTI, SVt_ARRAY);
-    error_glob = gv_fetch_name("@", GVL_MULTI, SVt_STR);
+    remember_glob(underscore_glob, gv_fetch_name("_", GVL_MULTI, SVt_ARRAY));
+    remember_glob(error_glob, gv_fetch_name("@", GVL_MULTI, SVt_STR));
     gv_HVadd(error_glob);
     compiling_statement.st_stash = main_package;
     debugger_package = GvHV(gv_HVadd(gv_fetch_name("DB::", GVL_MULTI, SVt_HASH)));
@@ -80,13 +80,13 @@ void init_program_symbols(int argc, char **argv, char **env) {
     start_time = static_cast<IV>(time(nullptr));
     sv_setpv(GvSV(gv_fetch_name("\030", GVL_MULTI, SVt_STR)), process_argv ? process_argv[0] : "");
 
-    argv_glob = gv_fetch_name("ARGV", GVL_MULTI, SVt_ARRAY);
+    remember_glob(argv_glob, gv_fetch_name("ARGV", GVL_MULTI, SVt_ARRAY));
     gv_AVadd(argv_glob);
     AV *args = GvAV(argv_glob);
     av_clear(args);
     for (int i = 0; i < argc; ++i) av_push(args, newSVpv(argv[i], 0));
 
-    env_glob = gv_fetch_name("ENV", GVL_MULTI, SVt_HASH);
+    remember_glob(env_glob, gv_fetch_name("ENV", GVL_MULTI, SVt_HASH));
     gv_HVadd(env_glob);
     HV *hash = GvHV(env_glob);
     hv_clear(hash);

@@ -63,6 +63,13 @@ static int parser_next_token(lex_value *value) {
     *value = yylval;
     return token < 0 ? 0 : token;
 }
+// A prototype is a constant text; any other term there (`sub f <F>;`) is a
+// syntax error.
+static OP *prototype_or_error(OP *term) {
+    if (!term || term->o_type == OP_CONST) return term;
+    op_destroy(term);
+    return nullptr;
+}
 // The parser reports through the lexer, which needs the look-ahead token.
 #define yyerror(message)                       \
     do {                                       \
@@ -394,7 +401,7 @@ subroutine_decl
 
 opt_prototype
     : %empty { $$ = nullptr; }
-    | TERM { $$ = $1; }
+    | TERM { $$ = prototype_or_error($1); if (!$$) yyerror("syntax error"); }
     ;
 
 subroutine_start
@@ -444,10 +451,14 @@ list_call
         }
     | LISTOP opt_arg_list { $$ = op_new_listop($1, 0, $2); }
     | LISTOP_PAREN '(' opt_paren_args ')' { $$ = op_new_listop($1, 0, $3); }
-    | SUB_BLOCKARG subroutine_start block opt_arg_list
+    | SUB_BLOCKARG subroutine_start block
+        // the block's sub is finished before the arguments after it are
+        // read, so that their variables are those of the enclosing code
+        <opval>{ $$ = define_anon_sub($2, nullptr, $3); }
+      opt_arg_list
         {
             $$ = op_new_unary(OP_ENTERSUB, OPF_EXTRA_OPERAND,
-                              list_append(OP_LIST, list_prepend(OP_LIST, define_anon_sub($2, nullptr, $3), $4), $1));
+                              list_append(OP_LIST, list_prepend(OP_LIST, $4, $5), $1));
         }
     ;
 

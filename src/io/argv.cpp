@@ -128,7 +128,7 @@ bool start_edit(GV *gv, const char *name) {
 }  // namespace
 
 FILE *next_argv_file(GV *gv) {
-    if (!argvout_glob) argvout_glob = gv_fetch_name("ARGVOUT", GVL_MULTI, SVt_PVIO);
+    if (!argvout_glob) remember_glob(argvout_glob, gv_fetch_name("ARGVOUT", GVL_MULTI, SVt_PVIO));
     finish_edit();
     AV *list = GvAV(gv_AVadd(gv));
     while (av_len(list) >= 0) {

@@ -3,6 +3,7 @@
 // directory handles, and the list operations chmod, chown, unlink, utime
 // and kill.
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <climits>
@@ -81,9 +82,9 @@ OP *no_directory() {
 
 // The signal a kill operand names: a name (upper-case first letter, with
 // or without "SIG") or a number.
-int signal_of(SV *sv) {
+IV signal_of(SV *sv) {
     const char *text = SvPV_nolen(sv);
-    if (*text < 'A' || *text > 'Z') return static_cast<int>(SvIV(sv));
+    if (*text < 'A' || *text > 'Z') return SvIV(sv);
     if (std::strncmp(text, "SIG", 3) == 0) text += 3;
     int number = signal_number(text);
     if (!number) croak("Unrecognized signal name \"%s\"", text);
@@ -134,14 +135,23 @@ IV apply_chown(SV **first, SV **last) {
 
 IV apply_kill(SV **first, SV **last) {
     if (first > last) return 0;
-    int signal = signal_of(*first);
-    // a negative signal goes to the process groups of the pids
+    IV signal = signal_of(*first);
+    // a negative signal goes to the process groups of the pids; numbers
+    // beyond what the system call takes fail as it would for them
     bool groups = signal < 0;
+    if (signal < -INT_MAX || signal > INT_MAX) {
+        errno = EINVAL;
+        return 0;
+    }
     if (groups) signal = -signal;
     IV done = 0;
     for (SV **arg = first + 1; arg <= last; ++arg) {
-        pid_t pid = static_cast<pid_t>(SvIV(*arg));
-        if (kill(groups ? -pid : pid, signal) == 0) ++done;
+        IV pid = SvIV(*arg);
+        if (pid < -INT_MAX || pid > INT_MAX) {
+            errno = ESRCH;
+            continue;
+        }
+        if (kill(static_cast<pid_t>(groups ? -pid : pid), static_cast<int>(signal)) == 0) ++done;
     }
     return done;
 }

@@ -73,7 +73,7 @@ void create_standard_handles() {
     sv_setpvn(GvSV(gv_fetch_name("\"", GVL_MULTI, SVt_STR)), " ", 1);
     give_large_buffer(stdin);
     give_large_buffer(stdout);
-    stdin_glob = standard_handle("STDIN", "stdin", stdin, nullptr);
+    remember_glob(stdin_glob, standard_handle("STDIN", "stdin", stdin, nullptr));
     set_default_output(standard_handle("STDOUT", "stdout", stdout, stdout));
     standard_handle("STDERR", "stderr", stderr, stderr);
 }

@@ -726,7 +726,8 @@ OP *pp_split() {
     apply_line_modifiers(pm);
 
     field_sink fields(array);
-    IV remaining = limit ? limit : limit_max + 2;
+    // a negative limit keeps trailing empty fields; it caps nothing
+    IV remaining = limit > 0 ? limit : limit_max + 2;
     if (pm->pm_flags & PM_SPLIT_SPACE) {
         while (--remaining) {
             char *m = s;

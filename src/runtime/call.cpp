@@ -589,6 +589,7 @@ OP *goto_sub() {
     }
     I32 index = find_sub_context(context_index);
     if (index < 0) return die_op("Can't goto subroutine outside a subroutine");
+    if (index < sort_context_index) return die_op("Can't \"goto\" outside a loop block");
     if (index < context_index) unwind_contexts(index);
     CONTEXT *cx = &context_stack[context_index];
     stack_sp = stack_base + cx->base_sp;

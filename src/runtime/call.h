@@ -12,6 +12,8 @@ extern I32 sort_context_index VESK_LINK(sort_context_index);
 // Where the running sort's comparisons start on the sorting stack: above the
 // values of the comparison a nested sort runs inside, else 0.
 extern I32 sort_stack_floor VESK_LINK(sort_stack_floor);
+// The tree of the running comparison (the sort block, or the sub's body).
+extern OP *sort_tree VESK_LINK(sort_tree);
 // `return` inside a sort block: stores the comparison result and ends the
 // comparison's run loop; false when the return belongs to a sub instead.
 bool return_from_sort_block(SV **mark) VESK_LINK(return_from_sort_block);

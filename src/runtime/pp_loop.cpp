@@ -445,6 +445,14 @@ static OP *goto_label(bool is_dump) {
         index = -1;
     }
     if (!found) return die_op("Can't find label %s", label);
+    // a running sort's comparison cannot be left by a jump (as by last);
+    // a label inside the comparison itself is reached without unwinding
+    if (sort_context_index >= 0 && index <= sort_context_index) {
+        entries.clear();
+        found = sort_tree ? find_label(sort_tree, label, entries, nullptr) : nullptr;
+        if (!found) return die_op("Can't \"goto\" outside a loop block");
+        index = context_index;
+    }
     if (index < context_index) {
         I32 target = index < 0 ? 0 : index;
         unwind_contexts(target);

@@ -14,6 +14,8 @@
 
 // ---------------------------------------------------------------- sort
 
+OP *sort_tree = nullptr;
+
 namespace {
 
 OP *sort_start = nullptr;
@@ -215,8 +217,8 @@ HV *sort_block_package() { return cur_statement ? cur_statement->st_stash : main
 void find_sort_globs() {
     HV *package = sort_block_package();
     if (package != sort_package) {
-        sort_glob_a = gv_fetch_name("a", GVL_MULTI, SVt_STR);
-        sort_glob_b = gv_fetch_name("b", GVL_MULTI, SVt_STR);
+        remember_glob(sort_glob_a, gv_fetch_name("a", GVL_MULTI, SVt_STR));
+        remember_glob(sort_glob_b, gv_fetch_name("b", GVL_MULTI, SVt_STR));
         sort_package = package;
     }
 }
@@ -370,6 +372,7 @@ OP *prepare_sort_sub(SV *item) {
     save_free_value(sv_refcnt_inc(cv));
     sort_start = SvCV(cv)->start;
     OP *root = SvCV(cv)->root;
+    sort_tree = root;
     save_sv_slot(reinterpret_cast<SV **>(&root->o_run));
     root->o_run = op_run[OP_NULL];
     save_sv_slot(reinterpret_cast<SV **>(&curpad));
@@ -441,11 +444,12 @@ OP *pp_sort() {
     const bool with_block = with_comparison && (op->o_flags & OPF_VARIANT);
     if (with_comparison) {
         scope_enter();
-        // a sort inside the comparison (or dying out of one) gives the
-        // comparison code back when its scope is left
+        // a comparison may sort too: the outer sort's code is put back
         save_sv_slot(reinterpret_cast<SV **>(&sort_start));
+        save_sv_slot(reinterpret_cast<SV **>(&sort_tree));
         if (with_block) {
-            sort_start = sort_block_start(unop(op)->o_first->o_sibling);
+            sort_tree = unop(op)->o_first->o_sibling;
+            sort_start = sort_block_start(sort_tree);
         } else {
             if (OP *failure = prepare_sort_sub(*first)) return failure;
             ++first;
@@ -636,13 +640,14 @@ OP *pp_caller() {
     bool has_operand = op->o_flags & OPF_CHILDREN;
     IV count = has_operand ? SvIV(pop_value()) : 0;
     bool list = op_in_list_context();
-    I32 index = find_sub_context(context_index);
+    // a negative count names no frame
+    I32 index = count < 0 ? -1 : find_sub_context(context_index);
     for (;;) {
         if (index < 0) {
             if (!list) push_with_room(&sv_undef);
             return op->o_next;
         }
-        if (is_debugger_sub(context_stack[index])) ++count;
+        if (is_debugger_sub(context_stack[index]) && count < INT64_MAX) ++count;
         if (count == 0) break;
         --count;
         index = find_sub_context(index - 1);

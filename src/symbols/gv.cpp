@@ -26,6 +26,13 @@ GV *signal_glob = nullptr;
 AV *signal_stack = nullptr;
 int debugger_on = 0;
 
+void remember_glob(GV *&slot, GV *gv) {
+    if (slot == gv) return;
+    GV *old = slot;
+    slot = static_cast<GV *>(sv_refcnt_inc(gv));
+    sv_free(old);
+}
+
 namespace {
 
 // Counter of newGVgen names.
@@ -245,13 +252,6 @@ void give_special_magic(GV *gv, const char *name, STRLEN len) {
 void make_frozen_special(GV *gv, const char *name, STRLEN len) {
     give_special_magic(gv, name, len);
     SvREADONLY_on(GvSV(gv));
-}
-
-void remember_glob(GV *&slot, GV *gv) {
-    if (slot == gv) return;
-    GV *old = slot;
-    slot = static_cast<GV *>(sv_refcnt_inc(gv));
-    sv_free(old);
 }
 
 void setup_isa(GV *gv, const char *whole, STRLEN whole_len, I32 flags) {

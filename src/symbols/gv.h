@@ -87,6 +87,10 @@ void gv_init_symbols() VESK_LINK(gv_init_symbols);
 // created when `flags` is non-zero; `sv_type` is the kind the caller wants
 // (SVt_STR, SVt_ARRAY, SVt_HASH, SVt_CODE, SVt_GLOB, SVt_FORMAT, SVt_PVIO).
 GV *gv_fetch_name(const char *name, I32 flags, U32 sv_type) VESK_LINK(gv_fetch_name);
+// Points an interpreter-wide glob variable at `gv`, holding a count on it:
+// a program that empties its package tables cannot free the globs the
+// interpreter itself uses.
+void remember_glob(GV *&slot, GV *gv) VESK_LINK(remember_glob);
 // The same for a name given by its bytes (which may include NUL).
 GV *gv_fetch_namen(const char *name, STRLEN len, I32 flags, U32 sv_type) VESK_LINK(gv_fetch_namen);
 // The same for the string of a value.

@@ -10,3 +10,8 @@ print Other::from(), "\n";                    # expect: main
 grep { $_ *= 10 } @a; print "@a\n";           # expect: 10 20 30
 @b = map { $_ + 1 } @a; print "@b\n";         # expect: 11 21 31
 @s = sort { $b <=> $a } @a; print "@s\n";     # expect: 30 20 10
+
+#### a negative or huge frame count names no frame
+$min = -9223372036854775807 - 1;
+sub frames { join(",", map { defined(scalar(caller($_))) ? "y" : "n" } ($min, -1, 0, 1, 9223372036854775807)) }
+print frames(), "\n";                         # expect: n,n,y,n,n

@@ -23,3 +23,7 @@ print "not reached\n";
 $ENV{TZ} = "UTC0"; @t = localtime(0); print "$t[2]\n";    # expect: 0
 $ENV{TZ} = "EST5"; @t = localtime(0); print "$t[2] $t[3]\n";   # expect: 19 31
 print scalar(gmtime(0)), "\n";                  # expect: Thu Jan  1 00:00:00 1970
+
+#### kill with signal and process numbers beyond the system's range fails
+print kill(2147483648, $$), kill(-2147483648, $$), kill(0, 2147483648), kill(0, -2147483648), kill(0, $$), "\n";
+# expect: 00001

@@ -139,3 +139,15 @@ print "@a | @b[0, 1, 39]\n";  # expect: 1 2 3 | 40 39 1
 # an eval in the comparison catches a die from the inner sort's comparison
 @a = sort { eval { @b = sort { die "x\n" } (1, 2) }; $a <=> $b } (3, 1, 2);
 print "@a $@";  # expect: 1 2 3 x
+
+#### goto cannot leave a sort block, but may jump inside it
+eval { @a = sort { goto OUT } (1, 2) };
+print $@;                                   # expect: Can't "goto" outside a loop block at sort.t line 144.
+sub g { 1 } sub f { @a = sort { goto &g } (1, 2); 5 }
+eval { f() }; print $@;                     # expect: Can't "goto" outside a loop block at sort.t line 146.
+@b = sort { goto IN; IN: $a <=> $b } (2, 1); print "@b\n";   # expect: 1 2
+OUT: print "out\n";                         # expect: out
+
+#### a sort inside a comparison puts the outer comparison back
+@a = sort { @b = sort { $b <=> $a } (1, 2); $a <=> $b } (3, 1, 2, 5, 4);
+print "@a | @b\n";                          # expect: 1 2 3 4 5 | 2 1

@@ -105,3 +105,13 @@ for $s ("a,b,,c,,", ",a", "", ",", "abc") {
 }
 print join("|", split(/a/i, "xAyaz")), "\n";
 # expect: x|y|z
+
+#### the most negative limit keeps every field, as -1 does
+$min = -9223372036854775807 - 1;
+for $pattern (",", "(,)") {
+    print scalar(split(/$pattern/, "a,b,,", $min)), " ", scalar(split(/$pattern/, "a,b,,", -1)), "\n";
+}
+print scalar(split(" ", " a b ", $min)), scalar(split(/^/, "a\nb\n", $min)), "\n";
+# expect: 4 4
+# expect: 7 7
+# expect: 32

@@ -137,3 +137,24 @@ print h(), h(), "\n";                           # expect: g24
 sub by { eval 'sub by { $b <=> $a }'; my $x = 1; $a <=> $b }
 @x = sort by 3, 1, 2; print "@x\n";             # expect: 1 2 3
 @x = sort by 3, 1, 2; print "@x\n";             # expect: 3 2 1
+
+#### a sub called after its package table is emptied
+sub kept { "kept @_" }
+$code = \&kept;
+%main:: = ();
+print &$code(1), "\n";                          # expect: kept 1
+eval { die "still caught\n" }; print $@;        # expect: still caught
+
+#### a prototype that is not a text is a syntax error
+sub f <F>;
+# stderr: syntax error at subs.t line 149, near "sub f <F>"
+# stderr: Execution of subs.t aborted due to compilation errors.
+# exit: 255
+
+#### the list after a block argument uses the caller's variables
+sub r (&@) { my $f = shift; &$f(@_) }
+sub h { 1 }
+sub g { my $n = shift; r { my $m = shift; h($m - 1) + h($m - 2) } $n }
+print g(3), "\n";                               # expect: 2
+sub k { my $n = shift; my $o = 10; r { $_[0] + $_[1] + $n } $n, $o }
+print k(3), "\n";                               # expect: 16

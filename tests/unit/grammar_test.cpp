@@ -51,7 +51,9 @@ TEST(GrammarTables, ConflictCountsAreTheKnownOnes) {
     }
     EXPECT_EQ(shift_reduce, 129);
     EXPECT_EQ(reduce_reduce, 2);
-    EXPECT_EQ(rules, 166);
+    // the language's rules, those of the later forms, and the mid-rule action
+    // that finishes a block argument's sub before the arguments after it are read
+    EXPECT_EQ(rules, 167);
 }
 
 // ---------------------------------------------------------------- programs
