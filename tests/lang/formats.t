@@ -115,7 +115,7 @@ open(F, "/tmp/vesk-format-test.$$"); print <F>; close F; unlink "/tmp/vesk-forma
 # expect: p   q
 
 #### write failures
-open(IN, "/dev/null");
+open(IN, "/dev/null");  # stderr: Identifier "main::NOFORMAT" used only once: possible typo at formats.t line 122.
 format IN =
 x
 .

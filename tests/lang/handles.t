@@ -162,9 +162,9 @@ print defined(fileno(NEVER)) ? "defined\n" : "undef\n";
 # expect: undef
 
 #### warnings about closed and input-only handles
-print STDIN "x";
-$x = <NEVER>;
-open(F, "no\nsuch");
+print STDIN "x";  # stderr: Identifier "main::NEVER" used only once: possible typo at handles.t line 166.
+$x = <NEVER>;  # stderr: Identifier "main::F" used only once: possible typo at handles.t line 167.
+open(F, "no\nsuch");  # stderr: Identifier "main::x" used only once: possible typo at handles.t line 166.
 # switches: -w
 # stderr: Filehandle main::STDIN opened only for input at handles.t line 165.
 # stderr: Read on closed filehandle <NEVER> at handles.t line 166.
