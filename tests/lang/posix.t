@@ -306,3 +306,12 @@ use POSIX;
 sub amp { &POSIX::floor } sub two { &POSIX::fmod }
 print amp(8.5), " ", two(7, 3), " ", amp(-1.5), "\n";  # expect: 8 1 -2
 sub empty_parens { &POSIX::floor() } eval { empty_parens(2.5) }; print $@ =~ /^Usage: POSIX::floor\(x\)/ ? "usage\n" : "no: $@\n";  # expect: usage
+
+#### sigaction works in a program that never names the signal table
+use POSIX;
+sub h { print "got $_[0]\n" }
+print sigaction(SIGUSR1, POSIX::SigAction->new("main::h")), "\n";  # expect: 0 but true
+kill "USR1", $$;
+print "after\n";
+# expect: got USR1
+# expect: after
