@@ -10,3 +10,12 @@ print Other::from(), "\n";                    # expect: main
 grep { $_ *= 10 } @a; print "@a\n";           # expect: 10 20 30
 @b = map { $_ + 1 } @a; print "@b\n";         # expect: 11 21 31
 @s = sort { $b <=> $a } @a; print "@s\n";     # expect: 30 20 10
+
+#### @DB::args holds the arguments a sub shifted off
+sub show { package DB; @x = caller(1); print join(" ", @DB::args), "\n" }
+sub one { shift; show() }
+sub two { my $x = shift; shift; show() }
+sub unshifted { shift; unshift(@_, "z"); show() }
+one(qw(a b c));        # expect: a b c
+two(qw(a b c));        # expect: a b c
+unshifted(qw(a b c));  # expect: z b c
