@@ -219,3 +219,7 @@ print "[$_][$rest]\n";
 # expect: [ab
 # expect: cd][;ef;
 # expect: ]
+
+#### the most negative offset is outside the string, like any other too far back
+eval { syswrite(STDOUT, "abc", 1, -9223372036854775808) }; print $@;
+# expect: Offset outside string at handles.t line 224.
