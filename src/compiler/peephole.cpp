@@ -186,8 +186,9 @@ private:
         OP *elem = index->o_next;
         if (!elem || elem->o_type != OP_AELEM) return;
         if (elem->o_private & (OPP_VIVIFY_ARRAY | OPP_VIVIFY_HASH | OPP_LOCALIZE)) return;
-        IV i = SvIV(svop(index)->o_sv) - index_base;
-        if (i < 0 || i > 255) return;
+        IV i;
+        if (__builtin_sub_overflow(SvIV(svop(index)->o_sv), static_cast<IV>(index_base), &i) || i < 0 || i > 255)
+            return;
         sv_free(svop(index)->o_sv);
         svop(index)->o_sv = nullptr;
         op_nullify(next);

@@ -238,6 +238,8 @@ void posix_sigaction(CV *) {
         croak("oldaction is not of type %s", SIGACTION_CLASS);
     const char *name = signal_name_of(sig);
     struct sigaction old = {};
+    // %SIG is made here when the program has not mentioned it yet
+    if (!signal_glob) gv_fetch_name("main::SIG", GVL_MULTI, SVt_HASH);
     if (!name || !signal_glob || sigaction(sig, nullptr, &old) < 0) {
         if (!name) errno = EINVAL;
         args.return_one(&sv_undef);

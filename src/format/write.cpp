@@ -2,6 +2,7 @@
 // collected.  enterwrite starts the format; leavewrite, the last op of
 // every format, starts a page header when the record does not fit and
 // writes the accumulator to the handle.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -107,7 +108,9 @@ bool output_record(GV *gv, SV *acc) {
         if (dowarn) warn(x && x->in_stream ? "Filehandle only opened for input" : "Write on closed filehandle");
         return false;
     }
-    x->page_lines_left -= lines_in(acc);
+    // a page length set to an extreme value stays at the extreme
+    if (__builtin_sub_overflow(x->page_lines_left, static_cast<IV>(lines_in(acc)), &x->page_lines_left))
+        x->page_lines_left = INT64_MIN;
     if (x->page_lines_left < 0 && dowarn) warn("page overflow");
     const STRLEN len = SvPOK(acc) ? SvCUR(acc) : 0;
     if ((len && std::fwrite(SvPVX(acc), 1, len, fp) != len) || std::ferror(fp)) return false;

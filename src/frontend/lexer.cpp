@@ -71,14 +71,18 @@ static OP *bareword_const(const char *name, STRLEN len) {
     return o;
 }
 
+// The glob slot a variable of this sigil lives in.
+static U32 glob_slot_type(int sigil) {
+    return sigil == '$' ? SVt_STR : sigil == '@' ? SVt_ARRAY : sigil == '%' ? SVt_HASH : SVt_GLOB;
+}
+
 // The name of a package variable as the token after its sigil; with a
 // kind the glob is entered now (which is where strict vars objects).
 static OP *package_variable_name(const char *name, int kind) {
     OP *o = op_new_sv(OP_CONST, 0, newSVpv(name, 0));
     if (kind) {
         o->o_private = OPP_NAME_ENTERED;
-        U32 type = kind == '$' ? SVt_STR : kind == '@' ? SVt_ARRAY : kind == '%' ? SVt_HASH : SVt_GLOB;
-        gv_fetch_name(name, GVL_CREATE, type);
+        gv_fetch_name(name, GVL_CREATE, glob_slot_type(kind));
     }
     return o;
 }
@@ -254,6 +258,10 @@ void queue_new_lexical(const char *name_with_sigil) {
         sv_catpvn(qualified, "::", 2);
         sv_catpv(qualified, name_with_sigil + 1);
         slot = pad_add_our(name_with_sigil, SvPVX(qualified));
+        // a declared package variable is meant, never a typo: the used-once
+        // check passes over it
+        GV *gv = gv_fetch_name(SvPVX(qualified), GVL_CREATE, glob_slot_type(name_with_sigil[0]));
+        GvFLAGS(gv) |= GVf_SEEN_TWICE;
     } else {
         slot = pad_add_lexical(name_with_sigil);
     }

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "io/argv.h"
 #include "io/handle_access.h"
 #include "io/process.h"
 #include "runtime/pp.h"
@@ -103,12 +104,15 @@ OP *pp_exec() {
     fflush(nullptr);
     bool ran;
     if (program || first < stack_sp) {
+        inplace_edit_before_exec();
         ran = exec_argument_list(program, first, stack_sp);
     } else {
         check_command("exec", *first);
         SV *copy = sv_2mortal(newSVsv(*first));
+        inplace_edit_before_exec();
         ran = exec_command(SvPV_nolen(copy));
     }
+    inplace_edit_after_failed_exec();
     return finish_with_integer(mark, ran ? 1 : 0);
 }
 

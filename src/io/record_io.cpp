@@ -522,8 +522,9 @@ STRLEN block_offset(SV **offset_arg, STRLEN length, bool may_pass_end) {
     if (!offset_arg) return 0;
     IV offset = SvIV(*offset_arg);
     if (offset < 0) {
-        if (static_cast<STRLEN>(-offset) > length) croak("Offset outside string");
-        return length - static_cast<STRLEN>(-offset);
+        const STRLEN back = STRLEN(0) - static_cast<STRLEN>(offset);  // also for the most negative offset
+        if (back > length) croak("Offset outside string");
+        return length - back;
     }
     if (!may_pass_end && static_cast<STRLEN>(offset) > length) croak("Offset outside string");
     return static_cast<STRLEN>(offset);

@@ -399,8 +399,8 @@ OP *pp_unpack() {
             sv_setpvn(v, reinterpret_cast<const char *>(s), static_cast<STRLEN>(n));
             if (letter == 'A') {
                 STRLEN cur = SvCUR(v);
-                while (cur > 0 && strchr(" \t\n\v\f\r", SvPVX(v)[cur - 1]) && SvPVX(v)[cur - 1]) --cur;
-                while (cur > 0 && SvPVX(v)[cur - 1] == '\0') --cur;
+                // trailing NULs and white space, in any mix
+                while (cur > 0 && (SvPVX(v)[cur - 1] == '\0' || strchr(" \t\n\v\f\r", SvPVX(v)[cur - 1]))) --cur;
                 SvCUR(v) = cur;
                 SvPVX(v)[cur] = '\0';
             }
@@ -474,7 +474,9 @@ OP *pp_unpack() {
         IV count = item.star || item.count > available ? available : item.count;
         U32 sum = 0;
         NV float_sum = 0;
-        bool sum_as_float = checksum_bits > 32 || is_float_letter(letter);
+        // the wider integer letters add up exactly in a float when more
+        // than 32 bits are asked for; the others wrap at 32 bits
+        bool sum_as_float = is_float_letter(letter) || (checksum_bits > 32 && strchr("iIlLNVqQ", letter));
         for (IV i = 0; i < count; ++i, s += size) {
             if (letter == 'p') {
                 push_with_room(string_at_address(read_native<const char *>(s), true, 0));
@@ -485,8 +487,9 @@ OP *pp_unpack() {
             bool is_float = false;
             read_number(letter, s, as_int, as_float, is_float);
             if (checksum_bits) {
-                if (sum_as_float) float_sum += as_float;
-                else sum += static_cast<U32>(as_int);
+                // L, N and V read their unsigned value as a float
+                if (sum_as_float) float_sum += is_float ? as_float : static_cast<NV>(as_int);
+                else sum += is_float ? static_cast<U32>(static_cast<int64_t>(as_float)) : static_cast<U32>(as_int);
                 continue;
             }
             push_with_room(sv_2mortal(is_float ? newSVnv(as_float) : newSViv(as_int)));

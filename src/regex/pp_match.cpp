@@ -363,6 +363,12 @@ OP *return_false(I32 saved_scope) {
     return op->o_next;
 }
 
+// More replacements than this in a subject of `len` bytes is a loop; the
+// count saturates for subjects beyond the 32-bit range.
+I32 substitution_limit(STRLEN len) {
+    return len > static_cast<STRLEN>(INT32_MAX - 10) ? INT32_MAX : static_cast<I32>(len) + 10;
+}
+
 // In-place editing for a constant replacement no longer than any match:
 // the string never grows, so the edits are made in its own buffer.
 OP *subst_in_place(SV *target, compiled_pattern *rx, const char *repl, STRLEN clen, bool once, I32 saved_scope) {
@@ -388,7 +394,7 @@ OP *subst_in_place(SV *target, compiled_pattern *rx, const char *repl, STRLEN cl
         push_with_room(&sv_yes);
         return op->o_next;
     }
-    const I32 limit = static_cast<I32>(end - orig) + 10;
+    const I32 limit = substitution_limit(static_cast<STRLEN>(end - orig));
     char *write = m;  // nothing before the first match moves
     char *s = m;
     char before_s = m > orig ? m[-1] : '\n';  // original byte before s
@@ -431,7 +437,7 @@ OP *pp_subst() {
         char *orig = SvPV(target, &len);
         if (!orig) return die_op("panic: do_subst");
         char *const end = orig + len;
-        const I32 limit = static_cast<I32>(len) + 10;
+        const I32 limit = substitution_limit(len);
         op_pattern *pm = own;
         compiled_pattern *rx = pm->pm_regex;
         resolve_empty_pattern(&pm, &rx);

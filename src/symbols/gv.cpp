@@ -645,7 +645,10 @@ GV *gv_file_glob(const char *filename) {
     scratch_text key(flen + 5);
     std::memcpy(key.bytes, "::_<", 4);
     std::memcpy(key.bytes + 4, filename, flen + 1);
-    GV *gv = gv_fetch_namen(key.bytes, flen + 4, GVL_CREATE, SVt_GLOB);
+    // Naming a file again is no second use of its glob: only the library
+    // rule below exempts a file's identifiers from the used-once check.
+    GV *gv = gv_fetch_namen(key.bytes, flen + 4, 0, SVt_GLOB);
+    if (!gv) gv = gv_fetch_namen(key.bytes, flen + 4, GVL_CREATE, SVt_GLOB);
     if (!gv) return nullptr;
     sv_setpvn(GvSV(gv), filename, flen);
     // identifiers first seen in library files are never reported as used once

@@ -194,6 +194,7 @@ SV *overload_call(SV *left, SV *right, int method, int flags) {
     } else if (lt && lt->fallback > FALLBACK_NEVER) {
         if (a && (cv = lt->table[method])) {
             off = method;
+            assign_call = true;  // an assignment form still passes undef as the third argument
         } else if (flags & OVF_UNARY) {
             switch (method) {
             case OV_BOOL:
@@ -300,7 +301,9 @@ SV *overload_call(SV *left, SV *right, int method, int flags) {
               right_ov ? class_name_of(right) : "");
     }
     // 6. copy before a mutating call when the referent is shared
-    bool mutating = method == OV_INCREMENT || method == OV_DECREMENT || (assign_call && off == method + a && a);
+    // (++ and -- through plain + or - make a new value and store it instead)
+    const bool increment = method == OV_INCREMENT || method == OV_DECREMENT;
+    bool mutating = (increment && !postprocess_store) || (a && off == method + a);
     if (mutating && lr == -1 && SvROK(left) && SvRV(left)->refcnt > 1) {
         SV *copy = overload_call(left, &sv_undef, OV_COPY, OVF_NO_RIGHT | OVF_UNARY);
         if (copy) {

@@ -183,6 +183,7 @@ AV *av_borrow_list(I32 n, SV **values) {
 void av_make_owning(AV *av) {
     xpvav *body = SvAV(av);
     if (owns_elements(body)) return;
+    fill_with_undef(body->alloc, body->array - body->alloc);  // elements shifted off
     fill_with_undef(body->array + body->fill + 1, body->max - body->fill);
     for (IV i = 0; i <= body->fill; ++i) {
         if (body->array[i] != &sv_undef) sv_refcnt_inc(body->array[i]);

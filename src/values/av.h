@@ -43,12 +43,14 @@ SV **av_push(AV *av, SV *val) VESK_LINK(av_push);
 SV *av_pop(AV *av) VESK_LINK(av_pop);
 SV *av_shift(AV *av) VESK_LINK(av_shift);
 // Takes the first element off an array that has one, as av_shift does,
-// without its set-magic step.  Idle front slots always hold sv_undef, so
-// unshift can reuse them.
+// without its set-magic step.  Idle front slots of an array that owns its
+// elements hold sv_undef, so unshift can reuse them; an array that does not
+// (a sub's @_) keeps the element there, where the debugger's copy of the
+// arguments still finds it.
 inline SV *shift_first_element(AV *av) {
     xpvav *body = SvAV(av);
     SV *sv = body->array[0];
-    body->array[0] = &sv_undef;
+    if (body->av_flags & AVf_OWNS) body->array[0] = &sv_undef;
     ++body->array;
     --body->max;
     --body->fill;

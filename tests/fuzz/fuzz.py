@@ -25,6 +25,7 @@ import os
 import random
 import re
 import resource
+import shlex
 import shutil
 import signal
 import subprocess
@@ -215,9 +216,9 @@ def classify(returncode, stderr, timed_out, program):
     return None
 
 
-def run_one(args, index, seeds):
-    rng = random.Random(args.seed * 1_000_003 + index)
-    name, program, switches, argv = make_program(rng, seeds)
+def run_program(args, program, switches, argv):
+    """Runs one program in a scratch directory of its own; returns the finding
+    as (kind, key, stderr), key None for a finding keyed by its seed."""
     scratch = tempfile.mkdtemp(prefix="vesk-fuzz-", dir=args.scratch)
     try:
         path = os.path.join(scratch, "prog.t")
@@ -243,14 +244,46 @@ def run_one(args, index, seeds):
         with open(err_path, "rb") as f:
             stderr = f.read(1 << 20).decode("utf-8", "replace")
         found = classify(proc.returncode, stderr, timed_out, program)
-        if found is None:
-            return None
-        kind, key = found
-        if key is None:            # timeouts and limits: one finding per seed case
-            key = name
-        return kind, key, name, program, switches, argv, stderr
+        return None if found is None else (found[0], found[1], stderr)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
+
+
+def run_one(args, index, seeds):
+    rng = random.Random(args.seed * 1_000_003 + index)
+    name, program, switches, argv = make_program(rng, seeds)
+    found = run_program(args, program, switches, argv)
+    if found is None:
+        return None
+    kind, key, stderr = found
+    return kind, key if key is not None else name, name, program, switches, argv, stderr
+
+
+def replay(args):
+    """Runs every saved reproducer again; prints the ones that still fail."""
+    still = 0
+    for entry in sorted(os.listdir(args.results)):
+        if not entry.endswith(".t"):
+            continue
+        base = os.path.join(args.results, entry[:-2])
+        switches, argv = [], []
+        if os.path.exists(base + ".txt"):
+            with open(base + ".txt", encoding="utf-8", errors="replace") as f:
+                for line in f:
+                    if line.startswith("switches: "):
+                        switches = shlex.split(line[10:])
+                    elif line.startswith("argv: "):
+                        argv = shlex.split(line[6:])
+                    elif not line.strip():
+                        break
+        with open(base + ".t", encoding="utf-8", errors="surrogateescape") as f:
+            program = f.read()
+        found = run_program(args, program, switches, argv)
+        if found:
+            still += 1
+            print(f"{entry}: {found[0]}: {found[1] or ''}")
+    print(f"{still} reproducers still fail")
+    return 1 if still and args.fail_on_finding else 0
 
 
 def save(results, kind, key, name, program, switches, argv, stderr):
@@ -262,7 +295,8 @@ def save(results, kind, key, name, program, switches, argv, stderr):
         f.write(program)
     with open(base + ".txt", "w", encoding="utf-8") as f:
         f.write(f"kind: {kind}\nkey: {key}\nseed case: {name}\n")
-        f.write(f"command: vesk {' '.join(switches)} {base}.t {' '.join(argv)}\n\n")
+        f.write(f"command: vesk {' '.join(switches)} {base}.t {' '.join(argv)}\n")
+        f.write(f"switches: {shlex.join(switches)}\nargv: {shlex.join(argv)}\n\n")
         f.write(stderr[-20000:])
     return base, True
 
@@ -280,12 +314,17 @@ def main(argv=None):
     parser.add_argument("--lang", default=os.path.join(ROOT, "tests", "lang"))
     parser.add_argument("--quiet", action="store_true")
     parser.add_argument("--fail-on-finding", action="store_true", help="exit 1 if anything was found")
+    parser.add_argument("--replay", action="store_true", help="run the saved reproducers again instead")
     args = parser.parse_args(argv)
     os.makedirs(args.results, exist_ok=True)
     # run a private copy, so that rebuilding the tree meanwhile changes nothing
     private = tempfile.mkdtemp(prefix="vesk-fuzz-bin-", dir=args.scratch)
     shutil.copy2(args.vesk, os.path.join(private, "vesk"))
     args.vesk = os.path.join(private, "vesk")
+    if args.replay:
+        status = replay(args)
+        shutil.rmtree(private, ignore_errors=True)
+        return status
     seeds = load_seeds(args.lang)
     counts = collections.Counter()
     first = {}

@@ -44,3 +44,33 @@ unlink $name;
 # expect: refused
 # expect: keep
 # expect: 0 temporary files left
+
+#### an edit that ends early keeps the original and leaves no temporary
+sub show {
+    open(F, "f"); my $text = join("", <F>); close(F);
+    opendir(D, "."); my @left = grep(/vesk-edit/, readdir(D)); closedir(D);
+    $text =~ s/\n/,/g;
+    print "$_[0]: $text ", scalar(@left), " left\n";
+}
+for $how ('die "stop\n" if $. == 2', 'exit 3 if $. == 2', 'kill "TERM", $$ if $. == 2',
+          'exec "true" if $. == 2', 'last if $. == 2') {
+    open(F, ">f"); print F "a\nb\nc\n"; close(F);
+    system($^X, "-i", "-pe", "s/^/x/; $how", "f");
+    show($how);
+}
+# stderr: stop
+# expect: die "stop\n" if $. == 2: a,b,c, 0 left
+# expect: exit 3 if $. == 2: a,b,c, 0 left
+# expect: kill "TERM", $$ if $. == 2: a,b,c, 0 left
+# expect: exec "true" if $. == 2: a,b,c, 0 left
+# expect: last if $. == 2: a,b,c, 0 left
+# an exec that fails lets the edit go on to the end
+open(F, ">f"); print F "a\nb\nc\n"; close(F);
+system($^X, "-i", "-pe", 's/^/x/; exec "/nonexistent/cmd" if $. == 2', "f");
+show("failed exec");  # expect: failed exec: xa,xb,xc, 0 left
+
+#### a file named twice is edited twice and backed up once, from its original
+open(F, ">f"); print F "a\n"; close(F);
+system($^X, "-pi.bak", "-e", 's/^/x/', "f", "f");
+open(F, "f"); print <F>; close(F);          # expect: xxa
+open(F, "f.bak"); print <F>; close(F);      # expect: a

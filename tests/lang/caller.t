@@ -15,3 +15,12 @@ grep { $_ *= 10 } @a; print "@a\n";           # expect: 10 20 30
 $min = -9223372036854775807 - 1;
 sub frames { join(",", map { defined(scalar(caller($_))) ? "y" : "n" } ($min, -1, 0, 1, 9223372036854775807)) }
 print frames(), "\n";                         # expect: n,n,y,n,n
+
+#### @DB::args holds the arguments a sub shifted off
+sub show { package DB; @x = caller(1); print join(" ", @DB::args), "\n" }
+sub one { shift; show() }
+sub two { my $x = shift; shift; show() }
+sub unshifted { shift; unshift(@_, "z"); show() }
+one(qw(a b c));        # expect: a b c
+two(qw(a b c));        # expect: a b c
+unshifted(qw(a b c));  # expect: z b c

@@ -128,3 +128,8 @@ print "$x\n";  # expect: 7
 eval('$x = ' . 'do {' x 1000000 . '1' . '}' x 1000000);
 print $@ =~ /^Program nested too deeply to compile at \(eval \d+\) line \d+, near "}/ ? "refused\n" : "got: $@\n";
 # expect: refused
+
+#### a constant subscript at the integer edge under a moved index base
+$[ = 1;
+@a = (5, 6);
+print defined($a[-9223372036854775808]) ? "defined\n" : "undefined\n";  # expect: undefined

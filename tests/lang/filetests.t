@@ -125,7 +125,7 @@ eval { -l STDIN }; print $@;
 
 #### warnings under -w
 # switches: -w
-print defined(-e "name\n") ? "def\n" : "undef\n";
+print defined(-e "name\n") ? "def\n" : "undef\n";  # stderr: Identifier "main::s" used only once: possible typo at filetests.t line 129.
 @s = stat("other\n");
 print defined(-T "text\n") ? "def\n" : "undef\n";
 print defined(-e NEVER) ? "def\n" : "undef\n";

@@ -115,7 +115,7 @@ open(F, "/tmp/vesk-format-test.$$"); print <F>; close F; unlink "/tmp/vesk-forma
 # expect: p   q
 
 #### write failures
-open(IN, "/dev/null");
+open(IN, "/dev/null");  # stderr: Identifier "main::NOFORMAT" used only once: possible typo at formats.t line 122.
 format IN =
 x
 .
@@ -189,3 +189,20 @@ $^A = "";
 $words = "ab " x 150;
 formline("~~^<<\n", $words);
 print length($^A), "\n";  # expect: 750
+
+#### a page length at the integer edge
+format STDOUT_TOP =
+top
+.
+format STDOUT =
+@*
+$text
+.
+$= = -1e308;
+$text = "l1\nl2";
+write;
+print "written\n";
+# expect: top
+# expect: l1
+# expect: l2
+# expect: written

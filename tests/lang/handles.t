@@ -162,9 +162,9 @@ print defined(fileno(NEVER)) ? "defined\n" : "undef\n";
 # expect: undef
 
 #### warnings about closed and input-only handles
-print STDIN "x";
-$x = <NEVER>;
-open(F, "no\nsuch");
+print STDIN "x";  # stderr: Identifier "main::NEVER" used only once: possible typo at handles.t line 166.
+$x = <NEVER>;  # stderr: Identifier "main::F" used only once: possible typo at handles.t line 167.
+open(F, "no\nsuch");  # stderr: Identifier "main::x" used only once: possible typo at handles.t line 166.
 # switches: -w
 # stderr: Filehandle main::STDIN opened only for input at handles.t line 165.
 # stderr: Read on closed filehandle <NEVER> at handles.t line 166.
@@ -176,6 +176,7 @@ print truncate(NEVER, 0) ? "cut\n" : "$!\n";
 # switches: -w
 # expect: Bad file descriptor
 # expect: Bad file descriptor
+# stderr: Identifier "main::NEVER" used only once: possible typo at handles.t line 174.
 # stderr: flock() on closed filehandle <NEVER> at handles.t line 174.
 # stderr: truncate() on closed filehandle <NEVER> at handles.t line 175.
 
@@ -220,3 +221,7 @@ print "[$_][$rest]\n";
 # expect: [ab
 # expect: cd][;ef;
 # expect: ]
+
+#### the most negative offset is outside the string, like any other too far back
+eval { syswrite(STDOUT, "abc", 1, -9223372036854775808) }; print $@;
+# expect: Offset outside string at handles.t line 226.

@@ -93,7 +93,7 @@ $x <<= 3; print $x;
 # switches: -l
 
 #### operands warn under -w when undefined or not numeric
-$p = $u * 2;
+$p = $u * 2;  # stderr: Identifier "main::u" used only once: possible typo at numeric.t line 96.
 print $p;
 $s = "3abc";
 print $s * 2;

@@ -50,3 +50,28 @@ print $x + $y, "\n";                    # expect: Num(7)
 print $x + 1, "\n";                     # expect: Num(4)
 print $x < $y ? "less\n" : "not less\n";  # expect: less
 print "$x\n";                           # expect: Num(3)
+
+#### an assignment form run through the plain operator passes undef as the third argument
+package M;
+sub third { defined $_[2] ? "[$_[2]]" : "undef" }
+%OVERLOAD = ('-' => sub { print "- ", third(@_), "\n"; bless { v => $_[0]->{v} - $_[1] } },
+             '.' => sub { print ". ", third(@_), "\n"; bless { v => $_[0]->{v} . $_[1] } },
+             'x' => sub { print "x ", third(@_), "\n"; bless { v => $_[0]->{v} x $_[1] } },
+             '**' => sub { print "** ", third(@_), "\n"; bless { v => $_[0]->{v} ** $_[1] } },
+             '+' => sub { bless { v => $_[0]->{v} + $_[1] } });
+package main;
+$m = bless { v => 5 }, 'M';
+$m -= 1; $m .= 2; $m x= 2; $m **= 1;  $m--;
+# expect: - undef
+# expect: . undef
+# expect: x undef
+# expect: ** undef
+# expect: - undef
+$n = $m - 1;
+print $m->{v}, " ", $n->{v}, "\n";
+# expect: - []
+# expect: 4241 4240
+# ++ through plain + makes a new object: no copy constructor is needed
+$p = bless { v => 1 }, 'M';
+$q = $p; $p++; $p += 1;
+print $p->{v}, " ", $q->{v}, "\n";  # expect: 3 1

@@ -64,6 +64,7 @@ print $fh "lost\n";
 $line = <$fh>;
 close $fh;
 # switches: -w
+# stderr: Identifier "main::line" used only once: possible typo at open3.t line 64.
 # stderr: print on closed filehandle main::$fh at open3.t line 63.
 # stderr: Read on closed filehandle <$fh> at open3.t line 64.
 

@@ -24,3 +24,14 @@ eval { unpack("x5", "abc") }; print $@;               # expect: x outside of str
 pack("%");
 # stderr: % may only be used in unpack at pack.t line 24.
 # exit: 255
+
+#### A strips any mix of trailing NULs and white space
+$x = unpack("A*", "ab \0 \t\n"); print "[$x]\n";   # expect: [ab]
+$x = unpack("A3", "a\0\0b"); print "[$x]\n";       # expect: [a]
+
+#### checksums of the 32-bit letters wrap at 32 bits, wider ones add up exactly
+$ff = "\xff" x 8;
+print join(" ", map { unpack("%32$_*", $ff) } qw(N V L I i l)), "\n";
+# expect: 4294967294 4294967294 4294967294 4294967294 4294967294 4294967294
+print unpack("%16N*", $ff), " ", unpack("%64N*", $ff), " ", unpack("%33i*", $ff), "\n";
+# expect: 65534 8589934590 8589934590

@@ -361,3 +361,12 @@ use Config;
 print join(" ", map { $Config{"d_$_"} } qw(fork socket select flock alarm msg sem shm symlink)), "\n";
 # expect: define define define define define define define define define
 print defined($Config{d_syscall}) ? "syscall\n" : "no syscall\n";   # expect: no syscall
+
+#### sigaction works in a program that never names the signal table
+use POSIX;
+sub h { print "got $_[0]\n" }
+print sigaction(SIGUSR1, POSIX::SigAction->new("main::h")), "\n";  # expect: 0 but true
+kill "USR1", $$;
+print "after\n";
+# expect: got USR1
+# expect: after

@@ -21,7 +21,7 @@ print STDERR 'err';
 # stderr: err
 
 #### printing to a handle never opened warns under -w
-print NOWHERE 'lost';
+print NOWHERE 'lost';  # stderr: Identifier "main::NOWHERE" used only once: possible typo at print.t line 24.
 print 'after';
 # switches: -w -l
 # stderr: Filehandle main::NOWHERE never opened at print.t line 24.

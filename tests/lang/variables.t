@@ -23,3 +23,12 @@ sub peek { return defined $c{a} ? $c{a} : "none" }
 *alias = \%c; $alias{e} = 8; print "$c{e}\n";  # expect: 8
 $s = 1; eval { $s->{x} = 1 }; print $@ ? "err\n" : "ok $1{x}\n";  # expect: ok 1
 $ar = [1]; eval { my $v = $ar->{x} }; print $@ =~ /^Not a HASH reference at / ? "not a hash\n" : $@;  # expect: not a hash
+
+#### under -w a name used once in the program is reported, in a file and with -e
+# switches: -w
+$typo = 1;
+$twice = 1; $twice++;
+system($^X, "-w", "-e", '$other = 1; $seen = 2; print $seen, "\n"');
+# stderr: Identifier "main::typo" used only once: possible typo at variables.t line 29.
+# stderr: Identifier "main::other" used only once: possible typo at -e line 1.
+# expect: 2
