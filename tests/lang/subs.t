@@ -137,3 +137,11 @@ print h(), h(), "\n";                           # expect: g24
 sub by { eval 'sub by { $b <=> $a }'; my $x = 1; $a <=> $b }
 @x = sort by 3, 1, 2; print "@x\n";             # expect: 1 2 3
 @x = sort by 3, 1, 2; print "@x\n";             # expect: 3 2 1
+
+#### a block argument followed by a parenthesised list
+sub pick(&@) { my $test = shift; foreach (@_) { return $_ if &$test() } "none" }
+sub all_args(&@) { shift; join(",", @_) }
+print pick { $_ > 2 } (1, 5, 3); print "\n";              # expect: 5
+@got = (pick { $_ > 9 } (1, 2)); print "@got\n";          # expect: none
+print all_args { 1 } (1, 2), (3, 4); print "\n";          # expect: 1,2,3,4
+print all_args { 1 } ((1, 2) x 2); print "\n";            # expect: 1,2,1,2
