@@ -10,6 +10,9 @@ print timegm(0, 0, 0, 1, 0, 99) == timegm(0, 0, 0, 1, 0, 1999) ? "two digits\n" 
 $ENV{TZ} = "EST5EDT,M3.2.0,M11.1.0";
 print timelocal(0, 0, 12, 1, 6, 2020), " ", timelocal(0, 0, 12, 1, 0, 2020), "\n";  # expect: 1593619200 1577898000
 print timelocal(0, 30, 1, 1, 10, 2020), "\n";            # expect: 1604208600
+# years localtime reads as two digits, and moments outside its 32 bits
+print timelocal(0, 0, 12, 1, 6, 1975), " ", timelocal(0, 0, 12, 1, 6, 2040), " ", timelocal(0, 0, 12, 1, 6, 1890), "\n";
+# expect: 173462400 2224771200 -2508822000
 print scalar(localtime(timelocal(30, 15, 2, 8, 2, 2020))), "\n";  # expect: Sun Mar  8 03:15:30 2020
 
 #### fields out of range are refused at the caller's line
@@ -19,12 +22,12 @@ foreach $fields ([0, 0, 0, 30, 1, 2001], [0, 0, 0, 29, 1, 2000], [0, 0, 0, 1, 12
     eval { timegm(@$fields) };
     print $@ || "fine\n";
 }
-# expect: Day '30' out of range 1..28 at time_modules.t line 19.
+# expect: Day '30' out of range 1..28 at time_modules.t line 22.
 # expect: fine
-# expect: Month '12' out of range 0..11 at time_modules.t line 19.
-# expect: Hour '24' out of range 0..23 at time_modules.t line 19.
-# expect: Minute '60' out of range 0..59 at time_modules.t line 19.
-# expect: Second '-1' out of range 0..59 at time_modules.t line 19.
+# expect: Month '12' out of range 0..11 at time_modules.t line 22.
+# expect: Hour '24' out of range 0..23 at time_modules.t line 22.
+# expect: Minute '60' out of range 0..59 at time_modules.t line 22.
+# expect: Second '-1' out of range 0..59 at time_modules.t line 22.
 print timegm_nocheck(0, 0, 0, 32, 0, 1970) == 31 * 86400 ? "unchecked\n" : "checked\n";  # expect: unchecked
 use Time::Local qw(timegm_nocheck);
 
