@@ -218,3 +218,14 @@ check(0);
 # stderr: #   at test_more.t line 213.
 # stderr: # Looks like you failed 1 test of 2.
 # exit: 1
+
+#### can_ok needs methods to look for
+use Test::More tests => 1;
+can_ok('main');
+# expect: 1..1
+# expect: not ok 1 - main->can(...)
+# stderr: #   Failed test 'main->can(...)'
+# stderr: #   at test_more.t line 224.
+# stderr: #     can_ok() called with no methods
+# stderr: # Looks like you failed 1 test of 1.
+# exit: 1
