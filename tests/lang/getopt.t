@@ -94,3 +94,9 @@ use Getopt::Long qw(GetOptionsFromArray);
 @words = qw(-x 1 left);
 GetOptionsFromArray(\@words, 'x=i' => \$x);
 print "$x @words\n";                                     # expect: 1 left
+
+#### an optional value is the next word only when it is not an option
+use Getopt::Long;
+@ARGV = qw(--level -3 --name -x --size 7 --tag);
+GetOptions('level:i' => \$level, 'name:s' => \$name, 'x' => \$x, 'size:f' => \$size, 'tag:s' => \$tag);
+print "$level [$name] $x $size [$tag] @ARGV\n";          # expect: -3 [] 1 7 [] 
