@@ -99,4 +99,4 @@ print "$x @words\n";                                     # expect: 1 left
 use Getopt::Long;
 @ARGV = qw(--level -3 --name -x --size 7 --tag);
 GetOptions('level:i' => \$level, 'name:s' => \$name, 'x' => \$x, 'size:f' => \$size, 'tag:s' => \$tag);
-print "$level [$name] $x $size [$tag] @ARGV\n";          # expect: -3 [] 1 7 [] 
+print "$level [$name] $x $size [$tag] (@ARGV)\n";        # expect: -3 [] 1 7 [] ()
