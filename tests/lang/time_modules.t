@@ -51,3 +51,15 @@ print $lines[1];                                          # expect:             
 print $lines[2];                                          # expect: Benchmark: timing 200 iterations of one, two...
 print $lines[3] =~ /^       one: / ? "padded name\n" : $lines[3];   # expect: padded name
 print "$this $one $two ", join(",", sort keys %$all), " ", ref($all->{one}), "\n";  # expect: 500 200 200 one,two Benchmark
+
+#### cmpthese tabulates rates, slowest first
+use Benchmark qw(cmpthese);
+# [wall, user, system, children's user, children's system, iterations]
+$rows = cmpthese({ slow => bless([0, 2, 0, 0, 0, 100], 'Benchmark'),
+                   fast => bless([0, 1, 0, 0, 0, 100], 'Benchmark'),
+                   tiny => bless([0, 400, 0, 0, 0, 100], 'Benchmark') });
+# expect:         Rate   tiny  slow  fast
+# expect: tiny 0.250/s     -- -100% -100%
+# expect: slow  50.0/s 19900%    --  -50%
+# expect: fast   100/s 39900%  100%    --
+print scalar(@$rows), " $rows->[3][1]\n";                # expect: 4 100/s
