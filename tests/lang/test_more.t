@@ -229,3 +229,16 @@ can_ok('main');
 # stderr: #     can_ok() called with no methods
 # stderr: # Looks like you failed 1 test of 1.
 # exit: 1
+
+#### the protocol lines ignore the program's output separators
+use Test::More tests => 2;
+$\ = "!\n"; $, = "-";
+ok(1, 'first');
+note("noted");
+print "own", "line";
+ok(1);
+# expect: 1..2
+# expect: ok 1 - first
+# expect: # noted
+# expect: own-line!
+# expect: ok 2
