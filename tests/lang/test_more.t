@@ -242,3 +242,22 @@ ok(1);
 # expect: # noted
 # expect: own-line!
 # expect: ok 2
+
+#### is_deeply looks inside objects past their overloaded text
+package Same;
+use overload '""' => sub { "same" }, 'eq' => sub { 1 };
+sub new { bless { v => $_[1] }, $_[0] }
+package main;
+use Test::More tests => 2;
+is_deeply([Same->new(1)], [Same->new(1)], 'alike');
+is_deeply([Same->new(1)], [Same->new(2)], 'differ');
+# expect: 1..2
+# expect: ok 1 - alike
+# expect: not ok 2 - differ
+# stderr: #   Failed test 'differ'
+# stderr: #   at test_more.t line 253.
+# stderr: #     Structures begin differing at:
+# stderr: #          $got->[0]{v} = '1'
+# stderr: #     $expected->[0]{v} = '2'
+# stderr: # Looks like you failed 1 test of 2.
+# exit: 1
