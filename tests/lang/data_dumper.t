@@ -143,3 +143,17 @@ $text = Dumper($in);
 $VAR1 = undef;
 eval $text;
 print Dumper($VAR1) eq $text ? "same\n" : "differs\n";    # expect: same
+
+#### an object with overloaded text is shown by what it holds
+package Shown;
+use overload '""' => sub { "text" };
+package main;
+use Data::Dumper;
+$s = bless { a => 1 }, 'Shown';
+print Dumper([$s, $s]);
+# expect: $VAR1 = [
+# expect:           bless( {
+# expect:                    'a' => 1
+# expect:                  }, 'Shown' ),
+# expect:           $VAR1->[0]
+# expect:         ];
