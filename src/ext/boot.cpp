@@ -10,7 +10,6 @@
 #include "driver/callback.h"
 #include "driver/diag.h"
 #include "ext/cwd.h"
-#include "ext/library_support.h"
 #include "ext/native_call.h"
 #include "ext/posix.h"
 #include "ext/safe.h"
@@ -264,5 +263,4 @@ void register_static_extensions() {
     newXS("IPC::SysV::bootstrap", boot_IPC_SysV, "veskmain");
     // The native parts of library modules, after the extensions.
     register_cwd();
-    register_library_support();
 }

@@ -158,3 +158,11 @@ sub g { my $n = shift; r { my $m = shift; h($m - 1) + h($m - 2) } $n }
 print g(3), "\n";                               # expect: 2
 sub k { my $n = shift; my $o = 10; r { $_[0] + $_[1] + $n } $n, $o }
 print k(3), "\n";                               # expect: 16
+
+#### a block argument followed by a parenthesised list
+sub pick(&@) { my $test = shift; foreach (@_) { return $_ if &$test() } "none" }
+sub all_args(&@) { shift; join(",", @_) }
+print pick { $_ > 2 } (1, 5, 3); print "\n";              # expect: 5
+@got = (pick { $_ > 9 } (1, 2)); print "@got\n";          # expect: none
+print all_args { 1 } (1, 2), (3, 4); print "\n";          # expect: 1,2,3,4
+print all_args { 1 } ((1, 2) x 2); print "\n";            # expect: 1,2,1,2
