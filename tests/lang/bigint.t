@@ -164,6 +164,8 @@ foreach $n ("-2.5", "2.5", "-3", "0.5") {
 print Math::BigInt->new(3) + Math::BigFloat->new("0.5"), " ", ref(Math::BigInt->new(3) * Math::BigFloat->new(2)), " ",
       Math::BigInt->new(Math::BigFloat->new("1.5")), " ", Math::BigInt->new(Math::BigFloat->new("1.5e3")), "\n";
 # expect: 3.5 Math::BigFloat NaN 1500
+print Math::BigFloat->new(Math::BigInt->new(1200))->bsstr, " ", (Math::BigInt->new(100) * Math::BigFloat->new("0.5"))->bsstr, "\n";
+# expect: 12e+2 5e+1
 print Math::BigFloat->new("2.5")->numify * 2, " ", Math::BigFloat->new(5)->bfac, " ", Math::BigFloat->new("0.5") <=> "0.25", "\n";
 # expect: 5 120 1
 
@@ -195,7 +197,7 @@ Math::BigFloat->accuracy(undef);
 Math::BigFloat->round_mode('common');
 print Math::BigFloat->new("0.125")->bround(2), " ", Math::BigFloat->round_mode, "\n";   # expect: 0.13 common
 eval { Math::BigFloat->round_mode('up') }; print $@;
-# expect: Unknown round mode 'up' at bigint.t line 197.
+# expect: Unknown round mode 'up' at bigint.t line 199.
 
 #### no warnings from the modules under -w
 # switches: -w
