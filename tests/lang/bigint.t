@@ -106,6 +106,26 @@ print Math::BigInt->new(1) << 70, " ", Math::BigInt->new("1180591620717411303424
 print Math::BigInt->new(2) ** -1, " ", Math::BigInt->new(-1) ** -3, " ", Math::BigInt->new(-8)->bsqrt, " ", Math::BigInt->new(-3)->bfac, "\n";
 # expect: 0 -1 NaN NaN
 
+#### bitwise operators in two's complement, and text in bases 16, 8 and 2
+use Math::BigFloat;
+foreach $pair ([12, 10], [-12, 10], [12, -10], [-12, -10],
+               ["123456789012345678901234567890", "-987654321098765432109876543210"]) {
+    my ($x, $y) = map { Math::BigInt->new($_) } @$pair;
+    print join(" ", $x & $y, $x | $y, $x ^ $y, ~$x), "\n";
+}
+# expect: 8 14 6 -13
+# expect: 0 -2 -2 11
+# expect: 4 -2 -6 -13
+# expect: -12 -10 2 11
+# expect: 121512828827855409466171785234 -985710360914275162674813760554 -1107223189742130572140985545788 -123456789012345678901234567891
+$x = Math::BigInt->new("123456789012345678901234567890");
+print $x->as_hex, " ", $x->as_oct, " ", Math::BigInt->new(-10)->as_bin, " ", Math::BigInt->new(0)->as_hex, "\n";
+# expect: 0x18ee90ff6c373e0ee4e3f0ad2 0143564417755415637016711617605322 -0b1010 0x0
+print Math::BigInt->from_hex("0x18EE90FF6C373E0EE4E3F0AD2"), " ", Math::BigInt->from_hex("-ff"), " ", Math::BigInt->from_bin("0b1_0000"), " ",
+      Math::BigInt->from_oct("0777"), " ", Math::BigInt->from_hex("0xfg"), " ", Math::BigInt->from_oct("8"), "\n";
+# expect: 123456789012345678901234567890 -255 16 511 NaN NaN
+print Math::BigFloat->new(12) & 10, " ", Math::BigFloat->new("12.5") | 1, " ", Math::BigInt->new("nan") ^ 1, "\n";   # expect: 8 NaN NaN
+
 #### floats: quotients and roots to 40 digits, exact sums and products
 use Math::BigFloat;
 print Math::BigFloat->new(1) / 3, "\n";        # expect: 0.3333333333333333333333333333333333333333
@@ -197,7 +217,7 @@ Math::BigFloat->accuracy(undef);
 Math::BigFloat->round_mode('common');
 print Math::BigFloat->new("0.125")->bround(2), " ", Math::BigFloat->round_mode, "\n";   # expect: 0.13 common
 eval { Math::BigFloat->round_mode('up') }; print $@;
-# expect: Unknown round mode 'up' at bigint.t line 199.
+# expect: Unknown round mode 'up' at bigint.t line 219.
 
 #### no warnings from the modules under -w
 # switches: -w
