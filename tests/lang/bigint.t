@@ -227,3 +227,11 @@ $f = Math::BigFloat->new("-1.25e-3");
 ($q, $r) = $i->copy->bdiv(7);
 print $i * $i / 3 % 1000, " $q $r ", $f * 3 / 7, " ", $f->copy->bround(2), " ", abs($f)->bsqrt(5), " ", $i <=> $f, " ", Math::BigInt->new("bad") + 1, "\n";
 # expect: 700 17636684144620811271604938270 0 -0.0005357142857142857142857142857142857142857 -0.0012 0.035355 1 NaN
+
+#### a number of more digits than memory could hold is refused, not attempted
+use Math::BigFloat;
+eval { Math::BigInt->new("1e10000000000") }; print $@;   # expect: Math::BigInt::new: too many digits to hold at bigint.t line 233.
+$x = Math::BigFloat->new("1e999999999999");
+$y = $x * $x; print $y->bsstr, "\n";                    # expect: 1e+1999999999998
+eval { print "$x\n" }; print $@;                        # expect: Math::BigFloat::bstr: too many digits to hold at bigint.t line 236.
+eval { $x + 1 }; print $@;                              # expect: Math::BigFloat: too many digits to hold at bigint.t line 237.
