@@ -103,6 +103,8 @@ print Math::BigInt->new(-5)->bcmp(3), " ", Math::BigInt->new(-5)->bacmp(3), " ",
 print "@sorted\n";                                   # expect: -3 0 99999999999999999999 100000000000000000000
 print Math::BigInt->new(1) << 70, " ", Math::BigInt->new("1180591620717411303424") >> 69, "\n";
 # expect: 1180591620717411303424 2
+print Math::BigInt->new(123456)->bround(2), " ", Math::BigInt->new(125)->bround(2), " ", Math::BigInt->new(-123456)->bfround(3), " ", Math::BigInt->new(7)->bfloor, "\n";
+# expect: 120000 120 -123000 7
 print Math::BigInt->new(2) ** -1, " ", Math::BigInt->new(-1) ** -3, " ", Math::BigInt->new(-8)->bsqrt, " ", Math::BigInt->new(-3)->bfac, "\n";
 # expect: 0 -1 NaN NaN
 
@@ -217,7 +219,7 @@ Math::BigFloat->accuracy(undef);
 Math::BigFloat->round_mode('common');
 print Math::BigFloat->new("0.125")->bround(2), " ", Math::BigFloat->round_mode, "\n";   # expect: 0.13 common
 eval { Math::BigFloat->round_mode('up') }; print $@;
-# expect: Unknown round mode 'up' at bigint.t line 219.
+# expect: Unknown round mode 'up' at bigint.t line 221.
 
 #### no warnings from the modules under -w
 # switches: -w
@@ -230,8 +232,8 @@ print $i * $i / 3 % 1000, " $q $r ", $f * 3 / 7, " ", $f->copy->bround(2), " ", 
 
 #### a number of more digits than memory could hold is refused, not attempted
 use Math::BigFloat;
-eval { Math::BigInt->new("1e10000000000") }; print $@;   # expect: Math::BigInt::new: too many digits to hold at bigint.t line 233.
+eval { Math::BigInt->new("1e10000000000") }; print $@;   # expect: Math::BigInt::new: too many digits to hold at bigint.t line 235.
 $x = Math::BigFloat->new("1e999999999999");
 $y = $x * $x; print $y->bsstr, "\n";                    # expect: 1e+1999999999998
-eval { print "$x\n" }; print $@;                        # expect: Math::BigFloat::bstr: too many digits to hold at bigint.t line 236.
-eval { $x + 1 }; print $@;                              # expect: Math::BigFloat: too many digits to hold at bigint.t line 237.
+eval { print "$x\n" }; print $@;                        # expect: Math::BigFloat::bstr: too many digits to hold at bigint.t line 238.
+eval { $x + 1 }; print $@;                              # expect: Math::BigFloat: too many digits to hold at bigint.t line 239.
