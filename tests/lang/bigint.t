@@ -16,6 +16,11 @@ print "$q $r\n";
 $x = Math::BigInt->new("12345678901234567890123");
 print $x * $x * $x, "\n";
 # expect: 1881676372353657772546507175024128329807464576943069432557725290867
+# products of hundreds of digits split their factors in halves
+$n = Math::BigInt->new(10) ** 400 - 1;
+print $n * $n eq "9" x 399 . "8" . "0" x 399 . "1" ? "square ok" : "square wrong", " ";
+$p = (Math::BigInt->new(10) ** 500 + 1) * (Math::BigInt->new(10) ** 1200 - 1);
+print $p eq "1" . "0" x 500 . "9" x 699 . "8" . "9" x 500 ? "product ok\n" : "product wrong: $p\n";   # expect: square ok product ok
 $f = Math::BigInt->new(1000)->bfac;
 print $f->length, " ", substr("$f", 0, 10), "\n";   # expect: 2568 4023872600
 print Math::BigInt->new("100000000000000000000000000000000000000000000012345")->bsqrt, "\n";
@@ -219,7 +224,7 @@ Math::BigFloat->accuracy(undef);
 Math::BigFloat->round_mode('common');
 print Math::BigFloat->new("0.125")->bround(2), " ", Math::BigFloat->round_mode, "\n";   # expect: 0.13 common
 eval { Math::BigFloat->round_mode('up') }; print $@;
-# expect: Unknown round mode 'up' at bigint.t line 221.
+# expect: Unknown round mode 'up' at bigint.t line 226.
 
 #### no warnings from the modules under -w
 # switches: -w
@@ -232,8 +237,8 @@ print $i * $i / 3 % 1000, " $q $r ", $f * 3 / 7, " ", $f->copy->bround(2), " ", 
 
 #### a number of more digits than memory could hold is refused, not attempted
 use Math::BigFloat;
-eval { Math::BigInt->new("1e10000000000") }; print $@;   # expect: Math::BigInt::new: too many digits to hold at bigint.t line 235.
+eval { Math::BigInt->new("1e10000000000") }; print $@;   # expect: Math::BigInt::new: too many digits to hold at bigint.t line 240.
 $x = Math::BigFloat->new("1e999999999999");
 $y = $x * $x; print $y->bsstr, "\n";                    # expect: 1e+1999999999998
-eval { print "$x\n" }; print $@;                        # expect: Math::BigFloat::bstr: too many digits to hold at bigint.t line 238.
-eval { $x + 1 }; print $@;                              # expect: Math::BigFloat: too many digits to hold at bigint.t line 239.
+eval { print "$x\n" }; print $@;                        # expect: Math::BigFloat::bstr: too many digits to hold at bigint.t line 243.
+eval { $x + 1 }; print $@;                              # expect: Math::BigFloat: too many digits to hold at bigint.t line 244.
