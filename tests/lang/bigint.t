@@ -31,6 +31,17 @@ print Math::BigInt::bgcd(Math::BigInt->new(2) ** 100, Math::BigInt->new(6) ** 40
 # expect: 1099511627776 15411671916547527940062634888554533226518912434176
 print Math::BigInt::bgcd(12, 18, -30), " ", Math::BigInt::blcm(4, 6, 10), "\n";   # expect: 6 60
 
+#### binomials, integer roots and logarithms
+use Math::BigFloat;
+print Math::BigInt->new(100)->bnok(50), " ", Math::BigInt->new(10)->bnok(3), " ", Math::BigInt->new(5)->bnok(7), " ", Math::BigInt->new(-5)->bnok(2), "\n";
+# expect: 100891344545564193334812497256 120 0 NaN
+print Math::BigInt->new("1" . "0" x 100)->broot(2), " ", (Math::BigInt->new(2) ** 200)->broot(50), " ", Math::BigInt->new(999)->broot(3), " ", Math::BigInt->new(-8)->broot(3), "\n";
+# expect: 100000000000000000000000000000000000000000000000000 16 9 NaN
+print Math::BigInt->new(1000)->blog(10), " ", Math::BigInt->new(999)->blog(10), " ", (Math::BigInt->new(3) ** 500 - 1)->blog(3), " ", Math::BigInt->new(100)->blog, " ", Math::BigInt->new(0)->blog(2), "\n";
+# expect: 3 2 499 4 -inf
+print Math::BigFloat->new(27)->broot(3), " ", Math::BigFloat->new(2)->broot(3), " ", Math::BigFloat->new("0.001")->broot(3), "\n";
+# expect: 3 1.25992104989487316476721060727822835057 0.1
+
 #### division and remainder are floored, the remainder taking the divisor's sign
 use Math::BigInt;
 foreach $pair ([-7, 2], [7, -2], [-7, -2], [7, 2], [6, -3]) {
@@ -224,7 +235,7 @@ Math::BigFloat->accuracy(undef);
 Math::BigFloat->round_mode('common');
 print Math::BigFloat->new("0.125")->bround(2), " ", Math::BigFloat->round_mode, "\n";   # expect: 0.13 common
 eval { Math::BigFloat->round_mode('up') }; print $@;
-# expect: Unknown round mode 'up' at bigint.t line 226.
+# expect: Unknown round mode 'up' at bigint.t line 237.
 
 #### no warnings from the modules under -w
 # switches: -w
@@ -237,8 +248,8 @@ print $i * $i / 3 % 1000, " $q $r ", $f * 3 / 7, " ", $f->copy->bround(2), " ", 
 
 #### a number of more digits than memory could hold is refused, not attempted
 use Math::BigFloat;
-eval { Math::BigInt->new("1e10000000000") }; print $@;   # expect: Math::BigInt::new: too many digits to hold at bigint.t line 240.
+eval { Math::BigInt->new("1e10000000000") }; print $@;   # expect: Math::BigInt::new: too many digits to hold at bigint.t line 251.
 $x = Math::BigFloat->new("1e999999999999");
 $y = $x * $x; print $y->bsstr, "\n";                    # expect: 1e+1999999999998
-eval { print "$x\n" }; print $@;                        # expect: Math::BigFloat::bstr: too many digits to hold at bigint.t line 243.
-eval { $x + 1 }; print $@;                              # expect: Math::BigFloat: too many digits to hold at bigint.t line 244.
+eval { print "$x\n" }; print $@;                        # expect: Math::BigFloat::bstr: too many digits to hold at bigint.t line 254.
+eval { $x + 1 }; print $@;                              # expect: Math::BigFloat: too many digits to hold at bigint.t line 255.
