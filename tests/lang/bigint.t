@@ -16,6 +16,11 @@ print "$q $r\n";
 $x = Math::BigInt->new("12345678901234567890123");
 print $x * $x * $x, "\n";
 # expect: 1881676372353657772546507175024128329807464576943069432557725290867
+# products of hundreds of digits split their factors in halves
+$n = Math::BigInt->new(10) ** 400 - 1;
+print $n * $n eq "9" x 399 . "8" . "0" x 399 . "1" ? "square ok" : "square wrong", " ";
+$p = (Math::BigInt->new(10) ** 500 + 1) * (Math::BigInt->new(10) ** 1200 - 1);
+print $p eq "1" . "0" x 500 . "9" x 699 . "8" . "9" x 500 ? "product ok\n" : "product wrong: $p\n";   # expect: square ok product ok
 $f = Math::BigInt->new(1000)->bfac;
 print $f->length, " ", substr("$f", 0, 10), "\n";   # expect: 2568 4023872600
 print Math::BigInt->new("100000000000000000000000000000000000000000000012345")->bsqrt, "\n";
@@ -25,6 +30,17 @@ print Math::BigInt::bgcd(Math::BigInt->new(2) ** 100, Math::BigInt->new(6) ** 40
       Math::BigInt::blcm(Math::BigInt->new(2) ** 100, Math::BigInt->new(6) ** 40), "\n";
 # expect: 1099511627776 15411671916547527940062634888554533226518912434176
 print Math::BigInt::bgcd(12, 18, -30), " ", Math::BigInt::blcm(4, 6, 10), "\n";   # expect: 6 60
+
+#### binomials, integer roots and logarithms
+use Math::BigFloat;
+print Math::BigInt->new(100)->bnok(50), " ", Math::BigInt->new(10)->bnok(3), " ", Math::BigInt->new(5)->bnok(7), " ", Math::BigInt->new(-5)->bnok(2), "\n";
+# expect: 100891344545564193334812497256 120 0 NaN
+print Math::BigInt->new("1" . "0" x 100)->broot(2), " ", (Math::BigInt->new(2) ** 200)->broot(50), " ", Math::BigInt->new(999)->broot(3), " ", Math::BigInt->new(-8)->broot(3), "\n";
+# expect: 100000000000000000000000000000000000000000000000000 16 9 NaN
+print Math::BigInt->new(1000)->blog(10), " ", Math::BigInt->new(999)->blog(10), " ", (Math::BigInt->new(3) ** 500 - 1)->blog(3), " ", Math::BigInt->new(100)->blog, " ", Math::BigInt->new(0)->blog(2), "\n";
+# expect: 3 2 499 4 -inf
+print Math::BigFloat->new(27)->broot(3), " ", Math::BigFloat->new(2)->broot(3), " ", Math::BigFloat->new("0.001")->broot(3), "\n";
+# expect: 3 1.25992104989487316476721060727822835057 0.1
 
 #### division and remainder are floored, the remainder taking the divisor's sign
 use Math::BigInt;
@@ -103,8 +119,30 @@ print Math::BigInt->new(-5)->bcmp(3), " ", Math::BigInt->new(-5)->bacmp(3), " ",
 print "@sorted\n";                                   # expect: -3 0 99999999999999999999 100000000000000000000
 print Math::BigInt->new(1) << 70, " ", Math::BigInt->new("1180591620717411303424") >> 69, "\n";
 # expect: 1180591620717411303424 2
+print Math::BigInt->new(123456)->bround(2), " ", Math::BigInt->new(125)->bround(2), " ", Math::BigInt->new(-123456)->bfround(3), " ", Math::BigInt->new(7)->bfloor, "\n";
+# expect: 120000 120 -123000 7
 print Math::BigInt->new(2) ** -1, " ", Math::BigInt->new(-1) ** -3, " ", Math::BigInt->new(-8)->bsqrt, " ", Math::BigInt->new(-3)->bfac, "\n";
 # expect: 0 -1 NaN NaN
+
+#### bitwise operators in two's complement, and text in bases 16, 8 and 2
+use Math::BigFloat;
+foreach $pair ([12, 10], [-12, 10], [12, -10], [-12, -10],
+               ["123456789012345678901234567890", "-987654321098765432109876543210"]) {
+    my ($x, $y) = map { Math::BigInt->new($_) } @$pair;
+    print join(" ", $x & $y, $x | $y, $x ^ $y, ~$x), "\n";
+}
+# expect: 8 14 6 -13
+# expect: 0 -2 -2 11
+# expect: 4 -2 -6 -13
+# expect: -12 -10 2 11
+# expect: 121512828827855409466171785234 -985710360914275162674813760554 -1107223189742130572140985545788 -123456789012345678901234567891
+$x = Math::BigInt->new("123456789012345678901234567890");
+print $x->as_hex, " ", $x->as_oct, " ", Math::BigInt->new(-10)->as_bin, " ", Math::BigInt->new(0)->as_hex, "\n";
+# expect: 0x18ee90ff6c373e0ee4e3f0ad2 0143564417755415637016711617605322 -0b1010 0x0
+print Math::BigInt->from_hex("0x18EE90FF6C373E0EE4E3F0AD2"), " ", Math::BigInt->from_hex("-ff"), " ", Math::BigInt->from_bin("0b1_0000"), " ",
+      Math::BigInt->from_oct("0777"), " ", Math::BigInt->from_hex("0xfg"), " ", Math::BigInt->from_oct("8"), "\n";
+# expect: 123456789012345678901234567890 -255 16 511 NaN NaN
+print Math::BigFloat->new(12) & 10, " ", Math::BigFloat->new("12.5") | 1, " ", Math::BigInt->new("nan") ^ 1, "\n";   # expect: 8 NaN NaN
 
 #### floats: quotients and roots to 40 digits, exact sums and products
 use Math::BigFloat;
@@ -164,6 +202,8 @@ foreach $n ("-2.5", "2.5", "-3", "0.5") {
 print Math::BigInt->new(3) + Math::BigFloat->new("0.5"), " ", ref(Math::BigInt->new(3) * Math::BigFloat->new(2)), " ",
       Math::BigInt->new(Math::BigFloat->new("1.5")), " ", Math::BigInt->new(Math::BigFloat->new("1.5e3")), "\n";
 # expect: 3.5 Math::BigFloat NaN 1500
+print Math::BigFloat->new(Math::BigInt->new(1200))->bsstr, " ", (Math::BigInt->new(100) * Math::BigFloat->new("0.5"))->bsstr, "\n";
+# expect: 12e+2 5e+1
 print Math::BigFloat->new("2.5")->numify * 2, " ", Math::BigFloat->new(5)->bfac, " ", Math::BigFloat->new("0.5") <=> "0.25", "\n";
 # expect: 5 120 1
 
@@ -195,7 +235,7 @@ Math::BigFloat->accuracy(undef);
 Math::BigFloat->round_mode('common');
 print Math::BigFloat->new("0.125")->bround(2), " ", Math::BigFloat->round_mode, "\n";   # expect: 0.13 common
 eval { Math::BigFloat->round_mode('up') }; print $@;
-# expect: Unknown round mode 'up' at bigint.t line 197.
+# expect: Unknown round mode 'up' at bigint.t line 237.
 
 #### no warnings from the modules under -w
 # switches: -w
@@ -205,3 +245,11 @@ $f = Math::BigFloat->new("-1.25e-3");
 ($q, $r) = $i->copy->bdiv(7);
 print $i * $i / 3 % 1000, " $q $r ", $f * 3 / 7, " ", $f->copy->bround(2), " ", abs($f)->bsqrt(5), " ", $i <=> $f, " ", Math::BigInt->new("bad") + 1, "\n";
 # expect: 700 17636684144620811271604938270 0 -0.0005357142857142857142857142857142857142857 -0.0012 0.035355 1 NaN
+
+#### a number of more digits than memory could hold is refused, not attempted
+use Math::BigFloat;
+eval { Math::BigInt->new("1e10000000000") }; print $@;   # expect: Math::BigInt::new: too many digits to hold at bigint.t line 251.
+$x = Math::BigFloat->new("1e999999999999");
+$y = $x * $x; print $y->bsstr, "\n";                    # expect: 1e+1999999999998
+eval { print "$x\n" }; print $@;                        # expect: Math::BigFloat::bstr: too many digits to hold at bigint.t line 254.
+eval { $x + 1 }; print $@;                              # expect: Math::BigFloat: too many digits to hold at bigint.t line 255.

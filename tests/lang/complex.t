@@ -29,6 +29,8 @@ print log(-1), " ", log(exp(2)), " ", log10(-100), " ", exp(cplx(1, 1)), "\n";
 print cplx(1, 2) ** 0.5, " ", 2 ** cplx(1, 2), "\n";   # expect: 1.27201964951407+0.786151377757423i 0.366913949486603+1.96605548082249i
 print sin(cplx(1, 1)), " ", cos(cplx(1, 1)), " ", tan(cplx(1, 1)), " ", sinh(cplx(1, 1)), " ", atan(cplx(1, 2)), "\n";
 # expect: 1.29845758141598+0.634963914784736i 0.833730025131149-0.988897705762865i 0.271752585319512+1.08392332733869i 0.634963914784736+1.29845758141598i 1.33897252229449+0.402359478108525i
+print sec(1), " ", cot(cplx(1, 1)), " ", asinh(cplx(1, 1)), " ", acosh(0.5), " ", atanh(2), " ", atanh(0.5), "\n";
+# expect: 1.85081571768093 0.217621561854403-0.868014142895925i 1.06127506190504+0.666239432492515i 1.0471975511966i 0.549306144334055+1.5707963267949i 0.549306144334055
 $e = exp(i * pi); print abs($e + 1) < 1e-15 ? "e**(i pi) = -1\n" : "wrong: $e\n";   # expect: e**(i pi) = -1
 @roots = root(16, 4); print scalar(@roots), " ", $roots[0], " ", abs($roots[1] - 2 * i) < 1e-15 ? "2i" : $roots[1], "\n";   # expect: 4 2 2i
 $p = cplxe(2, pi / 2); print abs(Re($p)) < 1e-15 ? 0 : Re($p), " ", Im($p), "\n";   # expect: 0 2
@@ -43,8 +45,8 @@ print cplx(1 / 3, -2 / 3), "\n";             # expect: 0.33-0.67i
 
 #### errors point at the caller
 use Math::Complex;
-eval { $x = cplx(1, 1) / cplx(0, 0) }; print $@;   # expect: Math::Complex::divide: Division by zero at complex.t line 46.
-eval { $x = log(cplx(0, 0)) }; print $@;          # expect: Math::Complex::log: Logarithm of zero at complex.t line 47.
+eval { $x = cplx(1, 1) / cplx(0, 0) }; print $@;   # expect: Math::Complex::divide: Division by zero at complex.t line 48.
+eval { $x = log(cplx(0, 0)) }; print $@;          # expect: Math::Complex::log: Logarithm of zero at complex.t line 49.
 
 #### no warnings from the module under -w
 # switches: -w
