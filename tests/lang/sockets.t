@@ -152,3 +152,18 @@ print scalar(gethostbyaddr(inet_aton("127.0.0.1"), AF_INET)) ne "" ? "named\n" :
 @none = getprotobyname("nonesuch"); print scalar(@none), "\n";                 # expect: 0
 setprotoent(1); $n = 0; while (@e = getprotoent()) { $n++ } endprotoent();
 print $n > 5 ? "listed\n" : "few\n";                                           # expect: listed
+
+#### lexical handles from pipe, socketpair, socket and accept
+use Socket;
+pipe(my $r, my $w) or die;
+if (!fork) { print $w "through a pipe\n"; close $w; exit 0 }
+close $w; print <$r>; wait;                                 # expect: through a pipe
+socketpair(my $one, my $two, AF_UNIX, SOCK_STREAM, 0) or die;
+syswrite($one, "paired\n", 7); print scalar(<$two>);        # expect: paired
+socket(my $listener, PF_INET, SOCK_STREAM, 0) or die;
+bind($listener, sockaddr_in(0, INADDR_LOOPBACK)) and listen($listener, 1) or die;
+socket(my $client, PF_INET, SOCK_STREAM, 0) or die;
+connect($client, getsockname($listener)) or die "connect: $!";
+accept(my $server, $listener) or die "accept: $!";
+syswrite($client, "accepted\n", 9); print scalar(<$server>);   # expect: accepted
+print ref($server), "\n";                                   # expect: GLOB
