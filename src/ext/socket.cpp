@@ -159,7 +159,9 @@ void socket_unpack_sockaddr_un(CV *) {
         croak("Bad address family for %s, got %d, should be %d", "Socket::unpack_sockaddr_un",
               static_cast<int>(record.sun_family), AF_UNIX);
     STRLEN room = len - offsetof(sockaddr_un, sun_path);
-    args.return_one(sv_2mortal(newSVpv(record.sun_path, strnlen(record.sun_path, room))));
+    SV *path = sv_newmortal();
+    sv_setpvn(path, record.sun_path, strnlen(record.sun_path, room));  // unnamed: empty
+    args.return_one(path);
 }
 
 void socket_sockaddr_family(CV *) {

@@ -49,6 +49,7 @@ if (!fork) {
     exit 0;
 }
 close CHILD;
+print "[", unpack_sockaddr_un(getsockname(PARENT)), "]\n";    # expect: []
 select(PARENT); $| = 1; select(STDOUT);
 print PARENT "quiet\n"; print scalar(<PARENT>);
 shutdown(PARENT, 1);
@@ -106,10 +107,10 @@ print defined(send(NEVER, "x", 0)) ? "sent\n" : "not sent\n";
 # expect: Bad file descriptor
 # expect: no
 # expect: not sent
-# stderr: bind() on closed socket <NEVER> at sockets.t line 99.
-# stderr: accept() on closed socket <NEVER> at sockets.t line 100.
-# stderr: getpeername() on closed socket <NEVER> at sockets.t line 100.
-# stderr: Send on closed socket at sockets.t line 101.
+# stderr: bind() on closed socket <NEVER> at sockets.t line 100.
+# stderr: accept() on closed socket <NEVER> at sockets.t line 101.
+# stderr: getpeername() on closed socket <NEVER> at sockets.t line 101.
+# stderr: Send on closed socket at sockets.t line 102.
 
 #### socket options and tainted addresses
 use Socket;
@@ -122,7 +123,7 @@ $address = sockaddr_in(0, INADDR_LOOPBACK) . substr($ENV{PATH}, 0, 0);
 eval { connect(S, $address) }; print $@;
 # switches: -T
 # expect: 0 1 stream
-# expect: Insecure dependency in connect while running with -T switch at sockets.t line 122.
+# expect: Insecure dependency in connect while running with -T switch at sockets.t line 123.
 
 #### address conversions
 use Socket;
@@ -132,11 +133,11 @@ print inet_ntoa(INADDR_ANY), " ", inet_ntoa(INADDR_BROADCAST), "\n";            
 $sa = pack_sockaddr_in(8080, inet_aton("192.168.0.1"));
 @p = unpack_sockaddr_in($sa); print "$p[0] ", inet_ntoa($p[1]), " ", sockaddr_family($sa) == AF_INET ? "inet" : "?", "\n";   # expect: 8080 192.168.0.1 inet
 eval { inet_ntoa("abc") }; print $@;
-# expect: Bad arg length for Socket::inet_ntoa, length is 3, should be 4 at sockets.t line 134.
+# expect: Bad arg length for Socket::inet_ntoa, length is 3, should be 4 at sockets.t line 135.
 eval { unpack_sockaddr_in(pack_sockaddr_un("x")) }; print $@;
-# expect: Bad arg length for Socket::unpack_sockaddr_in, length is 4, should be 16 at sockets.t line 136.
+# expect: Bad arg length for Socket::unpack_sockaddr_in, length is 4, should be 16 at sockets.t line 137.
 eval { unpack_sockaddr_in(pack("S n a4 x8", AF_UNIX, 80, "abcd")) }; print $@;
-# expect: Bad address family for Socket::unpack_sockaddr_in, got 1, should be 2 at sockets.t line 138.
+# expect: Bad address family for Socket::unpack_sockaddr_in, got 1, should be 2 at sockets.t line 139.
 eval { $x = sockaddr_in(1) }; print $@;
 # expect: usage:   (port,iaddr) = sockaddr_in(sin_sv)
 
