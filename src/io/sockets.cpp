@@ -122,10 +122,15 @@ OP *pp_accept() {
     return push_and_next(target);
 }
 
+// What print left in the handle's buffer goes out first: after the
+// writing side is shut it could not.
 OP *pp_shutdown() {
     int how = static_cast<int>(SvIV(pop_value()));
-    int fd = socket_of(pop_value(), "shutdown");
-    if (fd < 0 || shutdown(fd, how) < 0) return push_outcome(false);
+    SV *gv = pop_value();
+    int fd = socket_of(gv, "shutdown");
+    if (fd < 0) return push_outcome(false);
+    if (FILE *out = static_cast<FILE *>(SvIO(glob_handle(gv))->out_stream)) fflush(out);
+    if (shutdown(fd, how) < 0) return push_outcome(false);
     SV *target = op_target();
     sv_setiv(target, 1);
     return push_and_next(target);
