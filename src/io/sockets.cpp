@@ -129,7 +129,7 @@ OP *pp_shutdown() {
     SV *gv = pop_value();
     int fd = socket_of(gv, "shutdown");
     if (fd < 0) return push_outcome(false);
-    if (FILE *out = static_cast<FILE *>(SvIO(glob_handle(gv))->out_stream)) fflush(out);
+    flush_handle_output(gv);
     if (shutdown(fd, how) < 0) return push_outcome(false);
     SV *target = op_target();
     sv_setiv(target, 1);
@@ -186,6 +186,8 @@ OP *pp_send() {
         if (dowarn) warn("Send on closed socket");
         return push_and_next(&sv_undef);
     }
+    // on a stream, what print buffered goes before the message
+    flush_handle_output(mark[1]);
     ssize_t sent;
     if (to) {
         socklen_t to_len;
