@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/file.h>
 
 #include "compiler/pad.h"
 #include "driver/callback.h"
@@ -99,8 +98,6 @@ const named_constant FCNTL_CONSTANTS[] = {
     {"F_SETLK", 6},   {"F_SETLKW", 7}, {"F_RDLCK", 0},   {"F_WRLCK", 1},    {"F_UNLCK", 2},    {"O_CREAT", 64},
     {"O_EXCL", 128},  {"O_NOCTTY", 256}, {"O_TRUNC", 512}, {"O_APPEND", 1024}, {"O_NONBLOCK", 2048},
     {"O_NDELAY", 2048}, {"O_RDONLY", 0}, {"O_WRONLY", 1},  {"O_RDWR", 2},     {"FD_CLOEXEC", 1},
-    // the operations of flock
-    {"LOCK_SH", LOCK_SH}, {"LOCK_EX", LOCK_EX}, {"LOCK_NB", LOCK_NB}, {"LOCK_UN", LOCK_UN},
 };
 
 void fcntl_constant(CV *) {
