@@ -87,6 +87,18 @@ OP *ck_open(OP *o) {
     return o;
 }
 
+// `pipe(my $r, my $w)`, `socket(my $s, ...)`, `socketpair(my $a, my $b,
+// ...)`, `accept(my $c, SERVER)`: the handles these open may be new, as
+// open's may.
+OP *ck_new_handles(OP *o) {
+    OP *checked = ck_args(o);
+    if (checked != o || syntax_errors) return checked;
+    int opened = o->o_type == OP_SOCKET || o->o_type == OP_ACCEPT ? 1 : 2;
+    OP *handle = op_first_operand(o);
+    for (int i = 0; i < opened && handle; ++i, handle = handle->o_sibling) handle_may_be_new(handle, o->o_type);
+    return o;
+}
+
 // `getc()`, `eof()`: empty parentheses mean the files of @ARGV.
 OP *ck_argvdefault(OP *o) {
     if (!op_has_kids(o)) return o;

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/file.h>
 
 #include "compiler/pad.h"
 #include "driver/callback.h"
@@ -98,8 +97,6 @@ const named_constant FCNTL_CONSTANTS[] = {
     {"F_SETLK", 6},   {"F_SETLKW", 7}, {"F_RDLCK", 0},   {"F_WRLCK", 1},    {"F_UNLCK", 2},    {"O_CREAT", 64},
     {"O_EXCL", 128},  {"O_NOCTTY", 256}, {"O_TRUNC", 512}, {"O_APPEND", 1024}, {"O_NONBLOCK", 2048},
     {"O_NDELAY", 2048}, {"O_RDONLY", 0}, {"O_WRONLY", 1},  {"O_RDWR", 2},     {"FD_CLOEXEC", 1},
-    // the operations of flock
-    {"LOCK_SH", LOCK_SH}, {"LOCK_EX", LOCK_EX}, {"LOCK_NB", LOCK_NB}, {"LOCK_UN", LOCK_UN},
 };
 
 void fcntl_constant(CV *) {
@@ -144,16 +141,39 @@ void filehandle_constant(CV *) {
     args.return_one(result);
 }
 
+// The stream position as the C library keeps it (an opaque record, given
+// out as a string), for setpos to return to.
 void filehandle_getpos(CV *) {
     native_args args;
     if (args.count != 1) croak("Usage: FileHandle::getpos(handle)");
-    croak("FileHandle::%s not implemented on this architecture", "fgetpos");
+    FILE *in = input_of(handle_argument(args[0]));
+    fpos_t position;
+    if (!in || fgetpos(in, &position) != 0) {
+        if (!in) errno = EINVAL;
+        args.return_one(&sv_undef);
+        return;
+    }
+    SV *result = sv_newmortal();
+    sv_setpvn(result, reinterpret_cast<const char *>(&position), sizeof position);
+    args.return_one(result);
 }
 
+// A position from getpos: anything else (a string of another length) is
+// refused with EINVAL.
 void filehandle_setpos(CV *) {
     native_args args;
     if (args.count != 2) croak("Usage: FileHandle::setpos(handle, pos)");
-    croak("FileHandle::%s not implemented on this architecture", "fsetpos");
+    FILE *in = input_of(handle_argument(args[0]));
+    STRLEN len = 0;
+    const char *bytes = SvOK(args[1]) ? SvPV(args[1], &len) : "";
+    if (!in || len != sizeof(fpos_t)) {
+        errno = EINVAL;
+        args.return_one(&sv_undef);
+        return;
+    }
+    fpos_t position;
+    memcpy(&position, bytes, sizeof position);
+    args.return_one(extension_status(fsetpos(in, &position)));
 }
 
 void filehandle_ungetc(CV *) {

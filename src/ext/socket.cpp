@@ -105,15 +105,19 @@ void socket_pack_sockaddr_in(CV *) {
     args.return_one(sv_2mortal(newSVpv(reinterpret_cast<const char *>(&record), sizeof record)));
 }
 
-// A socket address record of at least `least` bytes, copied out; croaks
-// naming `function` otherwise.
+// A socket address record of `least` up to its full size in bytes, copied
+// out (the rest zero); croaks naming `function` otherwise.
 template <typename Record>
 Record record_argument(SV *sv, const char *function, STRLEN least) {
     STRLEN len;
     const char *bytes = SvPV(sv, &len);
-    if (len < least || len > sizeof(Record))
+    if (len < least || len > sizeof(Record)) {
+        if (least < sizeof(Record))
+            croak("Bad arg length for %s, length is %d, should be at least %d", function, static_cast<int>(len),
+                  static_cast<int>(least));
         croak("Bad arg length for %s, length is %d, should be %d", function, static_cast<int>(len),
               static_cast<int>(sizeof(Record)));
+    }
     Record record = {};
     memcpy(&record, bytes, len);
     return record;
@@ -155,7 +159,9 @@ void socket_unpack_sockaddr_un(CV *) {
         croak("Bad address family for %s, got %d, should be %d", "Socket::unpack_sockaddr_un",
               static_cast<int>(record.sun_family), AF_UNIX);
     STRLEN room = len - offsetof(sockaddr_un, sun_path);
-    args.return_one(sv_2mortal(newSVpv(record.sun_path, strnlen(record.sun_path, room))));
+    SV *path = sv_newmortal();
+    sv_setpvn(path, record.sun_path, strnlen(record.sun_path, room));  // unnamed: empty
+    args.return_one(path);
 }
 
 void socket_sockaddr_family(CV *) {

@@ -42,6 +42,11 @@ int open_descriptor(SV *gv, const char *operation, const char *noun) {
     return -1;
 }
 
+void flush_handle_output(SV *gv) {
+    IO *io = glob_handle(gv);
+    if (FILE *out = io ? static_cast<FILE *>(SvIO(io)->out_stream) : nullptr) fflush(out);
+}
+
 namespace {
 
 OP *push_and_next(SV *sv) {
@@ -118,10 +123,14 @@ OP *pp_pipe_op() {
     return push_outcome(attach_descriptor(write_gv, ends[1], false, true));
 }
 
+// What was printed under the lock is written out before it changes hands.
 OP *pp_flock() {
     int operation = static_cast<int>(SvIV(pop_value()));
-    int fd = open_descriptor(pop_value(), "flock", "filehandle");
-    return push_outcome(fd >= 0 && flock(fd, operation) == 0);
+    SV *gv = pop_value();
+    int fd = open_descriptor(gv, "flock", "filehandle");
+    if (fd < 0) return push_outcome(false);
+    flush_handle_output(gv);
+    return push_outcome(flock(fd, operation) == 0);
 }
 
 // truncate(HANDLE, LENGTH) writes out what the handle has buffered first;
@@ -139,7 +148,7 @@ OP *pp_truncate() {
     if (gv) {
         int fd = open_descriptor(gv, "truncate", "filehandle");
         if (fd < 0) return push_outcome(false);
-        if (FILE *out = static_cast<FILE *>(SvIO(GvIO(gv))->out_stream)) fflush(out);
+        flush_handle_output(gv);
         return push_outcome(ftruncate(fd, length) == 0);
     }
     taint_operands("truncate", &what, &what);

@@ -14,3 +14,7 @@ bool attach_descriptor(GV *gv, int fd, bool readable, bool writable) VESK_LINK(a
 // -w, "%s() on closed %s <%s>" naming the operation and the noun) when it
 // has none.
 int open_descriptor(SV *gv, const char *operation, const char *noun) VESK_LINK(open_descriptor);
+
+// Writes out what the handle of `gv` (which has a descriptor) buffered,
+// before a call that acts on the descriptor directly.
+void flush_handle_output(SV *gv) VESK_LINK(flush_handle_output);

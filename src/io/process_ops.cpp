@@ -309,6 +309,7 @@ OP *pp_getpgrp() {
 }
 
 OP *pp_setpgrp() {
+    taint_operands("setpgrp", stack_sp - op_arg_count() + 1, stack_sp);
     pid_t group = op_arg_count() > 1 ? static_cast<pid_t>(SvIV(pop_value())) : 0;
     pid_t pid = op_arg_count() > 0 ? static_cast<pid_t>(SvIV(pop_value())) : 0;
     return finish_with_integer(stack_sp, setpgid(pid, group) == 0 ? 1 : 0);

@@ -30,9 +30,15 @@ OP *push_outcome(bool ok) { return push_and_next(ok ? &sv_yes : &sv_undef); }
 
 int socket_of(SV *gv, const char *operation) { return open_descriptor(gv, operation, "socket"); }
 
-OP *push_bytes_or_undef(const void *bytes, socklen_t len, bool ok) {
+// A record the system filled: it reports the size it wanted, which may be
+// more than the room it was given.
+STRLEN filled_length(socklen_t reported, size_t room) { return reported < room ? reported : room; }
+
+OP *push_bytes_or_undef(const void *bytes, socklen_t len, size_t room, bool ok) {
     if (!ok) return push_and_next(&sv_undef);
-    return push_and_next(sv_2mortal(newSVpv(static_cast<const char *>(bytes), len)));
+    SV *sv = sv_newmortal();
+    sv_setpvn(sv, static_cast<const char *>(bytes), filled_length(len, room));  // may be empty
+    return push_and_next(sv);
 }
 
 // An address argument as the system takes it.
@@ -49,7 +55,7 @@ OP *socket_name(int (*query)(int, sockaddr *, socklen_t *), const char *operatio
     sockaddr_storage address = {};
     socklen_t len = sizeof address;
     bool ok = fd >= 0 && query(fd, reinterpret_cast<sockaddr *>(&address), &len) == 0;
-    return push_bytes_or_undef(&address, len, ok);
+    return push_bytes_or_undef(&address, len, sizeof address, ok);
 }
 
 }  // namespace
@@ -112,14 +118,19 @@ OP *pp_accept() {
     SV *target = op_target();
     // an unnamed peer still gives a true (non-empty) result
     if (len < sizeof(sa_family_t)) len = sizeof(sa_family_t);
-    sv_setpvn(target, reinterpret_cast<const char *>(&address), len);
+    sv_setpvn(target, reinterpret_cast<const char *>(&address), filled_length(len, sizeof address));
     return push_and_next(target);
 }
 
+// What print left in the handle's buffer goes out first: after the
+// writing side is shut it could not.
 OP *pp_shutdown() {
     int how = static_cast<int>(SvIV(pop_value()));
-    int fd = socket_of(pop_value(), "shutdown");
-    if (fd < 0 || shutdown(fd, how) < 0) return push_outcome(false);
+    SV *gv = pop_value();
+    int fd = socket_of(gv, "shutdown");
+    if (fd < 0) return push_outcome(false);
+    flush_handle_output(gv);
+    if (shutdown(fd, how) < 0) return push_outcome(false);
     SV *target = op_target();
     sv_setiv(target, 1);
     return push_and_next(target);
@@ -132,7 +143,7 @@ OP *pp_gsockopt() {
     char value[256];
     socklen_t len = sizeof value;
     bool ok = fd >= 0 && getsockopt(fd, level, name, value, &len) == 0;
-    return push_bytes_or_undef(value, len, ok);
+    return push_bytes_or_undef(value, len, sizeof value, ok);
 }
 
 // A value that reads as a number is given as an int; other strings go as
@@ -175,6 +186,8 @@ OP *pp_send() {
         if (dowarn) warn("Send on closed socket");
         return push_and_next(&sv_undef);
     }
+    // on a stream, what print buffered goes before the message
+    flush_handle_output(mark[1]);
     ssize_t sent;
     if (to) {
         socklen_t to_len;
@@ -213,7 +226,7 @@ OP *pp_recv() {
     if (SvSMAGICAL(buffer)) mg_set(buffer);
     if (tainting) sv_taint_mark(buffer);
     SV *target = op_target();
-    sv_setpvn(target, reinterpret_cast<const char *>(&from), from_len);
+    sv_setpvn(target, reinterpret_cast<const char *>(&from), filled_length(from_len, sizeof from));
     return push_and_next(target);
 }
 

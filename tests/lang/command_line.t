@@ -53,7 +53,9 @@ print FileHandle::constant("_IONBF"), "\n";    # expect: 2
 $fh = FileHandle::new_tmpfile();
 print $fh "kept\n"; seek($fh, 0, 0);
 print ref($fh), " ", scalar(<$fh>);            # expect: FileHandle kept
-eval { FileHandle::getpos(STDIN) }; print $@;  # expect: FileHandle::fgetpos not implemented on this architecture at command_line.t line 56, <_GEN_0> line 1.
+$pos = FileHandle::getpos($fh); print length($pos) > 0 ? "position\n" : "none\n";   # expect: position
+print FileHandle::setpos($fh, $pos), " ", defined(FileHandle::setpos($fh, "x")) ? "odd\n" : "$!\n";   # expect: 0 but true Invalid argument
+print $fh "again\n"; FileHandle::setpos($fh, $pos); print scalar(<$fh>);   # expect: again
 
 #### -s sets variables from the leading switch arguments
 # switches: -s

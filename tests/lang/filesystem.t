@@ -132,7 +132,9 @@ print chroot("no/such/dir") ? "in\n" : "$!\n";                  # expect: No suc
 
 #### changes by name refuse tainted names
 $bad = "f" . substr($ENV{PATH}, 0, 0);
-for $code ('symlink($bad, "l")', 'link("x", $bad)', 'chown(0, 0, $bad)', 'chroot($bad)', 'truncate($bad, 0)') {
+$pid = $$ . substr($ENV{PATH}, 0, 0);
+for $code ('symlink($bad, "l")', 'link("x", $bad)', 'chown(0, 0, $bad)', 'chroot($bad)', 'truncate($bad, 0)',
+           'setpgrp($pid, 0)', 'setpriority(0, $pid, 0)') {
     eval $code; print $@;
 }
 # switches: -T
@@ -141,3 +143,5 @@ for $code ('symlink($bad, "l")', 'link("x", $bad)', 'chown(0, 0, $bad)', 'chroot
 # expect: Insecure dependency in chown while running with -T switch at (eval 3) line 1.
 # expect: Insecure dependency in chroot while running with -T switch at (eval 4) line 1.
 # expect: Insecure dependency in truncate while running with -T switch at (eval 5) line 1.
+# expect: Insecure dependency in setpgrp while running with -T switch at (eval 6) line 1.
+# expect: Insecure dependency in setpriority while running with -T switch at (eval 7) line 1.

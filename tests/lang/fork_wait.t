@@ -93,17 +93,18 @@ if (!$pid) {
     $first = flock(M, LOCK_EX | LOCK_NB) ? "child got it early" : "busy: $!";
     syswrite(TOLD, "$first\n", length($first) + 1);
     flock(M, LOCK_EX) or die;
-    print "child locked\n";
+    open(C, "<lockfile"); print "child locked, reads: ", <C>;
     exit 0;
 }
 close TOLD;
 print scalar(<TRIED>);
 select(undef, undef, undef, 0.2);
 print "parent unlocks\n";
+print L "written under the lock\n";   # buffered: the unlock writes it out
 flock(L, LOCK_UN);
 waitpid($pid, 0);
 open(S, "<lockfile"); print flock(S, LOCK_SH | LOCK_NB) ? "shared\n" : "no\n";
 # expect: busy: Resource temporarily unavailable
 # expect: parent unlocks
-# expect: child locked
+# expect: child locked, reads: written under the lock
 # expect: shared

@@ -134,7 +134,7 @@ print defined(sysconf(99999)) ? "def" : "undef", "\n";        # expect: undef
 print pathconf("/", _PC_NAME_MAX), " ", fpathconf(0, _PC_PIPE_BUF) > 0 ? "pipe" : "none", "\n";   # expect: 255 pipe
 @t = POSIX::times(); print scalar(@t), "\n";    # expect: 5
 print ctermid(), " ", cuserid() eq getpwuid($>) ? "user" : "other", "\n";   # expect: /dev/tty user
-print nice(0), "\n";                            # expect: 0 but true
+print nice(0) == getpriority(0, 0) ? "nice\n" : "no\n";   # expect: nice
 pipe(R, W);
 if (!fork) { print W setsid() == $$ ? "session leader\n" : "no session\n"; close W; POSIX::_exit(0) }
 close W; print scalar(<R>); wait;               # expect: session leader

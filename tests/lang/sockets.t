@@ -49,13 +49,17 @@ if (!fork) {
     exit 0;
 }
 close CHILD;
+print "[", unpack_sockaddr_un(getsockname(PARENT)), "]\n";    # expect: []
 select(PARENT); $| = 1; select(STDOUT);
 print PARENT "quiet\n"; print scalar(<PARENT>);
+select(PARENT); $| = 0; select(STDOUT); print PARENT "buffered before shutdown\n";
 shutdown(PARENT, 1);
-print defined(recv(PARENT, $buf, 100, 0)) ? "recv $buf\n" : "recv failed: $!\n";
+while (defined(recv(PARENT, $chunk, 100, 0)) && length($chunk)) { $all .= $chunk }
+print "$all\n";
 wait;
 # expect: QUIET
-# expect: recv raw
+# expect: BUFFERED BEFORE SHUTDOWN
+# expect: raw
 
 #### a UDP datagram round trip, with the sender's address
 use Socket;
@@ -113,6 +117,11 @@ print defined(send(NEVER, "x", 0)) ? "sent\n" : "not sent\n";
 # stderr: getpeername() on closed socket <NEVER> at sockets.t line 100.
 # stderr: Send on closed socket at sockets.t line 101.
 
+# stderr: bind() on closed socket <NEVER> at sockets.t line 103.
+# stderr: accept() on closed socket <NEVER> at sockets.t line 104.
+# stderr: getpeername() on closed socket <NEVER> at sockets.t line 104.
+# stderr: Send on closed socket at sockets.t line 105.
+
 #### socket options and tainted addresses
 use Socket;
 socket(S, PF_INET, SOCK_STREAM, 0) or die;
@@ -125,6 +134,8 @@ eval { connect(S, $address) }; print $@;
 # switches: -T
 # expect: 0 1 stream
 # expect: Insecure dependency in connect while running with -T switch at sockets.t line 124.
+
+# expect: Insecure dependency in connect while running with -T switch at sockets.t line 126.
 
 #### address conversions
 use Socket;
@@ -139,6 +150,12 @@ eval { unpack_sockaddr_in(pack_sockaddr_un("x")) }; print $@;
 # expect: Bad arg length for Socket::unpack_sockaddr_in, length is 4, should be 16 at sockets.t line 138.
 eval { unpack_sockaddr_in(pack("S n a4 x8", AF_UNIX, 80, "abcd")) }; print $@;
 # expect: Bad address family for Socket::unpack_sockaddr_in, got 1, should be 2 at sockets.t line 140.
+
+# expect: Bad arg length for Socket::inet_ntoa, length is 3, should be 4 at sockets.t line 138.
+eval { unpack_sockaddr_in(pack_sockaddr_un("x")) }; print $@;
+# expect: Bad arg length for Socket::unpack_sockaddr_in, length is 4, should be 16 at sockets.t line 140.
+eval { unpack_sockaddr_in(pack("S n a4 x8", AF_UNIX, 80, "abcd")) }; print $@;
+# expect: Bad address family for Socket::unpack_sockaddr_in, got 1, should be 2 at sockets.t line 142.
 eval { $x = sockaddr_in(1) }; print $@;
 # expect: usage:   (port,iaddr) = sockaddr_in(sin_sv)
 
@@ -154,3 +171,18 @@ print scalar(gethostbyaddr(inet_aton("127.0.0.1"), AF_INET)) ne "" ? "named\n" :
 @none = getprotobyname("nonesuch"); print scalar(@none), "\n";                 # expect: 0
 setprotoent(1); $n = 0; while (@e = getprotoent()) { $n++ } endprotoent();
 print $n > 5 ? "listed\n" : "few\n";                                           # expect: listed
+
+#### lexical handles from pipe, socketpair, socket and accept
+use Socket;
+pipe(my $r, my $w) or die;
+if (!fork) { print $w "through a pipe\n"; close $w; exit 0 }
+close $w; print <$r>; wait;                                 # expect: through a pipe
+socketpair(my $one, my $two, AF_UNIX, SOCK_STREAM, 0) or die;
+syswrite($one, "paired\n", 7); print scalar(<$two>);        # expect: paired
+socket(my $listener, PF_INET, SOCK_STREAM, 0) or die;
+bind($listener, sockaddr_in(0, INADDR_LOOPBACK)) and listen($listener, 1) or die;
+socket(my $client, PF_INET, SOCK_STREAM, 0) or die;
+connect($client, getsockname($listener)) or die "connect: $!";
+accept(my $server, $listener) or die "accept: $!";
+syswrite($client, "accepted\n", 9); print scalar(<$server>);   # expect: accepted
+print ref($server), "\n";                                   # expect: GLOB
