@@ -460,7 +460,7 @@ list_call
             // Parentheses around the arguments only group them (as after a
             // sub's name): the block joins that list, so it stays the first
             // argument instead of the list becoming one.
-            if ($4 && $4->o_type == OP_LIST) $4->o_flags &= ~OPF_PARENTHESISED;
+            if ($5 && $5->o_type == OP_LIST) $5->o_flags &= ~OPF_PARENTHESISED;
             $$ = op_new_unary(OP_ENTERSUB, OPF_EXTRA_OPERAND,
                               list_append(OP_LIST, list_prepend(OP_LIST, $4, $5), $1));
         }

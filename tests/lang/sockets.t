@@ -110,13 +110,8 @@ print defined(send(NEVER, "x", 0)) ? "sent\n" : "not sent\n";
 # expect: Bad file descriptor
 # expect: no
 # expect: not sent
-# stderr: Identifier "main::NEW" used only once: possible typo at sockets.t line 100.
-# stderr: Identifier "main::X" used only once: possible typo at sockets.t line 97.
-# stderr: bind() on closed socket <NEVER> at sockets.t line 99.
-# stderr: accept() on closed socket <NEVER> at sockets.t line 100.
-# stderr: getpeername() on closed socket <NEVER> at sockets.t line 100.
-# stderr: Send on closed socket at sockets.t line 101.
-
+# stderr: Identifier "main::NEW" used only once: possible typo at sockets.t line 104.
+# stderr: Identifier "main::X" used only once: possible typo at sockets.t line 101.
 # stderr: bind() on closed socket <NEVER> at sockets.t line 103.
 # stderr: accept() on closed socket <NEVER> at sockets.t line 104.
 # stderr: getpeername() on closed socket <NEVER> at sockets.t line 104.
@@ -133,9 +128,7 @@ $address = sockaddr_in(0, INADDR_LOOPBACK) . substr($ENV{PATH}, 0, 0);
 eval { connect(S, $address) }; print $@;
 # switches: -T
 # expect: 0 1 stream
-# expect: Insecure dependency in connect while running with -T switch at sockets.t line 124.
-
-# expect: Insecure dependency in connect while running with -T switch at sockets.t line 126.
+# expect: Insecure dependency in connect while running with -T switch at sockets.t line 128.
 
 #### address conversions
 use Socket;
@@ -145,17 +138,11 @@ print inet_ntoa(INADDR_ANY), " ", inet_ntoa(INADDR_BROADCAST), "\n";            
 $sa = pack_sockaddr_in(8080, inet_aton("192.168.0.1"));
 @p = unpack_sockaddr_in($sa); print "$p[0] ", inet_ntoa($p[1]), " ", sockaddr_family($sa) == AF_INET ? "inet" : "?", "\n";   # expect: 8080 192.168.0.1 inet
 eval { inet_ntoa("abc") }; print $@;
-# expect: Bad arg length for Socket::inet_ntoa, length is 3, should be 4 at sockets.t line 136.
+# expect: Bad arg length for Socket::inet_ntoa, length is 3, should be 4 at sockets.t line 140.
 eval { unpack_sockaddr_in(pack_sockaddr_un("x")) }; print $@;
-# expect: Bad arg length for Socket::unpack_sockaddr_in, length is 4, should be 16 at sockets.t line 138.
+# expect: Bad arg length for Socket::unpack_sockaddr_in, length is 4, should be 16 at sockets.t line 142.
 eval { unpack_sockaddr_in(pack("S n a4 x8", AF_UNIX, 80, "abcd")) }; print $@;
-# expect: Bad address family for Socket::unpack_sockaddr_in, got 1, should be 2 at sockets.t line 140.
-
-# expect: Bad arg length for Socket::inet_ntoa, length is 3, should be 4 at sockets.t line 138.
-eval { unpack_sockaddr_in(pack_sockaddr_un("x")) }; print $@;
-# expect: Bad arg length for Socket::unpack_sockaddr_in, length is 4, should be 16 at sockets.t line 140.
-eval { unpack_sockaddr_in(pack("S n a4 x8", AF_UNIX, 80, "abcd")) }; print $@;
-# expect: Bad address family for Socket::unpack_sockaddr_in, got 1, should be 2 at sockets.t line 142.
+# expect: Bad address family for Socket::unpack_sockaddr_in, got 1, should be 2 at sockets.t line 144.
 eval { $x = sockaddr_in(1) }; print $@;
 # expect: usage:   (port,iaddr) = sockaddr_in(sin_sv)
 
