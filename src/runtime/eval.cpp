@@ -72,6 +72,7 @@ OP *unwind_to_eval(const char *message, size_t len) {
             sv_setsv(error_value(), text);
         I32 index = find_eval_context(context_index);
         if (index >= 0) {
+            leave_implicit_calls_for(index);
             unwind_contexts(index);
             CONTEXT *cx = pop_context();
             if (cx->type != CXt_EVAL) {

@@ -429,7 +429,9 @@ static OP *goto_label(bool is_dump) {
     OP *found = nullptr;
     I32 index = context_index;
     OP *searched = nullptr;
-    for (; index >= 0 && !found; --index) {
+    // an implicit call (a tie method, a destructor) is not left by goto
+    const I32 floor = implicit_call_floor();
+    for (; index > floor && !found; --index) {
         OP *failure;
         OP *tree = tree_of_context(index, &failure);
         if (failure) return failure;
