@@ -129,6 +129,20 @@ inline void drop_alias(SV *sv) {
         sv_free(sv);
 }
 
+// The list of a foreach when the body could free a value of it before the
+// loop reaches it (an array element, a variable): an array holding a count
+// on each, given back at loop exit.  Null when every value is a temporary
+// or a constant, which lives as long as the loop anyway.
+AV *hold_loop_list(SV **first, SV **last) {
+    SV **p = first;
+    while (p <= last && (!*p || ((*p)->flags & (SVf_MORTAL | SVf_FROZEN)))) ++p;
+    if (p > last) return nullptr;
+    AV *held = av_borrow_list(static_cast<I32>(last - first + 1), first);
+    av_make_owning(held);
+    save_free_value(held);
+    return held;
+}
+
 // At loop exit, before the slot gets its old value back.
 void release_loop_alias(void *slot_address) {
     SV **slot = static_cast<SV **>(slot_address);
@@ -184,6 +198,8 @@ OP *pp_enteriter() {
     if (op->o_flags & OPF_EXTRA_OPERAND) {
         array = pop_value();
         save_free_value(sv_refcnt_inc(array));  // the body may free the array
+    } else if (!(op->o_flags & OPF_VARIANT)) {
+        array = hold_loop_list(mark + 1, stack_sp);
     }
     save_sv_slot(slot);
     save_call_at_exit(release_loop_alias, slot);
