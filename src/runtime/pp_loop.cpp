@@ -49,8 +49,9 @@ OP *pp_leave() {
     if (op->o_flags & OPF_VARIANT) context_stack[context_index].saved_match = cur_match;
     CONTEXT *cx = pop_context();
     U8 want = block_want();
+    OP *match = cx->saved_match;  // copying a tied result may reuse the record
     copy_results_out(cx->base_sp, want, SVf_MORTAL | SVf_PAD_TEMP, op->o_private & OPP_VOID);
-    cur_match = cx->saved_match;
+    cur_match = match;
     scope_leave();
     return op->o_next;
 }
@@ -283,11 +284,13 @@ static bool loop_results_unused(SV **values_from) {
 OP *pp_leaveloop() {
     CONTEXT *cx = pop_context();
     SV **values_from = stack_base + cx->base_sp;
+    // read before any scope is left, or a copy runs code that reuses the record
+    OP *match = cx->saved_match;
     if (loop_results_unused(values_from))
         stack_sp = stack_base + cx->loop.iteration_sp;
     else
         place_loop_results(cx->loop.iteration_sp, values_from, cx->call_want, op->o_private & OPP_VOID);
-    cur_match = cx->saved_match;  // read before any scope is left
+    cur_match = match;
     scope_leave();
     scope_leave();
     return op->o_next;

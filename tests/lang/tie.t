@@ -105,3 +105,12 @@ $n = 3000;
 $o = Shown->new; print join(",", $o, $o), "\n";                           # expect: s,s
 $SIG{__WARN__} = sub { my @x = (1 .. $main::n); $warned++ };
 $^W = 1; $j = join("-", 1, undef, 2); print "$j $warned\n";           # expect: 1--2 1
+
+#### a FETCH that grows the context stack while a block or sub returns the tied value
+package Deep; sub TIESCALAR { bless [] } sub down { $_[0] ? down($_[0] - 1) : 0 } sub FETCH { down(3000); "v" }
+package main;
+tie $d, "Deep";
+sub list_result { my @l = (1); ($d, $d) } sub returned { return ($d, $d) } sub one { $d } sub one_returned { return $d }
+@a = list_result(); @b = returned(); print "@a @b ", one(), one_returned(), "\n";   # expect: v v v v vv
+@e = eval { ($d, $d) }; $s = eval q{$d}; $o = do { 1; $d }; print "@e $s$o\n";       # expect: v v vv
+$u = ""; for (1 .. 2) { $u .= $d } print "$u\n";                                    # expect: vv
