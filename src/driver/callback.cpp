@@ -240,6 +240,7 @@ bool call_user_diag_hook(SV *hook, const char *message, size_t len) {
     CV *cv = sv_2cv(hook, &stash, &gv, false);
     // the depth test keeps a croak inside the hook from calling it again
     if (!cv || SvCV(cv)->depth != 0) return false;
+    implicit_call_stack own_stack;
     push_mark();
     SV *text = sv_newmortal();
     sv_setpvn(text, message, len);

@@ -34,6 +34,7 @@ SV *invocant(MG *mg) { return sv_2mortal(newRV(mg->obj)); }
 // Calls METHOD on the tie object with the element's key (when it has one)
 // and `extra`; returns the result (a temporary) or null.
 SV *call_tie_method(MG *mg, const char *method, SV *extra, bool want_result) {
+    implicit_call_stack own_stack;
     push_mark();
     extend_stack(3);
     *++stack_sp = invocant(mg);
@@ -78,6 +79,7 @@ int tie_delete(SV *sv, MG *mg) {
 }
 
 int tie_clear(SV *, MG *mg) {
+    implicit_call_stack own_stack;
     push_mark();
     extend_stack(1);
     *++stack_sp = invocant(mg);
@@ -86,6 +88,7 @@ int tie_clear(SV *, MG *mg) {
 }
 
 bool tie_next_key(HV *, MG *tie, SV *key) {
+    implicit_call_stack own_stack;
     scope_enter();
     save_temps();
     push_mark();

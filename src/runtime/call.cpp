@@ -408,6 +408,15 @@ constexpr I32 reuse_window = 4;
     return pop_return();
 }
 
+// Copying a result with get-magic runs code (a tied FETCH) that pushes
+// contexts over the popped record, or moves the context stack: before such a
+// copy the record is saved and read from `saved` from then on.
+inline CONTEXT *record_kept_for(CONTEXT *cx, CONTEXT &saved, const SV *result) {
+    if (cx == &saved || !(result->flags & SVf_GET_MAGIC)) return cx;
+    saved = *cx;
+    return &saved;
+}
+
 // Leaves the scope of a sub whose results are on the stack above the
 // context's base, then frees what the call made that nothing needs.
 inline void leave_sub_scope(CONTEXT *cx) {
@@ -423,10 +432,14 @@ inline void leave_sub_scope(CONTEXT *cx) {
 
 OP *pp_leavesub() {
     CONTEXT *cx = pop_context();
+    CONTEXT saved;
     SV **base = stack_base + cx->base_sp;
     if (cx->call_want == G_ARRAY) {
-        for (SV **item = base + 1; item <= stack_sp; ++item)
-            if (!SvTEMP(*item)) *item = sv_temp_copy(*item);
+        for (SV **item = base + 1; item <= stack_sp; ++item) {
+            if (SvTEMP(*item)) continue;
+            cx = record_kept_for(cx, saved, *item);
+            *item = sv_temp_copy(*item);
+        }
     } else if (stack_sp == base) {
         extend_stack(1);
         *++stack_sp = &sv_undef;
@@ -435,7 +448,11 @@ OP *pp_leavesub() {
         stack_sp = base + 1;
         returned_number number;
         if (!SvTEMP(result) && read_returned_number(result, &number)) return finish_number_return(cx, number);
-        *stack_sp = SvTEMP(result) ? result : temp_copy(result);
+        if (!SvTEMP(result)) {
+            cx = record_kept_for(cx, saved, result);
+            result = temp_copy(result);
+        }
+        *stack_sp = result;
     }
     leave_sub_scope(cx);
     return pop_return();
@@ -453,6 +470,7 @@ OP *pp_return() {
     // the results are above the mark: copy them before the scope goes
     I32 count = static_cast<I32>(stack_sp - mark);
     CONTEXT *cx = pop_context();
+    CONTEXT saved;
     SV **base = stack_base + cx->base_sp;
     if (cx->type == CXt_EVAL && cx->eval.entry_op_type == OP_REQUIRE) {
         bool failed = count == 0 || (cx->call_want == G_SCALAR && !SvTRUE(*stack_sp));
@@ -470,11 +488,18 @@ OP *pp_return() {
             stack_sp = base + 1;
             return finish_number_return(cx, number);
         }
-        SV *result = count ? temp_copy(*stack_sp) : &sv_undef;
+        SV *result = &sv_undef;
+        if (count) {
+            cx = record_kept_for(cx, saved, *stack_sp);
+            result = temp_copy(*stack_sp);
+        }
         stack_sp = base + 1;
         *stack_sp = result;
     } else {
-        for (I32 i = 0; i < count; ++i) base[1 + i] = sv_temp_copy(mark[1 + i]);
+        for (I32 i = 0; i < count; ++i) {
+            cx = record_kept_for(cx, saved, mark[1 + i]);
+            base[1 + i] = sv_temp_copy(mark[1 + i]);
+        }
         stack_sp = base + count;
     }
     if (cx->type == CXt_SUB) {

@@ -72,6 +72,7 @@ OP *unwind_to_eval(const char *message, size_t len) {
             sv_setsv(error_value(), text);
         I32 index = find_eval_context(context_index);
         if (index >= 0) {
+            leave_implicit_calls_for(index);
             unwind_contexts(index);
             CONTEXT *cx = pop_context();
             if (cx->type != CXt_EVAL) {
@@ -178,8 +179,9 @@ OP *pp_entertry() {
 OP *pp_leavetry() {
     CONTEXT *cx = pop_context();
     pop_return();
+    OP *match = cx->saved_match;  // copying a tied result may reuse the record
     copy_results_out(cx->base_sp, cx->call_want, SVf_MORTAL | SVf_PAD_TEMP, op->o_private & OPP_VOID);
-    cur_match = cx->saved_match;
+    cur_match = match;
     scope_leave();
     sv_setpvn(error_value(), "", 0);
     return op->o_next;

@@ -150,16 +150,21 @@ OP *pp_entereval() {
 OP *pp_leaveeval() {
     CONTEXT *cx = pop_context();
     OP *next = pop_return();
-    I32 entry = cx->eval.entry_op_type;
+    // the record's fields are read first: testing or copying a tied result
+    // runs code that may reuse the record
+    const I32 entry = cx->eval.entry_op_type;
     SV *name = cx->eval.required_name;
-    SV **base = stack_base + cx->base_sp;
+    const I32 base_sp = cx->base_sp;
+    const U8 want = cx->call_want;
+    OP *match = cx->saved_match;
+    SV **base = stack_base + base_sp;
     bool failed_file = false;
     if (entry == OP_REQUIRE || entry == OP_DOFILE) {
-        if (cx->call_want == G_ARRAY) failed_file = stack_sp == base;
+        if (want == G_ARRAY) failed_file = stack_sp == base;
         else failed_file = stack_sp == base || !SvTRUE(*stack_sp);
     }
-    copy_results_out(cx->base_sp, cx->call_want, SVf_MORTAL, false);
-    cur_match = cx->saved_match;
+    copy_results_out(base_sp, want, SVf_MORTAL, false);
+    cur_match = match;
     if (failed_file && name) {
         hv_delete(GvHV(inc_glob), SvPVX(name), static_cast<I32>(SvCUR(name)), HV_DISCARD);
         // the die unwinds the scope; the name is still alive for the message

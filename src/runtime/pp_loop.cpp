@@ -49,8 +49,9 @@ OP *pp_leave() {
     if (op->o_flags & OPF_VARIANT) context_stack[context_index].saved_match = cur_match;
     CONTEXT *cx = pop_context();
     U8 want = block_want();
+    OP *match = cx->saved_match;  // copying a tied result may reuse the record
     copy_results_out(cx->base_sp, want, SVf_MORTAL | SVf_PAD_TEMP, op->o_private & OPP_VOID);
-    cur_match = cx->saved_match;
+    cur_match = match;
     scope_leave();
     return op->o_next;
 }
@@ -129,6 +130,20 @@ inline void drop_alias(SV *sv) {
         sv_free(sv);
 }
 
+// The list of a foreach when the body could free a value of it before the
+// loop reaches it (an array element, a variable): an array holding a count
+// on each, given back at loop exit.  Null when every value is a temporary
+// or a constant, which lives as long as the loop anyway.
+AV *hold_loop_list(SV **first, SV **last) {
+    SV **p = first;
+    while (p <= last && (!*p || ((*p)->flags & (SVf_MORTAL | SVf_FROZEN)))) ++p;
+    if (p > last) return nullptr;
+    AV *held = av_borrow_list(static_cast<I32>(last - first + 1), first);
+    av_make_owning(held);
+    save_free_value(held);
+    return held;
+}
+
 // At loop exit, before the slot gets its old value back.
 void release_loop_alias(void *slot_address) {
     SV **slot = static_cast<SV **>(slot_address);
@@ -184,6 +199,8 @@ OP *pp_enteriter() {
     if (op->o_flags & OPF_EXTRA_OPERAND) {
         array = pop_value();
         save_free_value(sv_refcnt_inc(array));  // the body may free the array
+    } else if (!(op->o_flags & OPF_VARIANT)) {
+        array = hold_loop_list(mark + 1, stack_sp);
     }
     save_sv_slot(slot);
     save_call_at_exit(release_loop_alias, slot);
@@ -267,11 +284,13 @@ static bool loop_results_unused(SV **values_from) {
 OP *pp_leaveloop() {
     CONTEXT *cx = pop_context();
     SV **values_from = stack_base + cx->base_sp;
+    // read before any scope is left, or a copy runs code that reuses the record
+    OP *match = cx->saved_match;
     if (loop_results_unused(values_from))
         stack_sp = stack_base + cx->loop.iteration_sp;
     else
         place_loop_results(cx->loop.iteration_sp, values_from, cx->call_want, op->o_private & OPP_VOID);
-    cur_match = cx->saved_match;  // read before any scope is left
+    cur_match = match;
     scope_leave();
     scope_leave();
     return op->o_next;
@@ -429,7 +448,9 @@ static OP *goto_label(bool is_dump) {
     OP *found = nullptr;
     I32 index = context_index;
     OP *searched = nullptr;
-    for (; index >= 0 && !found; --index) {
+    // an implicit call (a tie method, a destructor) is not left by goto
+    const I32 floor = implicit_call_floor();
+    for (; index > floor && !found; --index) {
         OP *failure;
         OP *tree = tree_of_context(index, &failure);
         if (failure) return failure;

@@ -384,10 +384,7 @@ void sort_with_comparison(SV **items, size_t n) {
     save_temps();
     save_sv_slot(reinterpret_cast<SV **>(&op));
     if (!sorting_stack) {
-        sorting_stack = newAV();
-        SvAV(sorting_stack)->av_flags &= ~(AVf_OWNS | AVf_CAN_OWN);
-        av_extend(sorting_stack, 32);
-        SvAV(sorting_stack)->fill = 0;
+        sorting_stack = new_argument_stack(32);
     }
     AV *previous = active_stack;
     // A sort run by a comparison (in its block, a sub it calls, a signal

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "compiler/op.h"
 #include "compiler/optable.h"
@@ -79,6 +80,51 @@ void switch_stack(AV *array) {
     if (active_stack) SvAV(active_stack)->fill = stack_sp - stack_base;
     active_stack = array;
     load_stack_pointers();
+}
+
+AV *new_argument_stack(I32 slots) {
+    AV *stack = newAV();
+    SvAV(stack)->av_flags &= ~(AVf_OWNS | AVf_CAN_OWN);  // holds no counts
+    av_extend(stack, slots);
+    SvAV(stack)->fill = 0;
+    return stack;
+}
+
+// ---------------------------------------------------------------- implicit calls
+
+namespace {
+
+struct implicit_frame {
+    AV *caller_stack;
+    I32 context_floor;
+};
+std::vector<implicit_frame> implicit_frames;
+std::vector<AV *> implicit_stacks;  // one per nesting level, kept for reuse
+
+void leave_innermost_implicit_call() {
+    AV *caller = implicit_frames.back().caller_stack;
+    implicit_frames.pop_back();
+    switch_stack(caller);
+}
+
+}  // namespace
+
+implicit_call_stack::implicit_call_stack() : level_(implicit_frames.size()) {
+    if (implicit_stacks.size() <= level_) implicit_stacks.push_back(new_argument_stack(ARGUMENT_STACK_SLOTS));
+    implicit_frames.push_back({active_stack, context_index});
+    AV *own = implicit_stacks[level_];
+    SvAV(own)->fill = 0;
+    switch_stack(own);
+}
+
+implicit_call_stack::~implicit_call_stack() {
+    if (implicit_frames.size() > level_) leave_innermost_implicit_call();
+}
+
+I32 implicit_call_floor() { return implicit_frames.empty() ? -1 : implicit_frames.back().context_floor; }
+
+void leave_implicit_calls_for(I32 index) {
+    while (!implicit_frames.empty() && index <= implicit_frames.back().context_floor) leave_innermost_implicit_call();
 }
 
 // ---------------------------------------------------------------- mark and scope stacks
@@ -279,7 +325,7 @@ static void warn_exiting(const CONTEXT &cx, const char *substitution_word) {
 }
 
 I32 find_loop(I32 start) {
-    for (I32 i = start; i >= 0; --i) {
+    for (I32 i = start; i > implicit_call_floor(); --i) {
         if (context_stack[i].type == CXt_LOOP) {
             if (context_stack[i].loop.passed_over) continue;
             return i;
@@ -290,7 +336,7 @@ I32 find_loop(I32 start) {
 }
 
 I32 find_loop_by_label(const char *label) {
-    for (I32 i = context_index; i >= 0; --i) {
+    for (I32 i = context_index; i > implicit_call_floor(); --i) {
         const CONTEXT &cx = context_stack[i];
         if (cx.type == CXt_LOOP) {
             if (!cx.loop.passed_over && cx.loop.label && strcmp(cx.loop.label, label) == 0) return i;
@@ -317,10 +363,7 @@ U8 context_want() {
 // ---------------------------------------------------------------- creation
 
 void init_stacks() {
-    primary_stack = newAV();
-    SvAV(primary_stack)->av_flags &= ~(AVf_OWNS | AVf_CAN_OWN);  // holds no counts
-    av_extend(primary_stack, ARGUMENT_STACK_SLOTS);
-    SvAV(primary_stack)->fill = 0;
+    primary_stack = new_argument_stack(ARGUMENT_STACK_SLOTS);
     active_stack = primary_stack;
     load_stack_pointers();
 

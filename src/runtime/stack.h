@@ -23,6 +23,31 @@ inline void extend_stack(IV n) {
 }
 // Makes `array` the argument stack, recording the fill of the one left.
 void switch_stack(AV *array) VESK_LINK(switch_stack);
+// An empty array to serve as an argument stack (it holds no counts).
+AV *new_argument_stack(I32 slots) VESK_LINK(new_argument_stack);
+
+// A call the running op did not make itself (a tie method, an overloaded
+// operator, a destructor, a warning hook) runs on an argument stack of its
+// own while this object lives: the op may hold pointers into its stack,
+// which the call would move by growing it.  A die caught outside the call
+// switches back first (leave_implicit_calls_for), and loop exits and labels
+// are not looked for beyond it.
+class implicit_call_stack {
+  public:
+    implicit_call_stack();
+    ~implicit_call_stack();
+    implicit_call_stack(const implicit_call_stack &) = delete;
+    implicit_call_stack &operator=(const implicit_call_stack &) = delete;
+
+  private:
+    size_t level_;
+};
+// The highest context index that belongs to the innermost implicit call's
+// caller, or -1 outside any implicit call.
+I32 implicit_call_floor() VESK_LINK(implicit_call_floor);
+// Before resuming at the context `index`: back to the argument stack of
+// each implicit call's caller that context belongs to.
+void leave_implicit_calls_for(I32 index) VESK_LINK(leave_implicit_calls_for);
 
 // ---------------------------------------------------------------- mark stack
 

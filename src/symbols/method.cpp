@@ -158,10 +158,13 @@ void call_destructor(SV *object) {
     sv_upgrade(ref, SVt_REF);
     SvRV(ref) = object;
     ref->flags |= SVf_REF;
-    push_mark();
-    extend_stack(1);
-    *++stack_sp = ref;
-    call_value(GvCV(found), CALL_DISCARD | CALL_EVAL | CALL_KEEP_ERROR);
+    {
+        implicit_call_stack own_stack;
+        push_mark();
+        extend_stack(1);
+        *++stack_sp = ref;
+        call_value(GvCV(found), CALL_DISCARD | CALL_EVAL | CALL_KEEP_ERROR);
+    }
     SvRV(ref) = nullptr;
     ref->flags &= ~SVf_REF;
     sv_free(ref);

@@ -102,6 +102,7 @@ SV *call_method(CV *cv, SV *left, SV *right, int lr, bool assign, const char *no
     scalar_op.o_flags = OPF_CTX_KNOWN;
     OP *saved_op = op;
     op = &scalar_op;
+    implicit_call_stack own_stack;
     push_mark();
     extend_stack(5);
     *++stack_sp = lr == 1 ? right : left;

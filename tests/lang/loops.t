@@ -106,3 +106,6 @@ $low = -9223372036854775807 - 1;
 sub each_once { my @l = (1, 2, 3); my $s = ""; for (@l) { undef @l; $s .= $_ } $s }
 print each_once(), each_once(), "\n";                                     # expect: 11
 sub grows { my @l = (1, 2); for (@l) { push @l, 3 if @l < 3 } "@l" } print grows(), "\n";  # expect: 1 2 3
+@a = ("x", "y"); $seen = ""; for (@a, 1) { @a = (); $seen .= "[$_]" } print "$seen\n";  # expect: [x][y][1]
+@a = ("x", "y"); for (reverse @a) { @a = (); $_ .= "!"; print $_ } print "\n";          # expect: y!x!
+$x = 1; $y = 2; for ($x, $y) { $_ *= 10 } @a = (1, 2); for (@a, @a) { $_++ } print "$x $y @a\n";  # expect: 10 20 3 4

@@ -68,3 +68,49 @@ for $n (126, 200) {
 }
 # expect: 126 126 252
 # expect: 200 200 400
+
+#### ops reading a list keep working when a tied value's FETCH grows the stack
+package Big; sub TIESCALAR { bless [] } sub FETCH { my @x = (1 .. $main::n); "v" } sub STORE { my @x = (1 .. $main::n) }
+package main;
+$n = 3000;  # not a constant: the list is built on the stack
+tie $t, "Big";
+print $t, $t, "\n";                               # expect: vv
+print join(",", $t, $t), " ", sprintf("%s%s", $t, $t), " ", pack("A1A1", $t, $t), "\n";  # expect: v,v vv vv
+@l = ($t, $t); ($p, $q) = ($t, $t); %h = ($t, $t); print "@l $p$q $h{v}\n";   # expect: v v vv v
+@p = (1); push @p, $t, $t; unshift @p, $t; splice(@p, 1, 1, $t); print "@p\n";  # expect: v v v v
+@s = sort ($t, "a"); @r = reverse($t, "b"); print "@s @r\n";  # expect: a v b v
+sub args { scalar(@_) } print args($t, $t, $t), "\n";        # expect: 3
+($t, $u) = (1, 2); print "$u\n";                            # expect: 2
+
+#### a die, last or goto in a tie method reaches the caller's code cleanly
+package Fail; sub TIESCALAR { bless [] }
+sub FETCH { my @x = (1 .. $main::n); die "fetch died\n" if $main::how eq "die"; last if $main::how eq "last"; goto AWAY if $main::how eq "goto"; "v" }
+package main;
+$n = 3000;
+tie $f, "Fail";
+$how = "die"; $r = eval { print "a", $f; 1 }; print defined $r ? "defined\n" : "undef: $@";  # expect: aundef: fetch died
+@l = (7, eval { join(",", 1, $f) }, 8); print "@l\n";                  # expect: 7 8
+$how = "last"; for (1 .. 2) { eval { "$f" }; print $@ }
+# expect: Can't "last" outside a block at tie.t line 87.
+# expect: Can't "last" outside a block at tie.t line 87.
+$how = "goto"; eval { "$f" }; print $@;                                # expect: Can't find label AWAY at tie.t line 87.
+AWAY: print "end\n";                                                   # expect: end
+
+#### destructors, overloaded operators and warning hooks that grow the stack
+package Heavy; sub new { bless {} } sub DESTROY { my @x = (1 .. $main::n) }
+package Shown; %OVERLOAD = ('""' => sub { my @x = (1 .. $main::n); "s" }); sub new { bless {} }
+package main;
+$n = 3000;
+@objects = map { Heavy->new } 1 .. 3; @objects = (1, 2, 3); print "@objects\n";  # expect: 1 2 3
+$o = Shown->new; print join(",", $o, $o), "\n";                           # expect: s,s
+$SIG{__WARN__} = sub { my @x = (1 .. $main::n); $warned++ };
+$^W = 1; $j = join("-", 1, undef, 2); print "$j $warned\n";           # expect: 1--2 1
+
+#### a FETCH that grows the context stack while a block or sub returns the tied value
+package Deep; sub TIESCALAR { bless [] } sub down { $_[0] ? down($_[0] - 1) : 0 } sub FETCH { down(3000); "v" }
+package main;
+tie $d, "Deep";
+sub list_result { my @l = (1); ($d, $d) } sub returned { return ($d, $d) } sub one { $d } sub one_returned { return $d }
+@a = list_result(); @b = returned(); print "@a @b ", one(), one_returned(), "\n";   # expect: v v v v vv
+@e = eval { ($d, $d) }; $s = eval q{$d}; $o = do { 1; $d }; print "@e $s$o\n";       # expect: v v vv
+$u = ""; for (1 .. 2) { $u .= $d } print "$u\n";                                    # expect: vv
