@@ -73,3 +73,7 @@ print "[$x][", ($y eq "" ? "empty" : $y), "]\n";   # expect: [has][empty]
 sub f { return defined($_[0]) && $_[0] * 2 } print f(4), "|", f(undef), "|\n";  # expect: 8||
 $n = 0; $n++ while defined($z) && $n < 3; print "$n\n";  # expect: 0
 %h = (k => undef); print defined($h{k}) && "yes", defined(&f) && "sub", "\n";  # expect: sub
+
+#### goto searching past an expression nested deeper than the stack allows fails cleanly
+eval('$z = ' . '!' x 300000 . '$y; goto L; if (1) { L: print "found\n" }');
+print $@;  # expect: Can't find label L: program nested too deeply at (eval 1) line 1.
