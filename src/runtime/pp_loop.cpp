@@ -8,6 +8,7 @@
 #include "magic/mg.h"
 #include "runtime/call.h"
 #include "runtime/eval.h"
+#include "driver/stack_room.h"
 #include "runtime/pp.h"
 #include "runtime/save.h"
 #include "symbols/gv.h"
@@ -385,6 +386,8 @@ bool is_block_exit(const OP *o) {
 // the entry ops of the blocks on the way down.
 OP *find_label(OP *o, const char *label, std::vector<OP *> &entries, OP *skip) {
     if (!(o->o_flags & OPF_CHILDREN)) return nullptr;
+    // an expression nested deeper than the machine stack allows to search
+    if (machine_stack_low()) croak("Can't find label %s: program nested too deeply", label);
     if (is_block_exit(o)) {
         if (entries.size() >= MAX_ENTRY_OPS) croak("Can't find label %s: blocks nested too deeply", label);
         entries.push_back(unop(o)->o_first);

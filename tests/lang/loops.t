@@ -109,3 +109,7 @@ sub grows { my @l = (1, 2); for (@l) { push @l, 3 if @l < 3 } "@l" } print grows
 @a = ("x", "y"); $seen = ""; for (@a, 1) { @a = (); $seen .= "[$_]" } print "$seen\n";  # expect: [x][y][1]
 @a = ("x", "y"); for (reverse @a) { @a = (); $_ .= "!"; print $_ } print "\n";          # expect: y!x!
 $x = 1; $y = 2; for ($x, $y) { $_ *= 10 } @a = (1, 2); for (@a, @a) { $_++ } print "$x $y @a\n";  # expect: 10 20 3 4
+
+#### goto searching past an expression nested deeper than the stack allows fails cleanly
+eval('$z = ' . '!' x 300000 . '$y; goto L; if (1) { L: print "found\n" }');
+print $@;  # expect: Can't find label L: program nested too deeply at (eval 1) line 1.
