@@ -373,6 +373,8 @@ OP *op_new_list(I32 type, I32 flags, OP *first, OP *last) {
 }
 
 OP *op_new_listop(I32 type, I32 flags, OP *operands) {
+    const bool say = type == SAY;
+    if (say) type = OP_PRINT;
     OP *o = operands;
     if (!o || o->o_type != OP_LIST) o = op_new_list(OP_LIST, 0, o, nullptr);
     else o->o_flags &= ~(OPF_CTX_LIST | OPF_CTX_KNOWN);
@@ -384,6 +386,7 @@ OP *op_new_listop(I32 type, I32 flags, OP *operands) {
     or_flags(o, flags);
     OP *checked = op_check[type](o);
     if (checked->o_type != type) return checked;
+    if (say) checked->o_private |= OPP_SAY;
     if (has_kids(checked)) listop(checked)->o_last = last_kid(checked);
     return op_fold(checked);
 }
@@ -1031,6 +1034,7 @@ OP *op_new_call_through(OP *code, OP *args) {
 
 OP *deref_gv(I32 type, OP *o) {
     if (type == OP_MAPSTART) return op_new_unary(OP_NULL, 0, o);
+    if (type == SAY) type = OP_PRINT;
     return ctx_ref(op_new_unary(OP_RV2GV, OPF_CONTAINER, o), type);
 }
 
