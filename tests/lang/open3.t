@@ -73,3 +73,12 @@ open(my $copy, '>&', STDOUT) or die;
 print $copy "through the copy\n";               # expect: through the copy
 close $copy;
 open(my $again, '>&', $copy) or print "closed copy: refused\n";    # expect: closed copy: refused
+
+#### the other ops that open handles take lexical handles too
+pipe(my $reader, my $writer) or die "pipe: $!";
+print $writer "through the pipe\n";
+close $writer;
+print <$reader>;                                # expect: through the pipe
+open(my $f, '>', "s") or die; print $f "sys\n"; close $f;
+sysopen(my $s, "s", 0) or die;
+print <$s>;                                     # expect: sys
