@@ -63,9 +63,8 @@ int operand_count(OP *o) {
 
 // open and opendir: a handle operand that is an undefined scalar gets a
 // new glob.  `open HANDLE, MODE, NAME, ARGS...` is checked as `open HANDLE,
-// MODE` with the rest taken as they are (the name a scalar, command
-// arguments a list); a live mark before the operands tells the run function
-// where they start.
+// MODE` with the rest a list (the name, or a command and its arguments); a
+// live mark before the operands tells the run function where they start.
 OP *ck_open(OP *o) {
     OP *rest = nullptr, *second = nullptr;
     if (o->o_type == OP_OPEN && operand_count(o) > 2) {
@@ -81,8 +80,7 @@ OP *ck_open(OP *o) {
     }
     mark_new_handles(o);
     if (!rest) return o;
-    ctx_scalar(rest);
-    for (OP *kid = rest->o_sibling; kid; kid = kid->o_sibling) ctx_list(kid);
+    for (OP *kid = rest; kid; kid = kid->o_sibling) ctx_list(kid);
     second->o_sibling = rest;
     listop(o)->o_last = op_last_kid(o);
     OP *mark = op_first_kid(o);

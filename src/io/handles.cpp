@@ -465,7 +465,10 @@ bool do_open_with_mode(GV *gv, const char *mode, STRLEN mode_len, SV **args, int
     std::strncpy(ns.mode, found->stream_mode, sizeof ns.mode - 1);
     STRLEN len = 0;
     const char *name = nargs > 0 ? SvPV(args[0], &len) : "";
-    if (found->kind == '|') {
+    if (nargs == 0) {
+        // an empty list gave no name or command
+        errno = ENOENT;
+    } else if (found->kind == '|') {
         if (nargs > 1) {
             taint_proper("Insecure dependency in %s%s", "piped open");
             ns.fp = list_popen(args, args + nargs - 1, ns.mode);
@@ -488,12 +491,11 @@ bool do_open_with_mode(GV *gv, const char *mode, STRLEN mode_len, SV **args, int
 OP *pp_open() {
     SV **mark = (op->o_private & OPP_OPEN_LIST) ? pop_mark_slot() : nullptr;
     SV *gv, *name;
-    int list_count = 0;  // the name and what follows it
+    int list_count = 0;  // the name and what follows it, left on the stack while they are used
     if (mark) {
         gv = mark[1];
         name = mark[2];
         list_count = static_cast<int>(stack_sp - mark) - 2;
-        stack_sp = mark;
     } else {
         name = op_arg_count() > 1 ? pop_value() : nullptr;
         gv = pop_value();
@@ -505,6 +507,7 @@ OP *pp_open() {
     SV *target = op_target();
     bool opened = mark ? do_open_with_mode(gv, text, len, mark + 3, list_count)
                        : do_open(gv, text, len, false, 0, 0, nullptr);
+    if (mark) stack_sp = mark;
     if (opened) {
         SvIO(GvIO(gv))->lines = 0;
         sv_setiv(target, fork_process);

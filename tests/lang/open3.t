@@ -33,6 +33,9 @@ open(my $bad, '<<', "f");
 open(my $p, '-|', 'echo', 'two  spaces', '$HOME', '*') or die;
 print <$p>;                                     # expect: two  spaces $HOME *
 close $p;
+@cmd = ('echo', 'from', 'an  array');
+open(my $arr, '-|', @cmd) or die;
+print <$arr>;                                   # expect: from an  array
 open(my $sh, '-|', 'echo $((6 * 7))') or die;   # one string goes to the shell
 print <$sh>;                                    # expect: 42
 open(my $to, '|-', 'tr', 'a-z', 'A-Z') or die;
@@ -64,9 +67,9 @@ print $fh "lost\n";
 $line = <$fh>;
 close $fh;
 # switches: -w
-# stderr: Identifier "main::line" used only once: possible typo at open3.t line 64.
-# stderr: print on closed filehandle main::$fh at open3.t line 63.
-# stderr: Read on closed filehandle <$fh> at open3.t line 64.
+# stderr: Identifier "main::line" used only once: possible typo at open3.t line 67.
+# stderr: print on closed filehandle main::$fh at open3.t line 66.
+# stderr: Read on closed filehandle <$fh> at open3.t line 67.
 
 #### duplicating a handle
 open(my $copy, '>&', STDOUT) or die;
