@@ -370,7 +370,9 @@ bool finish_open(xpvio *x, previous_streams &prev, new_stream &ns, const char *t
 
     struct stat st = {};
     bool ok = ns.fp != nullptr;
-    if (ok && ns.kind != 0 && ns.kind != '|' && ns.kind != '-') {
+    // a stream on a string has no descriptor to look at
+    const bool has_descriptor = ok && fileno(ns.fp) >= 0;
+    if (has_descriptor && ns.kind != 0 && ns.kind != '|' && ns.kind != '-') {
         if (fstat(fileno(ns.fp), &st) < 0) {
             close_stream(ns.fp);
             ok = false;
@@ -395,7 +397,7 @@ bool finish_open(xpvio *x, previous_streams &prev, new_stream &ns, const char *t
         if (ok) {
             x->in_stream = ns.fp;
             x->out_stream = out;
-            if (ns.kind != '-') set_close_on_exec(fileno(ns.fp));
+            if (ns.kind != '-' && has_descriptor) set_close_on_exec(fileno(ns.fp));
             if (ns.fp != prev.in && ns.kind != '-' && S_ISREG(st.st_mode)) give_large_buffer(ns.fp);
             return true;
         }
@@ -475,6 +477,17 @@ bool do_open_with_mode(GV *gv, const char *mode, STRLEN mode_len, SV **args, int
         } else {
             check_piped_open(name);
             ns.fp = shell_popen(name, ns.mode);
+        }
+    } else if (SvROK(args[0])) {
+        // `open($fh, '<', \$text)` reads the text; other modes on a
+        // reference are refused rather than naming a file "SCALAR(0x...)"
+        SV *text = SvRV(args[0]);
+        if (found->kind == '<' && SvTYPE(text) < SVt_ARRAY) {
+            STRLEN text_len;
+            const char *bytes = SvPV(text, &text_len);
+            ns.fp = open_string_stream(bytes, text_len);
+        } else {
+            errno = EINVAL;
         }
     } else if (std::memchr(name, 0, len)) {
         // the C library would open a shorter name than the one given

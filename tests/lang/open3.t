@@ -85,3 +85,19 @@ print <$reader>;                                # expect: through the pipe
 open(my $f, '>', "s") or die; print $f "sys\n"; close $f;
 sysopen(my $s, "s", 0) or die;
 print <$s>;                                     # expect: sys
+
+#### reading a string through a handle; other modes refuse a reference
+$text = "first\nsecond\n0";
+open(my $str, '<', \$text) or die "open: $!";
+while (my $line = <$str>) { print "[$line]" }
+print "\n";
+# expect: [first
+# expect: ][second
+# expect: ][0]
+seek($str, 6, 0);
+print scalar(<$str>);                           # expect: second
+close $str;
+open(my $empty, '<', \"") or die;
+print defined(<$empty>) ? "a line\n" : "nothing\n";   # expect: nothing
+open(my $into, '>', \$buffer) or print "refused: $!\n";   # expect: refused: Invalid argument
+opendir(my $here, "."); print scalar(grep { /SCALAR/ } readdir $here), "\n";   # expect: 0
