@@ -84,11 +84,11 @@ OP *ck_open(OP *o) {
     second->o_sibling = rest;
     listop(o)->o_last = op_last_kid(o);
     OP *mark = op_first_kid(o);
-    if (mark->o_type == OP_NULL) {
+    if (!op_is_mark(mark)) {
+        list_prepend(OP_OPEN, op_new(OP_PUSHMARK, 0), o);
+    } else if (mark->o_type == OP_NULL) {
         mark->o_target = 0;
         op_retype_masked(mark, OP_PUSHMARK);
-    } else if (!op_is_mark(mark)) {
-        list_prepend(OP_OPEN, op_new(OP_PUSHMARK, 0), o);
     }
     o->o_private |= OPP_OPEN_LIST;
     return o;
