@@ -1297,12 +1297,7 @@ void deliver_error(SV *text) {
     if (eval_mode & 2) {
         warn("%s", SvPVX(text));
     } else if (eval_mode) {
-        SV *error = error_glob && GvGP(error_glob) ? GvSV(error_glob) : nullptr;
-        if (error) {
-            if (!SvOK(error))
-                sv_setpvn(error, "", 0);
-            sv_catsv(error, text);
-        }
+        append_eval_error(SvPVX(text), SvCUR(text));
     } else {
         std::fwrite(SvPVX(text), 1, SvCUR(text), stderr);
     }
