@@ -45,6 +45,14 @@ void handle_may_be_new(OP *handle, unsigned type) {
     sv_setpv(pad_sv(static_cast<I32>(handle->o_target)), SvPVX(*name));
 }
 
+// Every handle operand of the op may be new (an existing handle given as
+// one, such as accept's listening socket, is left as it is).
+void mark_new_handles(OP *o) {
+    U32 classes = op_flags[o->o_type] >> OPA_FIRST_SHIFT;
+    for (OP *kid = op_first_operand(o); kid && classes; kid = kid->o_sibling, classes >>= OPA_GROUP_BITS)
+        if ((classes & OPA_CLASS_MASK) == OPA_FILEHANDLE) handle_may_be_new(kid, o->o_type);
+}
+
 int operand_count(OP *o) {
     int n = 0;
     for (OP *kid = op_first_operand(o); kid; kid = kid->o_sibling) ++n;
@@ -53,10 +61,10 @@ int operand_count(OP *o) {
 
 }  // namespace
 
-// `open HANDLE, MODE, NAME, ARGS...` is checked as `open HANDLE, MODE`
-// with the rest taken as they are (the name a scalar, command arguments a
-// list); a live mark before the operands tells the run function where
-// they start.
+// open and opendir: a handle operand that is an undefined scalar gets a
+// new glob.  `open HANDLE, MODE, NAME, ARGS...` is checked as `open HANDLE,
+// MODE` with the rest a list (the name, or a command and its arguments); a
+// live mark before the operands tells the run function where they start.
 OP *ck_open(OP *o) {
     OP *rest = nullptr, *second = nullptr;
     if (o->o_type == OP_OPEN && operand_count(o) > 2) {
@@ -70,32 +78,29 @@ OP *ck_open(OP *o) {
         if (rest) op_destroy(rest);
         return checked;
     }
-    handle_may_be_new(op_first_operand(o), o->o_type);
+    mark_new_handles(o);
     if (!rest) return o;
-    ctx_scalar(rest);
-    for (OP *kid = rest->o_sibling; kid; kid = kid->o_sibling) ctx_list(kid);
+    for (OP *kid = rest; kid; kid = kid->o_sibling) ctx_list(kid);
     second->o_sibling = rest;
     listop(o)->o_last = op_last_kid(o);
     OP *mark = op_first_kid(o);
-    if (mark->o_type == OP_NULL) {
+    if (!op_is_mark(mark)) {
+        list_prepend(OP_OPEN, op_new(OP_PUSHMARK, 0), o);
+    } else if (mark->o_type == OP_NULL) {
         mark->o_target = 0;
         op_retype_masked(mark, OP_PUSHMARK);
-    } else if (!op_is_mark(mark)) {
-        list_prepend(OP_OPEN, op_new(OP_PUSHMARK, 0), o);
     }
     o->o_private |= OPP_OPEN_LIST;
     return o;
 }
 
-// `pipe(my $r, my $w)`, `socket(my $s, ...)`, `socketpair(my $a, my $b,
-// ...)`, `accept(my $c, SERVER)`: the handles these open may be new, as
-// open's may.
+// `sysopen(my $fh, ...)`, `pipe(my $r, my $w)`, `socket(my $s, ...)`,
+// `socketpair(my $a, my $b, ...)`, `accept(my $c, SERVER)`: the handles
+// these open may be new, as open's may.
 OP *ck_new_handles(OP *o) {
     OP *checked = ck_args(o);
     if (checked != o || syntax_errors) return checked;
-    int opened = o->o_type == OP_SOCKET || o->o_type == OP_ACCEPT ? 1 : 2;
-    OP *handle = op_first_operand(o);
-    for (int i = 0; i < opened && handle; ++i, handle = handle->o_sibling) handle_may_be_new(handle, o->o_type);
+    mark_new_handles(o);
     return o;
 }
 

@@ -373,6 +373,8 @@ OP *op_new_list(I32 type, I32 flags, OP *first, OP *last) {
 }
 
 OP *op_new_listop(I32 type, I32 flags, OP *operands) {
+    const bool say = type == SAY;
+    if (say) type = OP_PRINT;
     OP *o = operands;
     if (!o || o->o_type != OP_LIST) o = op_new_list(OP_LIST, 0, o, nullptr);
     else o->o_flags &= ~(OPF_CTX_LIST | OPF_CTX_KNOWN);
@@ -384,6 +386,7 @@ OP *op_new_listop(I32 type, I32 flags, OP *operands) {
     or_flags(o, flags);
     OP *checked = op_check[type](o);
     if (checked->o_type != type) return checked;
+    if (say) checked->o_private |= OPP_SAY;
     if (has_kids(checked)) listop(checked)->o_last = last_kid(checked);
     return op_fold(checked);
 }
@@ -634,9 +637,24 @@ OP *op_new_modifier_loop(I32 flags, I32 debuggable, OP *cond, OP *body) {
     return o;
 }
 
+// `my $line = <FH>` (also from `readdir` or a glob): a record read into a
+// variable the loop head declares.  Such a loop runs while the record is
+// defined, so a last line "0" is read like any other.
+static bool reads_into_new_lexical(OP *cond) {
+    if (!cond || !has_kids(cond)) return false;
+    OP *first = first_kid(cond), *second = first->o_sibling;
+    if (!second) return false;
+    OP *target = cond->o_type == OP_NULL ? first : second;
+    OP *source = cond->o_type == OP_NULL ? second : first;
+    if (cond->o_type != OP_NULL && cond->o_type != OP_SASSIGN) return false;
+    return target->o_type == OP_PADSV && (target->o_private & OPP_LOCALIZE) &&
+           (is_readline_or_glob(source) || source->o_type == OP_READDIR);
+}
+
 OP *op_new_while(I32 flags, I32 debuggable, OP *loop, OP *cond, OP *body, OP *cont) {
     (void)debuggable;
     if (is_readline_or_glob(cond)) cond = op_new_unary(OP_DEFINED, 0, op_new_assign(0, topic_scalar(), 0, cond));
+    else if (reads_into_new_lexical(cond)) cond = op_new_unary(OP_DEFINED, 0, cond);
     if (!body) body = op_new(OP_NULL, 0);
     // A bare statement sequence would be merged into the body below while
     // its links, made by threading it here, still pointed at its record.
@@ -1031,6 +1049,7 @@ OP *op_new_call_through(OP *code, OP *args) {
 
 OP *deref_gv(I32 type, OP *o) {
     if (type == OP_MAPSTART) return op_new_unary(OP_NULL, 0, o);
+    if (type == SAY) type = OP_PRINT;
     return ctx_ref(op_new_unary(OP_RV2GV, OPF_CONTAINER, o), type);
 }
 

@@ -23,6 +23,7 @@ enum : int {
     HINTS_STRICT_REFS = 0x2,
     HINTS_NEEDS_SCOPE = 0x100,  // the block being compiled needs a run-time scope
     HINTS_STRICT_SUBS = 0x200,
+    HINTS_FEATURE_SAY = 0x20000,  // `use feature 'say'`: `say` is a keyword
 };
 
 // pending_line value meaning "use the current line".
@@ -84,6 +85,9 @@ OP *op_new_logical(I32 type, I32 flags, OP *first, OP *other) VESK_LINK(op_new_l
 // `orassign` that test whether the left value is defined.
 constexpr I32 DEFINED_OR = 0x10000;
 constexpr I32 DEFINED_OR_ASSIGN = 0x10001;
+// The number the lexer gives `say`: op_new_listop builds it as a `print`
+// that ends its output with a newline.
+constexpr I32 SAY = 0x10002;
 OP *op_new_cond(I32 flags, OP *cond, OP *on_true, OP *on_false) VESK_LINK(op_new_cond);
 OP *op_new_range(I32 flags, OP *left, OP *right) VESK_LINK(op_new_range);
 // `BODY while COND` (`until` passes a negated condition).

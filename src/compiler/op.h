@@ -110,6 +110,7 @@ enum : U8 {
     OPP_DECLARED = 0x04,       // rv2sv/rv2av/rv2hv of an `our` declaration
     OPP_NEW_HANDLE = 0x20,     // rv2gv of open's handle: an undefined scalar gets a new glob
     OPP_OPEN_LIST = 0x20,      // open with a mode and a name (and more): a mark precedes them
+    OPP_SAY = 0x20,            // print of `say`: a newline in place of the record separator
 };
 
 // Pattern-op flags (pm_flags, pm_source_flags).

@@ -231,3 +231,10 @@ void exit_by_error(const char *message, size_t len) {
         code = (old_status >> 8) & 255;
     interp_exit(code);
 }
+
+void append_eval_error(const char *text, size_t len) {
+    SV *error = error_glob && GvGP(error_glob) ? GvSV(error_glob) : nullptr;
+    if (!error) return;
+    if (!SvOK(error)) sv_setpvn(error, "", 0);
+    sv_catpvn(error, text, len);
+}

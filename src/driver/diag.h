@@ -27,6 +27,8 @@ void warn(const char *pattern, ...) VESK_LINK(warn) __attribute__((format(printf
 // Warns with text given by its bytes (the location suffix is added as usual).
 void warn_message(const char *text, size_t len) VESK_LINK(warn_message);
 [[noreturn]] void exit_by_error(const char *message, size_t len) VESK_LINK(exit_by_error);
+// Adds a compile error's text to $@, where a string eval collects them.
+void append_eval_error(const char *text, size_t len) VESK_LINK(append_eval_error);
 
 
 extern bool allocation_may_fail VESK_LINK(allocation_may_fail);

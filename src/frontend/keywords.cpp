@@ -2,9 +2,11 @@
 // scanning, and numeric literals.
 #include "frontend/keywords.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "compiler/construct.h"
 #include "compiler/optable.h"
@@ -724,6 +726,47 @@ int quote_construct(char *s, keyword_id id) {
 
 int just_a_word(char *word_start, char *s, STRLEN len);
 
+// `use 5.002;`, `use v5.10;`: a version requirement, checked now.  One this
+// version meets is an empty statement (the text after the version is
+// returned); a later one ends the compilation as a failed BEGIN would.
+char *version_requirement(char *s) {
+    while (is_blank(*s))
+        s++;
+    bool v_string = s[0] == 'v' && is_digit(s[1]);
+    if (!is_digit(*s) && !v_string)
+        return nullptr;
+    char *start = s;
+    if (v_string)
+        s++;
+    int dots = 0;
+    while (is_digit(*s) || *s == '.' || *s == '_')
+        dots += *s++ == '.';
+    std::string text(start, s);
+    double wanted;
+    if (v_string || dots > 1) {
+        // v5.10.1 and 5.10.1 are 5.010001
+        wanted = 0;
+        double scale = 1;
+        for (const char *part = text.c_str() + v_string; *part; scale /= 1000) {
+            wanted += static_cast<double>(std::strtol(part, nullptr, 10)) * scale;
+            part = std::strchr(part, '.');
+            if (!part)
+                break;
+            part++;
+        }
+    } else {
+        text.erase(std::remove(text.begin(), text.end(), '_'), text.end());
+        wanted = std::atof(text.c_str());
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%.15g", wanted);
+        text = shown;
+    }
+    if (std::atof(version_string) + 0.00000999 < wanted)
+        croak("Vesk %s required--this is only version %s, stopped at %s line %ld.\nBEGIN failed--compilation aborted",
+              text.c_str(), version_string, lex_current_file(), static_cast<long>(lex_current_line()));
+    return s;
+}
+
 int keyword_action(char *word_start, char *s, STRLEN len, int code) {
     const keyword_entry &k = keyword_info(code);
     char *name = lex.word_buf;
@@ -921,6 +964,9 @@ int keyword_action(char *word_start, char *s, STRLEN len, int code) {
     case KW_NO:
         if (lex.expect != EXPECT_STATEMENT)
             yyerror(k.id == KW_USE ? "\"use\" not allowed in expression" : "\"no\" not allowed in expression");
+        if (k.id == KW_USE)
+            if (char *after = version_requirement(s))
+                return word_op_token(after, ';');
         s = lex_queue_word(s, T_BAREWORD, false, true, false);
         yylval.ival = k.id == KW_USE ? 1 : 0;
         return word_op_token(s, T_USE);
@@ -1130,6 +1176,13 @@ int lex_word(char *s) {
             warn("Ambiguous use of %s => resolved to \"%s\" =>", lex.word_buf, lex.word_buf);
         yylval.opval = word_const(lex.word_buf);
         return word_term_token(s, T_BAREWORD);
+    }
+    if (!code && (compile_hints & HINTS_FEATURE_SAY) && len == 3 && std::memcmp(lex.word_buf, "say", 3) == 0) {
+        // under the feature `say` is print ending its output with a newline
+        int token = keyword_action(word_start, s, len, keyword_lookup("print", 5));
+        if (token == T_LISTOP || token == T_LISTOP_PAREN)
+            yylval.ival = SAY;
+        return token;
     }
     if (code < 0) {
         GV *gv = nullptr;

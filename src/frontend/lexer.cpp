@@ -653,8 +653,21 @@ int lex_greater(char *s) {
     return valued_op_token(s + 1, OP_GT, T_COMPARE);
 }
 
+// Right after a named operator whose operand may be left out, "//" is the
+// defined-or of its value (`shift // 10`), not a pattern.
+bool after_optional_operand_op() {
+    if (!lex.last_unary_pos || lex.last_unary_pos != lex.prev_tok_start)
+        return false;
+    switch (lex.last_listop_type) {
+    case OP_SHIFT: case OP_POP: case OP_GETC: case OP_POS: case OP_READLINE: case OP_READLINK:
+    case OP_UNDEF: case OP_UMASK:
+        return true;
+    }
+    return false;
+}
+
 int lex_pattern_or_op(char *s) {
-    if (lex.expect == EXPECT_OPERATOR) {
+    if (lex.expect == EXPECT_OPERATOR || (s[0] == '/' && s[1] == '/' && after_optional_operand_op())) {
         // where a term is expected "//" is an empty pattern (`split //`)
         if (s[0] == '/' && s[1] == '/')
             return logical_token(s + 2, T_LOGOR, DEFINED_OR, DEFINED_OR_ASSIGN);
@@ -1284,12 +1297,7 @@ void deliver_error(SV *text) {
     if (eval_mode & 2) {
         warn("%s", SvPVX(text));
     } else if (eval_mode) {
-        SV *error = error_glob && GvGP(error_glob) ? GvSV(error_glob) : nullptr;
-        if (error) {
-            if (!SvOK(error))
-                sv_setpvn(error, "", 0);
-            sv_catsv(error, text);
-        }
+        append_eval_error(SvPVX(text), SvCUR(text));
     } else {
         std::fwrite(SvPVX(text), 1, SvCUR(text), stderr);
     }

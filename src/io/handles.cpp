@@ -370,7 +370,9 @@ bool finish_open(xpvio *x, previous_streams &prev, new_stream &ns, const char *t
 
     struct stat st = {};
     bool ok = ns.fp != nullptr;
-    if (ok && ns.kind != 0 && ns.kind != '|' && ns.kind != '-') {
+    // a stream on a string has no descriptor to look at
+    const bool has_descriptor = ok && fileno(ns.fp) >= 0;
+    if (has_descriptor && ns.kind != 0 && ns.kind != '|' && ns.kind != '-') {
         if (fstat(fileno(ns.fp), &st) < 0) {
             close_stream(ns.fp);
             ok = false;
@@ -395,7 +397,7 @@ bool finish_open(xpvio *x, previous_streams &prev, new_stream &ns, const char *t
         if (ok) {
             x->in_stream = ns.fp;
             x->out_stream = out;
-            if (ns.kind != '-') set_close_on_exec(fileno(ns.fp));
+            if (ns.kind != '-' && has_descriptor) set_close_on_exec(fileno(ns.fp));
             if (ns.fp != prev.in && ns.kind != '-' && S_ISREG(st.st_mode)) give_large_buffer(ns.fp);
             return true;
         }
@@ -465,13 +467,27 @@ bool do_open_with_mode(GV *gv, const char *mode, STRLEN mode_len, SV **args, int
     std::strncpy(ns.mode, found->stream_mode, sizeof ns.mode - 1);
     STRLEN len = 0;
     const char *name = nargs > 0 ? SvPV(args[0], &len) : "";
-    if (found->kind == '|') {
+    if (nargs == 0) {
+        // an empty list gave no name or command
+        errno = ENOENT;
+    } else if (found->kind == '|') {
         if (nargs > 1) {
             taint_proper("Insecure dependency in %s%s", "piped open");
             ns.fp = list_popen(args, args + nargs - 1, ns.mode);
         } else {
             check_piped_open(name);
             ns.fp = shell_popen(name, ns.mode);
+        }
+    } else if (SvROK(args[0])) {
+        // `open($fh, '<', \$text)` reads the text; other modes on a
+        // reference are refused rather than naming a file "SCALAR(0x...)"
+        SV *text = SvRV(args[0]);
+        if (found->kind == '<' && SvTYPE(text) < SVt_ARRAY) {
+            STRLEN text_len;
+            const char *bytes = SvPV(text, &text_len);
+            ns.fp = open_string_stream(bytes, text_len);
+        } else {
+            errno = EINVAL;
         }
     } else if (std::memchr(name, 0, len)) {
         // the C library would open a shorter name than the one given
@@ -488,12 +504,11 @@ bool do_open_with_mode(GV *gv, const char *mode, STRLEN mode_len, SV **args, int
 OP *pp_open() {
     SV **mark = (op->o_private & OPP_OPEN_LIST) ? pop_mark_slot() : nullptr;
     SV *gv, *name;
-    int list_count = 0;  // the name and what follows it
+    int list_count = 0;  // the name and what follows it, left on the stack while they are used
     if (mark) {
         gv = mark[1];
         name = mark[2];
         list_count = static_cast<int>(stack_sp - mark) - 2;
-        stack_sp = mark;
     } else {
         name = op_arg_count() > 1 ? pop_value() : nullptr;
         gv = pop_value();
@@ -505,6 +520,7 @@ OP *pp_open() {
     SV *target = op_target();
     bool opened = mark ? do_open_with_mode(gv, text, len, mark + 3, list_count)
                        : do_open(gv, text, len, false, 0, 0, nullptr);
+    if (mark) stack_sp = mark;
     if (opened) {
         SvIO(GvIO(gv))->lines = 0;
         sv_setiv(target, fork_process);

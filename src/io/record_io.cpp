@@ -132,7 +132,8 @@ static bool finish_output(GV *gv, FILE *fp) {
     return true;
 }
 
-static bool print_list(GV *gv, SV **first, SV **last) {
+// The items joined by $, and followed by `end` ($\, or the newline of say).
+static bool print_list(GV *gv, SV **first, SV **last, const char *end, STRLEN end_length) {
     FILE *fp = output_stream_of(gv, "print");
     if (!fp) return false;
     for (SV **item = first; item <= last; ++item) {
@@ -141,9 +142,7 @@ static bool print_list(GV *gv, SV **first, SV **last) {
             (!write_bytes(fp, output_field_separator, output_field_separator_length) || ferror_unlocked(fp)))
             return false;
     }
-    if (output_record_separator_length &&
-        !write_bytes(fp, output_record_separator, output_record_separator_length))
-        return false;
+    if (end_length && !write_bytes(fp, end, end_length)) return false;
     return finish_output(gv, fp);
 }
 
@@ -158,7 +157,10 @@ OP *pp_print() {
     SV **mark = pop_mark_slot();
     SV **first = mark + 1;
     GV *gv = output_handle(first);
-    SV *result = print_list(gv, first, stack_sp) ? &sv_yes : &sv_undef;
+    bool printed = (op->o_private & OPP_SAY) ? print_list(gv, first, stack_sp, "\n", 1)
+                                              : print_list(gv, first, stack_sp, output_record_separator,
+                                                           output_record_separator_length);
+    SV *result = printed ? &sv_yes : &sv_undef;
     stack_sp = mark;
     push_with_room(result);
     return op->o_next;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -34,6 +35,19 @@ void give_large_buffer(FILE *fp) {
         return;
     }
     given_buffers().push_back({fp, buffer});
+}
+
+FILE *open_string_stream(const char *bytes, size_t len) {
+    char *copy = static_cast<char *>(std::malloc(len + 1));
+    if (!copy) return nullptr;
+    std::memcpy(copy, bytes, len);
+    FILE *fp = fmemopen(copy, len, "r");
+    if (!fp) {
+        std::free(copy);
+        return nullptr;
+    }
+    given_buffers().push_back({fp, copy});
+    return fp;
 }
 
 int close_stream(FILE *fp) {

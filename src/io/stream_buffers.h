@@ -11,5 +11,8 @@
 // changed; a terminal keeps its line buffering.
 void give_large_buffer(FILE *fp) VESK_LINK(give_large_buffer);
 
+// A stream reading a copy of `len` bytes, which close_stream frees.
+FILE *open_string_stream(const char *bytes, size_t len) VESK_LINK(open_string_stream);
+
 // Closes a stream as fclose does and releases the buffer it was given.
 int close_stream(FILE *fp) VESK_LINK(close_stream);

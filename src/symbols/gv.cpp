@@ -230,7 +230,12 @@ HV *table_for_unqualified(const char *name, STRLEN len, I32 flags, U32 sv_type) 
     }
     if (stash) return stash;
     if (!flags) return nullptr;
-    warn("Global symbol \"%.*s\" requires explicit package name", static_cast<int>(len), name);
+    // a compile error: a string eval being compiled reports it in $@
+    const char *text = form_message_f("Global symbol \"%.*s\" requires explicit package name", static_cast<int>(len), name);
+    if (eval_mode && !(eval_mode & 2))
+        append_eval_error(text, message_length);
+    else
+        warn("%s", text);
     ++syntax_errors;
     return cur_package ? cur_package : main_package;
 }

@@ -36,3 +36,9 @@ print $u // "printed", "\n";                    # expect: printed
 #### where a term is expected // is still an empty pattern
 print join("|", split //, "abc"), "\n";         # expect: a|b|c
 $_ = "xyz"; @c = split //; print "@c\n";        # expect: x y z
+
+#### after an operator whose operand may be left out, // is defined-or
+sub arg { my $n = shift // 10; my $m = shift // "none"; "$n $m" }
+print arg(), "; ", arg(0), "; ", arg(1, 2), "\n";   # expect: 10 none; 0 none; 1 2
+@stack = (5);
+print pop(@stack) // "empty", " ", pop @stack // "empty", "\n";   # expect: 5 empty

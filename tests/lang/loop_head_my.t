@@ -40,3 +40,17 @@ $gone = 2;
 # stderr: Global symbol "gone" requires explicit package name at loop_head_my.t line 39.
 # stderr: Execution of loop_head_my.t aborted due to compilation errors.
 # exit: 255
+
+#### a record read into a variable of the head is tested for definedness
+open(F, '>', "data"); print F "a\n0"; close F;
+open(F, '<', "data");
+while (my $line = <F>) { chomp $line; print "[$line]" }
+print "\n";                                     # expect: [a][0]
+open(F, '<', "data");
+while ($line = <F>) { chomp $line; print "[$line]" }
+print "\n";                                     # expect: [a]
+mkdir "d", 0755; for (0, 1) { open(F, '>', "d/$_"); close F }
+opendir(my $dh, "d");
+$n = 0;
+while (my $entry = readdir $dh) { $n++ }
+print "$n\n";                                   # expect: 4

@@ -33,6 +33,9 @@ open(my $bad, '<<', "f");
 open(my $p, '-|', 'echo', 'two  spaces', '$HOME', '*') or die;
 print <$p>;                                     # expect: two  spaces $HOME *
 close $p;
+@cmd = ('echo', 'from', 'an  array');
+open(my $arr, '-|', @cmd) or die;
+print <$arr>;                                   # expect: from an  array
 open(my $sh, '-|', 'echo $((6 * 7))') or die;   # one string goes to the shell
 print <$sh>;                                    # expect: 42
 open(my $to, '|-', 'tr', 'a-z', 'A-Z') or die;
@@ -64,12 +67,37 @@ print $fh "lost\n";
 $line = <$fh>;
 close $fh;
 # switches: -w
-# stderr: Identifier "main::line" used only once: possible typo at open3.t line 64.
-# stderr: print on closed filehandle main::$fh at open3.t line 63.
-# stderr: Read on closed filehandle <$fh> at open3.t line 64.
+# stderr: Identifier "main::line" used only once: possible typo at open3.t line 67.
+# stderr: print on closed filehandle main::$fh at open3.t line 66.
+# stderr: Read on closed filehandle <$fh> at open3.t line 67.
 
 #### duplicating a handle
 open(my $copy, '>&', STDOUT) or die;
 print $copy "through the copy\n";               # expect: through the copy
 close $copy;
 open(my $again, '>&', $copy) or print "closed copy: refused\n";    # expect: closed copy: refused
+
+#### the other ops that open handles take lexical handles too
+pipe(my $reader, my $writer) or die "pipe: $!";
+print $writer "through the pipe\n";
+close $writer;
+print <$reader>;                                # expect: through the pipe
+open(my $f, '>', "s") or die; print $f "sys\n"; close $f;
+sysopen(my $s, "s", 0) or die;
+print <$s>;                                     # expect: sys
+
+#### reading a string through a handle; other modes refuse a reference
+$text = "first\nsecond\n0";
+open(my $str, '<', \$text) or die "open: $!";
+while (my $line = <$str>) { print "[$line]" }
+print "\n";
+# expect: [first
+# expect: ][second
+# expect: ][0]
+seek($str, 6, 0);
+print scalar(<$str>);                           # expect: second
+close $str;
+open(my $empty, '<', \"") or die;
+print defined(<$empty>) ? "a line\n" : "nothing\n";   # expect: nothing
+open(my $into, '>', \$buffer) or print "refused: $!\n";   # expect: refused: Invalid argument
+opendir(my $here, "."); print scalar(grep { /SCALAR/ } readdir $here), "\n";   # expect: 0

@@ -63,3 +63,10 @@ use strict;
 our $x = 1;
 our @l;
 print length($/), "\n";                         # expect: 1
+
+#### an undeclared name in a string eval fails the eval with the message in $@
+use strict;
+our $declared = 1;
+my $result = eval q{ $declared + $undeclared };
+print defined($result) ? "ran\n" : "failed: $@";
+# expect: failed: Global symbol "undeclared" requires explicit package name at (eval 1) line 1.
