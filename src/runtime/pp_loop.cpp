@@ -73,6 +73,54 @@ OP *pp_enterloop() {
     return op->o_next;
 }
 
+namespace {
+
+// A range whose values would be a foreach loop's whole list hands its
+// bounds to the loop instead (the next op, or the one after the loop
+// variable's glob, enters the loop).
+struct {
+    bool waiting = false;
+    IV first = 0, last = 0;
+} pending_range;
+
+// The op that runs after `o`, past any null ops.
+const OP *next_live_op(const OP *o) {
+    const OP *next = o->o_next;
+    while (next && next->o_type == OP_NULL) next = next->o_next;
+    return next;
+}
+
+bool feeds_foreach(const OP *flop) {
+    const OP *next = next_live_op(flop);
+    if (next && next->o_type == OP_GV) next = next->o_next;
+    return next && next->o_type == OP_ENTERITER && top_mark() == stack_sp - stack_base;
+}
+
+// The next turn of a counted range: a new integer value, or the last one
+// again when only the loop holds it and it holds nothing but a value.
+OP *next_in_range(CONTEXT *cx) {
+    extend_stack(1);
+    if (cx->loop.range_next > cx->loop.range_last) {
+        push_value(&sv_no);
+        return op->o_next;
+    }
+    const IV value = cx->loop.range_next++;
+    SV *sv = cx->loop.range_value;
+    constexpr U32 refused = SVf_REF | SVf_MAGIC_MASK | SVf_BLESSED | SVf_FROZEN;
+    if (sv && sv->refcnt == 1 && !(sv->flags & refused) && SvTYPE(sv) <= SVt_STRNUM) {
+        set_integer_value(sv, value);
+    } else {
+        if (sv) sv_free(sv);
+        sv = newSViv(value);
+        cx->loop.range_value = sv;
+    }
+    *cx->loop.loop_var_slot = sv;
+    push_value(&sv_yes);
+    return op->o_next;
+}
+
+}  // namespace
+
 OP *pp_enteriter() {
     SV **mark = pop_mark_slot();
     U8 want = op_call_want(op);
@@ -95,7 +143,13 @@ OP *pp_enteriter() {
     cx->loop.iteration_sp = static_cast<I32>(mark - stack_base);
     cx->loop.loop_var_slot = slot;
     cx->loop.loop_var_saved = *slot;
-    if (op->o_flags & OPF_EXTRA_OPERAND) {
+    if (pending_range.waiting) {
+        pending_range.waiting = false;
+        cx->loop.loop_list = nullptr;
+        cx->loop.range_next = pending_range.first;
+        cx->loop.range_last = pending_range.last;
+        cx->base_sp = static_cast<I32>(stack_sp - stack_base);
+    } else if (op->o_flags & OPF_EXTRA_OPERAND) {
         cx->loop.loop_list = pop_value();
         cx->loop.loop_index = -1;
         cx->base_sp = static_cast<I32>(stack_sp - stack_base);
@@ -112,6 +166,7 @@ OP *pp_iter() {
     if (context_index < 0 || context_stack[context_index].type != CXt_LOOP) return die_op("panic: pp_iter");
     CONTEXT *cx = &context_stack[context_index];
     AV *list = cx->loop.loop_list;
+    if (!list) return next_in_range(cx);
     bool on_stack = list == active_stack;
     IV last = on_stack ? cx->base_sp : SvAV(list)->fill;
     extend_stack(1);
@@ -460,8 +515,7 @@ SV *shared_index(IV i) {
 // Whether the range's values go straight into an array slice as its whole
 // subscript list (the array op comes next, then the slice).
 bool feeds_array_slice(const OP *flop) {
-    const OP *array = flop->o_next;
-    while (array && array->o_type == OP_NULL) array = array->o_next;
+    const OP *array = next_live_op(flop);
     if (!array) return false;
     if (array->o_type == OP_PADAV) return array->o_next && array->o_next->o_type == OP_ASLICE;
     if (array->o_type != OP_GV || !array->o_next || array->o_next->o_type != OP_RV2AV) return false;
@@ -484,6 +538,10 @@ OP *pp_flop() {
         IV from = SvIV(left), to = SvIV(right);
         if (from <= to) {
             if (to - from >= 0x7fffffff) return die_op("Range iterator outside integer range");
+            if (feeds_foreach(op)) {
+                pending_range = {true, from, to};
+                return op->o_next;
+            }
             extend_stack(static_cast<I32>(to - from + 1));
             if (from >= 0 && to < shared_index_count && feeds_array_slice(op)) {
                 for (IV i = from; i <= to; ++i) *++stack_sp = shared_index(i);

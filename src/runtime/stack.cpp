@@ -198,6 +198,7 @@ CONTEXT *push_context(U32 type, SV **sp, U8 call_want) {
         cx->loop.loop_var_saved = nullptr;
         cx->loop.loop_list = nullptr;
         cx->loop.loop_index = 0;
+        cx->loop.range_value = nullptr;
     }
     return cx;
 }
@@ -241,6 +242,12 @@ CONTEXT *pop_context() {
     switch (cx->type) {
     case CXt_SUB: restore_sub_context(cx); break;
     case CXt_EVAL: restore_eval_context(cx); break;
+    case CXt_LOOP:
+        if (SV *value = cx->loop.range_value) {
+            cx->loop.range_value = nullptr;
+            sv_free(value);  // a plain integer: frees nothing else
+        }
+        break;
     }
     return cx;
 }

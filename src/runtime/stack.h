@@ -134,8 +134,14 @@ struct context_loop {
     OP *last_op;
     SV **loop_var_slot;
     SV *loop_var_saved;
-    AV *loop_list;
+    AV *loop_list;  // null for a counted range
     I32 loop_index;
+    // A range that is a foreach loop's whole list is counted through, not
+    // made: the next and last values, and the value of the current turn
+    // (counted here; reused when nothing else holds it).
+    IV range_next;
+    IV range_last;
+    SV *range_value;
 };
 
 // Fields of a running substitution, written and read by the substitution

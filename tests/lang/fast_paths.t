@@ -153,3 +153,27 @@ foreach (1 .. 4) { $s += last_value($_) }
 print "$s\n";                                       # expect: 14
 sub inner { 5 } sub outer { goto &inner }
 print outer() + outer(), "\n";                      # expect: 10
+
+#### a foreach over a range counts through it
+my @refs;
+for $i (1 .. 3) { push @refs, \$i; $i *= 10; }
+print join(",", map { $$_ } @refs), "\n";           # expect: 10,20,30
+my $s = "";
+for (1 .. 6) { next if $_ == 2; redo if ($_ .= "r") eq "3r"; last if $_ > 5; $s .= "$_,"; }
+print "$s\n";                                       # expect: 1r,3rr,4r,5r,
+$_ = "kept"; $i = "old";
+for (1 .. 2) { } for $i (4 .. 5) { }
+print "$_ $i\n";                                    # expect: kept old
+my $j = "mine";
+for $j (0 .. 2) { $s = $j } print "$j $s\n";        # expect: mine 2
+for (3 .. 1) { print "never\n" }
+for ('x' .. 'z') { print } print "\n";              # expect: xyz
+my $n = 0;
+for (1 .. 1000000) { $n++ } print "$n\n";           # expect: 1000000
+my @seen;
+eval { for $k (1 .. 5) { push @seen, $k; die "stop\n" if $k == 3 } };
+print "@seen $@";                                   # expect: 1 2 3 stop
+sub first_over { for (1 .. 10) { return $_ if $_ * $_ > $_[0] } }
+print first_over(20), "\n";                         # expect: 5
+for $x (1 .. 2) { for $y (1 .. 2) { print "$x$y," } } print "\n";   # expect: 11,12,21,22,
+for (1 .. 3) { $_ = [$_] } print "ok\n";            # expect: ok
