@@ -177,3 +177,55 @@ sub first_over { for (1 .. 10) { return $_ if $_ * $_ > $_[0] } }
 print first_over(20), "\n";                         # expect: 5
 for $x (1 .. 2) { for $y (1 .. 2) { print "$x$y," } } print "\n";   # expect: 11,12,21,22,
 for (1 .. 3) { $_ = [$_] } print "ok\n";            # expect: ok
+
+#### arithmetic assigned to a lexical stores straight into it
+my ($x, $y, $z) = (2, 3, "str");
+$x = $x + 1; $y = $x * $y; $z = $y - $x;
+print "$x $y $z\n";                                 # expect: 3 9 6
+my $r = \$z;
+$z = $x / 2;
+print "$$r\n";                                      # expect: 1.5
+my $c = 1;
+$z = $c ? $x + 1 : $y + 1;
+$c = 0;
+my $w = $c ? $x + 1 : $y + 1;
+print "$z $w\n";                                    # expect: 4 10
+($z = $x + $y) += 100;
+my $ref = \($w = $x - $y);
+$$ref = 0;
+print "$z $w\n";                                    # expect: 112 0
+sub make_counter { my $n = 0; return sub { $n = $n + 1 } }
+my $counter = make_counter();
+&$counter(); print &$counter(), "\n";               # expect: 2
+sub depth { my ($d) = @_; my $t; $t = $d * 10; depth($d - 1) if $d > 0; print "$t,"; }
+depth(2); print "\n";                               # expect: 0,10,20,
+package Doomed; sub DESTROY { print "destroyed\n" }
+package main;
+my $obj = bless [], 'Doomed';
+$obj = $x + 1;
+print "now $obj\n";
+# expect: destroyed
+# expect: now 4
+
+#### arithmetic into a tied or overloaded lexical goes through the tie and the overload
+package Watch;
+sub TIESCALAR { my $v = 0; bless \$v, shift }
+sub FETCH { ${$_[0]} }
+sub STORE { print "STORE $_[1]\n"; ${$_[0]} = $_[1] }
+package Num;
+sub new { bless { v => $_[1] }, $_[0] }
+sub add { Num->new($_[0]{v} + (ref $_[1] ? $_[1]{v} : $_[1])) }
+%OVERLOAD = ('+' => \&add, '""' => sub { "Num($_[0]{v})" });
+package main;
+my $t;
+tie $t, 'Watch';
+my $a = 4;
+$t = $a + 1;
+print "$t\n";
+# expect: STORE 5
+# expect: 5
+my $n = Num->new(1);
+my $m;
+$m = $n + 2;
+$n = $n + $m;
+print "$m $n\n";                                    # expect: Num(3) Num(4)
