@@ -229,3 +229,13 @@ my $m;
 $m = $n + 2;
 $n = $n + $m;
 print "$m $n\n";                                    # expect: Num(3) Num(4)
+
+#### a returned value that is a number in a larger body, or a string that reads as one
+my $text = "12.50";
+sub as_string { return $text }
+sub as_number { my $v = $text; return $v + 0 }
+sub read_then_return { my $v = "7"; my $ignored = $v + 1; return $v }
+sub int_in_float_body { my $v = 0.5; $v = 3; return $v }
+my $n = $text + 0;
+print as_string(), " ", as_number(), " ", read_then_return() . "x", " ", int_in_float_body() / 2, "\n";
+# expect: 12.50 12.5 7x 1.5
