@@ -239,3 +239,10 @@ sub int_in_float_body { my $v = 0.5; $v = 3; return $v }
 my $n = $text + 0;
 print as_string(), " ", as_number(), " ", read_then_return() . "x", " ", int_in_float_body() / 2, "\n";
 # expect: 12.50 12.5 7x 1.5
+
+#### the count a list assignment gives, where it is used
+my $count = (my ($a, $b) = (5, 6, 7));
+sub last_statement { my ($x) = @_ }
+my @list = (my ($c, $d) = (1));
+print "$count ", scalar(last_statement(1, 2)), " ", scalar(@list), " ", (($a) = ()) ? "t" : "f", "\n";
+# expect: 3 2 2 f
