@@ -59,6 +59,14 @@ print scalar(@$e), " $$e[4]\n";                     # expect: 5 5
 my $two = [1, 2];
 push @$two, 3; unshift @$two, 0; $$two[9] = 9;
 print "@$two[0 .. 3] $#$two\n";                     # expect: 0 1 2 3 9
+my @small = ([1], [1, 2], [3, 4]);
+shift @{$small[1]}; push @{$small[1]}, 5, 6;
+unshift @{$small[0]}, 0;
+splice(@{$small[2]}, 1, 0, 7, 8);
+$#{$small[0]} = 4;
+print "@{$small[1]} | @{$small[0]}[0, 1] $#{$small[0]} | @{$small[2]}\n";   # expect: 2 5 6 | 0 1 4 | 3 7 8 4
+undef @{$small[1]}; push @{$small[1]}, "again";
+print "@{$small[1]}\n";                             # expect: again
 my @src = (1, 2);
 my $copy = [@src, @src];
 $src[0] = 7;
