@@ -106,6 +106,7 @@ enum : U8 {
     OPP_BAREWORD = 0x40,
     OPP_INDEX_BASE = 0x20,
     OPP_NAME_ENTERED = 0x10,
+    OPP_NO_SCOPE = 0x01,  // unstack: the loop has no scope of its own to leave
 };
 
 // Pattern-op flags (pm_flags, pm_source_flags).

@@ -254,3 +254,24 @@ sub last_statement { my ($x) = @_ }
 my @list = (my ($c, $d) = (1));
 print "$count ", scalar(last_statement(1, 2)), " ", scalar(@list), " ", (($a) = ()) ? "t" : "f", "\n";
 # expect: 3 2 2 f
+
+#### statement-modifier loops with and without a scope of their own
+my $k = 0;
+{ local $x = 5; $k++ while $k < 3; print "$x $k\n"; }   # expect: 5 3
+$y = "outer";
+$n = 0;
+{ local $y = "in"; local $y = "turn" . $n while ++$n < 3; print "$y\n"; }   # expect: in
+print "$y\n";                                       # expect: outer
+my @got;
+push @got, (my $z = $k--) while $k > 0;
+print "@got\n";                                     # expect: 3 2 1
+my @words = qw(a b c);
+my $joined = "";
+$joined .= shift(@words) . "," until !@words;
+print "$joined\n";                                  # expect: a,b,c,
+$k = 0;
+for $i (1 .. 3) { $k++ while $k < $i * 2; next if $k == 4; print "k$k,"; } print "\n";
+# expect: k2,k6,
+$k = 0;
+eval { $k++, ($k == 2 && die "at $k\n") while $k < 5 };
+print $@;                                           # expect: at 2
