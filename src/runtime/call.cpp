@@ -417,7 +417,7 @@ constexpr I32 reuse_window = 4;
         *stack_sp = number_temp(number, floor);
     }
     temps_release_quiet(floor, stack_sp, 1);
-    return pop_return();
+    return pop_return_op();
 }
 
 // Leaves the scope of a sub whose results are on the stack above the
@@ -450,7 +450,7 @@ OP *pp_leavesub() {
         *stack_sp = SvTEMP(result) ? result : temp_copy(result);
     }
     leave_sub_scope(cx);
-    return pop_return();
+    return pop_return_op();
 }
 
 OP *pp_return() {
@@ -495,7 +495,7 @@ OP *pp_return() {
         cur_match = cx->saved_match;
         scope_leave();
     }
-    return pop_return();
+    return pop_return_op();
 }
 
 // ---------------------------------------------------------------- method and wantarray

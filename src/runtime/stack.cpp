@@ -178,7 +178,7 @@ void grow_return_stack() {
     return_stack = realloc_array<OP *>(return_stack, return_max);
 }
 
-OP *pop_return() { return return_index > 0 ? return_stack[--return_index] : nullptr; }
+OP *pop_return() { return pop_return_op(); }
 
 // ---------------------------------------------------------------- contexts
 
@@ -224,7 +224,13 @@ CONTEXT *push_context(U32 type, SV **sp, U8 call_want) {
     }
     if (CV *cv = cx->sub.cv) {
         SvCV(cv)->depth = cx->sub.saved_depth;
-        if (cx->sub.saved_depth == 0) sv_free(cv);
+        // the call's own count on the sub: usually the glob still holds it
+        if (cx->sub.saved_depth == 0) {
+            if (cv->refcnt > 1)
+                --cv->refcnt;
+            else
+                sv_free(cv);
+        }
     }
 }
 
