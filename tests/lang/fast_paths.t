@@ -275,3 +275,34 @@ for $i (1 .. 3) { $k++ while $k < $i * 2; next if $k == 4; print "k$k,"; } print
 $k = 0;
 eval { $k++, ($k == 2 && die "at $k\n") while $k < 5 };
 print $@;                                           # expect: at 2
+
+#### binding the arguments to new lexicals copies them, and @_ stays as it was
+package Fetched;
+sub TIESCALAR { my $v = $_[1]; bless \$v, $_[0] }
+sub FETCH { print "FETCH\n"; ${$_[0]} }
+package main;
+sub pair { my ($a, $b, $c) = @_; $a .= "!"; print "$a ", defined $b ? $b : "undef", defined $c ? " $c" : " undef", " [@_]\n"; }
+my $v = "x";
+pair($v);                                           # expect: x! undef undef [x]
+print "$v\n";                                       # expect: x
+sub shares { &pair; }
+shares("s", "t");                                   # expect: s! t undef [s t]
+sub after { my ($first) = @_; $_[0] = "changed"; print "$first\n"; }
+my $w = "orig";
+after($w);
+print "$w\n";
+# expect: orig
+# expect: changed
+tie $t, 'Fetched', 5;
+sub once { my ($x) = @_; print "$x $x\n"; }
+once($t);
+# expect: FETCH
+# expect: 5 5
+sub last_one { my ($x, $y) = @_ }
+print scalar(last_one(1, 2, 3)), "\n";              # expect: 3
+sub checked { (my ($x) = @_) or return "none"; "got $x" }
+print checked(), " ", checked(0), "\n";             # expect: none got 0
+sub again { my ($n) = @_; return $n ? again($n - 1) . $n : "" }
+print again(4), "\n";                               # expect: 1234
+sub localized { local @_ = ("L"); my ($x) = @_; $x }
+print localized("A"), "\n";                         # expect: L
