@@ -92,7 +92,9 @@ const OP *next_live_op(const OP *o) {
 
 bool feeds_foreach(const OP *flop) {
     const OP *next = next_live_op(flop);
-    if (next && next->o_type == OP_GV) next = next->o_next;
+    // a package loop variable: its glob (through rv2gv) comes before the entry
+    if (next && next->o_type == OP_GV) next = next_live_op(next);
+    if (next && next->o_type == OP_RV2GV) next = next_live_op(next);
     return next && next->o_type == OP_ENTERITER && top_mark() == stack_sp - stack_base;
 }
 

@@ -185,6 +185,13 @@ sub first_over { for (1 .. 10) { return $_ if $_ * $_ > $_[0] } }
 print first_over(20), "\n";                         # expect: 5
 for $x (1 .. 2) { for $y (1 .. 2) { print "$x$y," } } print "\n";   # expect: 11,12,21,22,
 for (1 .. 3) { $_ = [$_] } print "ok\n";            # expect: ok
+my ($lo, $hi) = (1, 3);
+OUTER: for $p ($lo .. $hi) { for $q ($lo .. $hi) { next OUTER if $q > $p; print "$p$q," } } print "\n";
+# expect: 11,21,22,31,32,33,
+for $p ($lo .. $hi) { eval { for $q ($lo .. $hi) { die "d$p$q,\n" if $q == 2 } }; chomp($e = $@); print $e } print "\n";
+# expect: d12,d22,d32,
+for $p (1 .. 2) { for (1 .. 3) { print; $_ *= 10 } } print "\n";   # a constant range is one list
+# expect: 123102030
 
 #### arithmetic assigned to a lexical stores straight into it
 my ($x, $y, $z) = (2, 3, "str");
