@@ -613,16 +613,32 @@ static bool runs_once(const OP *body) {
     return body && (body->o_type == OP_ENTERSUB || body->o_type == OP_NULL) && (body->o_flags & OPF_VARIANT);
 }
 
+// Whether a tree declares a lexical or localizes anything (the localizing
+// bit, which `my` shares, set on any op): what a scope would undo.
+static bool declares_or_localizes(OP *o) {
+    if (!o) return false;
+    if (o->o_private & OPP_LOCALIZE) return true;
+    for (OP *kid = first_kid(o); kid; kid = kid->o_sibling)
+        if (declares_or_localizes(kid)) return true;
+    return false;
+}
+
 OP *op_new_modifier_loop(I32 flags, I32 debuggable, OP *cond, OP *body) {
     (void)debuggable;
     bool once = runs_once(body);
+    // A loop that declares and localizes nothing needs no scope of its own:
+    // each turn only frees its temporaries.
+    const bool scoped = once || debugger_on || tainting || declares_or_localizes(cond) || declares_or_localizes(body);
+    if (!scoped) flags &= ~OPF_PARENTHESISED;
     if (once && is_const(cond) && !const_truth(cond)) {
         op_destroy(cond);
         return body;
     }
     if (is_readline_or_glob(cond)) cond = op_new_assign(0, topic_scalar(), 0, cond);
 
-    OP *listop = list_append(OP_LINESEQ, body, op_new(OP_UNSTACK, 0));
+    OP *unstack = op_new(OP_UNSTACK, 0);
+    if (!scoped) unstack->o_private |= OPP_NO_SCOPE;
+    OP *listop = list_append(OP_LINESEQ, body, unstack);
     bool body_kept;
     OP *o = build_logical(OP_AND, 0, cond, listop, &body_kept);
     if (body_kept) {

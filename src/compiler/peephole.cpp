@@ -139,6 +139,12 @@ private:
         case OP_GV:
             fuse_glob_access(o, point.index_base);
             break;
+        case OP_ADD:
+        case OP_SUBTRACT:
+        case OP_MULTIPLY:
+        case OP_DIVIDE:
+            store_into_lexical(o);
+            break;
         case OP_MATCH:
         case OP_SUBST:
             queue(pmop(o)->pm_repl_start, point);
@@ -199,6 +205,28 @@ private:
         op_retype(gv, OP_AELEMFAST);
         gv->o_private = static_cast<U8>(i);
         gv_AVadd(gvop(gv)->o_gv);
+    }
+
+    // `$x = A op B` with `$x` a lexical already declared: the arithmetic
+    // stores its result straight into `$x`, as the assignment would copy it
+    // there, and the assignment leaves the chain.  Only where the operator
+    // is the assignment's whole value (nothing else runs into `$x`'s op) and
+    // no taint needs the assignment's own check.
+    static void store_into_lexical(OP *arith) {
+        if (tainting || (arith->o_flags & OPF_EXTRA_OPERAND) || !arith->o_target) return;
+        OP *lexical = arith->o_next;
+        if (!lexical || lexical->o_type != OP_PADSV ||
+            (lexical->o_private & (OPP_LOCALIZE | OPP_VIVIFY_ARRAY | OPP_VIVIFY_HASH)))
+            return;
+        OP *assign = lexical->o_next;
+        if (!assign || assign->o_type != OP_SASSIGN || (assign->o_private & OPP_TARGET_FIRST)) return;
+        if (!(assign->o_flags & OPF_CHILDREN) || unop(assign)->o_first != arith || arith->o_sibling != lexical ||
+            lexical->o_sibling)
+            return;
+        arith->o_target = lexical->o_target;
+        arith->o_next = assign->o_next;
+        op_nullify(lexical);
+        op_nullify(assign);
     }
 
     // `exec LIST; more code`: the code runs only when exec fails.

@@ -343,18 +343,30 @@ struct returned_number {
 constexpr U32 float_only = U32{SVt_NUM} | SVf_NUM | SVf_NUM_PRIV;
 constexpr U32 integer_only = U32{SVt_INT} | SVf_INT | SVf_INT_PRIV;
 
-// The number `sv` holds, when it is only one (what temp_copy copies without
-// the general copy).
-bool read_returned_number(SV *sv, returned_number *number) {
+// The number `sv` holds, when that is all it holds (in a body of its own
+// kind or in a larger one that also has room for a string).
+[[gnu::always_inline]] inline bool read_returned_number(SV *sv, returned_number *number) {
     if (tainting) return false;
-    const U32 held = sv->flags & (SVf_TYPE_MASK | SVf_OK_OFF_MASK | SVf_MAGIC_MASK);
-    if (held == float_only)
+    const U32 kind = sv->flags & (SVf_TYPE_MASK | SVf_OK_OFF_MASK | SVf_MAGIC_MASK);
+    if (kind == float_only || kind == integer_only) {
+        if (kind == float_only)
+            number->nv = SvNVX(sv);
+        else
+            number->iv = SvIVX(sv);
+        number->flags = kind;
+        return true;
+    }
+    const U32 held = kind & ~SVf_TYPE_MASK;
+    const U32 type = SvTYPE(sv);
+    if (held == (SVf_NUM | SVf_NUM_PRIV) && (type == SVt_NUM || type == SVt_STRNUM)) {
         number->nv = SvNVX(sv);
-    else if (held == integer_only)
+        number->flags = float_only;
+    } else if (held == (SVf_INT | SVf_INT_PRIV) && (type == SVt_INT || type == SVt_STRINT || type == SVt_STRNUM)) {
         number->iv = SvIVX(sv);
-    else
+        number->flags = integer_only;
+    } else {
         return false;
-    number->flags = held;
+    }
     return true;
 }
 
@@ -405,7 +417,7 @@ constexpr I32 reuse_window = 4;
         *stack_sp = number_temp(number, floor);
     }
     temps_release_quiet(floor, stack_sp, 1);
-    return pop_return();
+    return pop_return_op();
 }
 
 // Copying a result with get-magic runs code (a tied FETCH) that pushes
@@ -455,7 +467,7 @@ OP *pp_leavesub() {
         *stack_sp = result;
     }
     leave_sub_scope(cx);
-    return pop_return();
+    return pop_return_op();
 }
 
 OP *pp_return() {
@@ -508,7 +520,7 @@ OP *pp_return() {
         cur_match = cx->saved_match;
         scope_leave();
     }
-    return pop_return();
+    return pop_return_op();
 }
 
 // ---------------------------------------------------------------- method and wantarray

@@ -187,10 +187,13 @@ OP *apply_delayed_ids() {
 }
 
 // The list assignment's result: in list context the assigned values (or one
-// entry per target), otherwise the number of right-hand values.  `right` is
-// the first value no target took.
-OP *list_assignment_result(SV **first_left, SV **last_left, SV **first_right, SV **last_right, SV **right,
-                           bool took_aggregate) {
+// entry per target), otherwise the number of right-hand values; nothing
+// when a statement boundary comes next (it cuts the stack back anyway).
+// `right` is the first value no target took.
+[[gnu::always_inline]] inline OP *list_assignment_result(SV **first_left, SV **last_left, SV **first_right,
+                                                         SV **last_right, SV **right, bool took_aggregate) {
+    OP *next = op->o_next;
+    if (next && (next->o_type == OP_NEXTSTATE || next->o_type == OP_UNSTACK)) return next;
     if (op_in_list_context()) {
         SV **end = took_aggregate ? last_right : first_right + (last_left - first_left);
         SV **left = first_left + (right - first_right);

@@ -584,11 +584,17 @@ SV *shared_index(IV i) {
     return sv;
 }
 
+// The op that runs after `o`, past any null ops.
+const OP *next_live_op(const OP *o) {
+    const OP *next = o->o_next;
+    while (next && next->o_type == OP_NULL) next = next->o_next;
+    return next;
+}
+
 // Whether the range's values go straight into an array slice as its whole
 // subscript list (the array op comes next, then the slice).
 bool feeds_array_slice(const OP *flop) {
-    const OP *array = flop->o_next;
-    while (array && array->o_type == OP_NULL) array = array->o_next;
+    const OP *array = next_live_op(flop);
     if (!array) return false;
     if (array->o_type == OP_PADAV) return array->o_next && array->o_next->o_type == OP_ASLICE;
     if (array->o_type != OP_GV || !array->o_next || array->o_next->o_type != OP_RV2AV) return false;

@@ -30,6 +30,7 @@ OP *pp_unstack() {
     cut_stack_to_context_base();
     if (temps_top > temps_boundary) temps_free();
     if (signals_pending) dispatch_pending_signals();
+    if (op->o_private & OPP_NO_SCOPE) return op->o_next;
     I32 floor = scope_stack[scope_index - 1];
     if (save_index > floor) leave_scope(floor);
     return op->o_next;

@@ -225,7 +225,7 @@ void grow_return_stack() {
     return_stack = realloc_array<OP *>(return_stack, return_max);
 }
 
-OP *pop_return() { return return_index > 0 ? return_stack[--return_index] : nullptr; }
+OP *pop_return() { return pop_return_op(); }
 
 // ---------------------------------------------------------------- contexts
 
@@ -288,16 +288,21 @@ static void restore_eval_context(CONTEXT *cx) {
     eval_tree = cx->eval.saved_eval_tree;
 }
 
+// Gives back what a popped record of each kind holds.
+[[gnu::always_inline]] static inline void release_context(CONTEXT *cx) {
+    switch (cx->type) {
+    case CXt_SUB: restore_sub_context(cx); break;
+    case CXt_EVAL: restore_eval_context(cx); break;
+    }
+}
+
 CONTEXT *pop_context() {
     CONTEXT *cx = &context_stack[context_index--];
     cur_statement = cx->saved_statement;
     markstack_ptr = mark_stack + cx->saved_mark_offset;
     scope_index = cx->saved_scope_index;
     return_index = cx->saved_return_index;
-    switch (cx->type) {
-    case CXt_SUB: restore_sub_context(cx); break;
-    case CXt_EVAL: restore_eval_context(cx); break;
-    }
+    release_context(cx);
     return cx;
 }
 
@@ -349,9 +354,7 @@ I32 find_loop_by_label(const char *label) {
 
 void unwind_contexts(I32 index) {
     while (context_index > index) {
-        CONTEXT *cx = &context_stack[context_index--];
-        if (cx->type == CXt_SUB) restore_sub_context(cx);
-        else if (cx->type == CXt_EVAL) restore_eval_context(cx);
+        release_context(&context_stack[context_index--]);
     }
 }
 

@@ -113,6 +113,8 @@ inline void push_return_op(OP *o) {
     return_stack[return_index++] = o;
 }
 OP *pop_return() VESK_LINK(pop_return);
+// pop_return in line.
+inline OP *pop_return_op() { return return_index > 0 ? return_stack[--return_index] : nullptr; }
 
 // ---------------------------------------------------------------- contexts
 

@@ -75,7 +75,15 @@ void resize_storage(xpvav *body, IV new_max) {
     const size_t bytes = rounded_slot_bytes(new_max + 1);
     const IV old_max = body->max;
     const size_t old_bytes = static_cast<size_t>(old_max + 1) * sizeof(SV *);
-    body->alloc = static_cast<SV **>(grow_recycling(body->alloc, old_bytes, bytes, old_max > 64));
+    if (body->small_slots) {
+        SV **grown = static_cast<SV **>(alloc_bytes(bytes));
+        std::memcpy(grown, body->alloc, old_bytes);
+        give_small_slots(body->alloc);
+        body->small_slots = 0;
+        body->alloc = grown;
+    } else {
+        body->alloc = static_cast<SV **>(grow_recycling(body->alloc, old_bytes, bytes, old_max > 64));
+    }
     body->array = body->alloc;
     body->max = static_cast<IV>(bytes / sizeof(SV *)) - 1;
     fill_with_undef(body->array + old_max + 1, body->max - old_max);
@@ -139,7 +147,13 @@ AV *av_with_room(I32 count) {
     AV *av = newAV();
     if (count <= 0) return av;
     xpvav *body = SvAV(av);
-    body->alloc = body->array = alloc_array<SV *>(static_cast<size_t>(count));
+    if (count <= small_slot_count) {
+        body->alloc = body->array = take_small_slots();
+        body->small_slots = 1;
+        count = small_slot_count;
+    } else {
+        body->alloc = body->array = alloc_array<SV *>(static_cast<size_t>(count));
+    }
     body->max = count - 1;
     fill_with_undef(body->array, count);
     return av;
@@ -331,16 +345,21 @@ void av_undef(AV *av) {
     // empty array, and may even release the array itself.
     SV **slots = body->array;
     SV **allocation = body->alloc;
+    const bool small = body->small_slots;
     IV last = body->fill;
     const bool owning = owns_elements(body);
     SV *length_value = body->length_value;
     body->array = body->alloc = nullptr;
+    body->small_slots = 0;
     body->fill = body->max = -1;
     body->length_value = nullptr;
     if (owning) {
         while (last >= 0) sv_free(slots[last--]);
     }
-    if (allocation) free_bytes(allocation);
+    if (small)
+        give_small_slots(allocation);
+    else if (allocation)
+        free_bytes(allocation);
     sv_free(length_value);
 }
 

@@ -134,6 +134,7 @@ struct xpvav {
     SV **alloc;   // start of the slot allocation
     SV *length_value;  // the value standing for $#array, or null
     U8 av_flags;
+    U8 small_slots;    // the slots are a two-slot cell (small_slot_cells), not an allocation
 };
 
 enum : U8 {
@@ -316,6 +317,11 @@ extern void (*sv_release_contents[SVt_PVIO + 1])(SV *sv) VESK_LINK(sv_release_co
 SV *new_sv(STRLEN len) VESK_LINK(new_sv);
 // A new empty array value (no storage, no magic) without the general upgrade.
 SV *new_array_value() VESK_LINK(new_array_value);
+// Storage for two array slots, from an arena (most anonymous arrays are that
+// small), and its return.
+constexpr IV small_slot_count = 2;
+SV **take_small_slots() VESK_LINK(take_small_slots);
+void give_small_slots(SV **slots) VESK_LINK(give_small_slots);
 // A new reference value to `referent`, taking over a count the caller holds.
 SV *new_reference_value(SV *referent) VESK_LINK(new_reference_value);
 SV *sv_newmortal() VESK_LINK(sv_newmortal);

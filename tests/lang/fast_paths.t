@@ -59,6 +59,14 @@ print scalar(@$e), " $$e[4]\n";                     # expect: 5 5
 my $two = [1, 2];
 push @$two, 3; unshift @$two, 0; $$two[9] = 9;
 print "@$two[0 .. 3] $#$two\n";                     # expect: 0 1 2 3 9
+my @small = ([1], [1, 2], [3, 4]);
+shift @{$small[1]}; push @{$small[1]}, 5, 6;
+unshift @{$small[0]}, 0;
+splice(@{$small[2]}, 1, 0, 7, 8);
+$#{$small[0]} = 4;
+print "@{$small[1]} | @{$small[0]}[0, 1] $#{$small[0]} | @{$small[2]}\n";   # expect: 2 5 6 | 0 1 4 | 3 7 8 4
+undef @{$small[1]}; push @{$small[1]}, "again";
+print "@{$small[1]}\n";                             # expect: again
 my @src = (1, 2);
 my $copy = [@src, @src];
 $src[0] = 7;
@@ -153,3 +161,155 @@ foreach (1 .. 4) { $s += last_value($_) }
 print "$s\n";                                       # expect: 14
 sub inner { 5 } sub outer { goto &inner }
 print outer() + outer(), "\n";                      # expect: 10
+
+#### a foreach over a range counts through it
+my @refs;
+for $i (1 .. 3) { push @refs, \$i; $i *= 10; }
+print join(",", map { $$_ } @refs), "\n";           # expect: 10,20,30
+my $s = "";
+for (1 .. 6) { next if $_ == 2; redo if ($_ .= "r") eq "3r"; last if $_ > 5; $s .= "$_,"; }
+print "$s\n";                                       # expect: 1r,3rr,4r,5r,
+$_ = "kept"; $i = "old";
+for (1 .. 2) { } for $i (4 .. 5) { }
+print "$_ $i\n";                                    # expect: kept old
+my $j = "mine";
+for $j (0 .. 2) { $s = $j } print "$j $s\n";        # expect: mine 2
+for (3 .. 1) { print "never\n" }
+for ('x' .. 'z') { print } print "\n";              # expect: xyz
+my $n = 0;
+for (1 .. 1000000) { $n++ } print "$n\n";           # expect: 1000000
+my @seen;
+eval { for $k (1 .. 5) { push @seen, $k; die "stop\n" if $k == 3 } };
+print "@seen $@";                                   # expect: 1 2 3 stop
+sub first_over { for (1 .. 10) { return $_ if $_ * $_ > $_[0] } }
+print first_over(20), "\n";                         # expect: 5
+for $x (1 .. 2) { for $y (1 .. 2) { print "$x$y," } } print "\n";   # expect: 11,12,21,22,
+for (1 .. 3) { $_ = [$_] } print "ok\n";            # expect: ok
+my ($lo, $hi) = (1, 3);
+OUTER: for $p ($lo .. $hi) { for $q ($lo .. $hi) { next OUTER if $q > $p; print "$p$q," } } print "\n";
+# expect: 11,21,22,31,32,33,
+for $p ($lo .. $hi) { eval { for $q ($lo .. $hi) { die "d$p$q,\n" if $q == 2 } }; chomp($e = $@); print $e } print "\n";
+# expect: d12,d22,d32,
+for $p (1 .. 2) { for (1 .. 3) { print; $_ *= 10 } } print "\n";   # each pass counts the range afresh
+# expect: 123123
+
+#### arithmetic assigned to a lexical stores straight into it
+my ($x, $y, $z) = (2, 3, "str");
+$x = $x + 1; $y = $x * $y; $z = $y - $x;
+print "$x $y $z\n";                                 # expect: 3 9 6
+my $r = \$z;
+$z = $x / 2;
+print "$$r\n";                                      # expect: 1.5
+my $c = 1;
+$z = $c ? $x + 1 : $y + 1;
+$c = 0;
+my $w = $c ? $x + 1 : $y + 1;
+print "$z $w\n";                                    # expect: 4 10
+($z = $x + $y) += 100;
+my $ref = \($w = $x - $y);
+$$ref = 0;
+print "$z $w\n";                                    # expect: 112 0
+sub make_counter { my $n = 0; return sub { $n = $n + 1 } }
+my $counter = make_counter();
+&$counter(); print &$counter(), "\n";               # expect: 2
+sub depth { my ($d) = @_; my $t; $t = $d * 10; depth($d - 1) if $d > 0; print "$t,"; }
+depth(2); print "\n";                               # expect: 0,10,20,
+package Doomed; sub DESTROY { print "destroyed\n" }
+package main;
+my $obj = bless [], 'Doomed';
+$obj = $x + 1;
+print "now $obj\n";
+# expect: destroyed
+# expect: now 4
+
+#### arithmetic into a tied or overloaded lexical goes through the tie and the overload
+package Watch;
+sub TIESCALAR { my $v = 0; bless \$v, shift }
+sub FETCH { ${$_[0]} }
+sub STORE { print "STORE $_[1]\n"; ${$_[0]} = $_[1] }
+package Num;
+sub new { bless { v => $_[1] }, $_[0] }
+sub add { Num->new($_[0]{v} + (ref $_[1] ? $_[1]{v} : $_[1])) }
+%OVERLOAD = ('+' => \&add, '""' => sub { "Num($_[0]{v})" });
+package main;
+my $t;
+tie $t, 'Watch';
+my $a = 4;
+$t = $a + 1;
+print "$t\n";
+# expect: STORE 5
+# expect: 5
+my $n = Num->new(1);
+my $m;
+$m = $n + 2;
+$n = $n + $m;
+print "$m $n\n";                                    # expect: Num(3) Num(4)
+
+#### a returned value that is a number in a larger body, or a string that reads as one
+my $text = "12.50";
+sub as_string { return $text }
+sub as_number { my $v = $text; return $v + 0 }
+sub read_then_return { my $v = "7"; my $ignored = $v + 1; return $v }
+sub int_in_float_body { my $v = 0.5; $v = 3; return $v }
+my $n = $text + 0;
+print as_string(), " ", as_number(), " ", read_then_return() . "x", " ", int_in_float_body() / 2, "\n";
+# expect: 12.50 12.5 7x 1.5
+
+#### the count a list assignment gives, where it is used
+my $count = (my ($a, $b) = (5, 6, 7));
+sub last_statement { my ($x) = @_ }
+my @list = (my ($c, $d) = (1));
+print "$count ", scalar(last_statement(1, 2)), " ", scalar(@list), " ", (($a) = ()) ? "t" : "f", "\n";
+# expect: 3 2 2 f
+
+#### statement-modifier loops with and without a scope of their own
+my $k = 0;
+{ local $x = 5; $k++ while $k < 3; print "$x $k\n"; }   # expect: 5 3
+$y = "outer";
+$n = 0;
+{ local $y = "in"; local $y = "turn" . $n while ++$n < 3; print "$y\n"; }   # expect: in
+print "$y\n";                                       # expect: outer
+my @got;
+push @got, (my $z = $k--) while $k > 0;
+print "@got\n";                                     # expect: 3 2 1
+my @words = qw(a b c);
+my $joined = "";
+$joined .= shift(@words) . "," until !@words;
+print "$joined\n";                                  # expect: a,b,c,
+$k = 0;
+for $i (1 .. 3) { $k++ while $k < $i * 2; next if $k == 4; print "k$k,"; } print "\n";
+# expect: k2,k6,
+$k = 0;
+eval { $k++, ($k == 2 && die "at $k\n") while $k < 5 };
+print $@;                                           # expect: at 2
+
+#### binding the arguments to new lexicals copies them, and @_ stays as it was
+package Fetched;
+sub TIESCALAR { my $v = $_[1]; bless \$v, $_[0] }
+sub FETCH { print "FETCH\n"; ${$_[0]} }
+package main;
+sub pair { my ($a, $b, $c) = @_; $a .= "!"; print "$a ", defined $b ? $b : "undef", defined $c ? " $c" : " undef", " [@_]\n"; }
+my $v = "x";
+pair($v);                                           # expect: x! undef undef [x]
+print "$v\n";                                       # expect: x
+sub shares { &pair; }
+shares("s", "t");                                   # expect: s! t undef [s t]
+sub after { my ($first) = @_; $_[0] = "changed"; print "$first\n"; }
+my $w = "orig";
+after($w);
+print "$w\n";
+# expect: orig
+# expect: changed
+tie $t, 'Fetched', 5;
+sub once { my ($x) = @_; print "$x $x\n"; }
+once($t);
+# expect: FETCH
+# expect: 5 5
+sub last_one { my ($x, $y) = @_ }
+print scalar(last_one(1, 2, 3)), "\n";              # expect: 3
+sub checked { (my ($x) = @_) or return "none"; "got $x" }
+print checked(), " ", checked(0), "\n";             # expect: none got 0
+sub again { my ($n) = @_; return $n ? again($n - 1) . $n : "" }
+print again(4), "\n";                               # expect: 1234
+sub localized { local @_ = ("L"); my ($x) = @_; $x }
+print localized("A"), "\n";                         # expect: L

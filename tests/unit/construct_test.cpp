@@ -208,7 +208,7 @@ TEST_F(Construct, ModifierLoopOnReadlineAssignsTheTopic) {
     OP *read = op_new_unary(OP_READLINE, 0, op_new_gv(OP_GV, 0, glob("FH", SVt_PVIO)));
     OP *o = op_new_modifier_loop(OPF_PARENTHESISED, 1, read, scalar_var("b"));
     std::string text = dump(o);
-    EXPECT_EQ(o->o_type, OP_LEAVE);
+    EXPECT_EQ(o->o_type, OP_SCOPE);  // it declares nothing: no scope of its own
     EXPECT_TRUE(o->o_flags & OPF_VARIANT);
     // `$_ = <FH>` is a null binary op with the readline storing straight in
     EXPECT_NE(text.find("null flags=CTX_KNOWN|CHILDREN private=0x02"), std::string::npos) << text;
