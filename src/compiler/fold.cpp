@@ -202,11 +202,29 @@ OP *op_fold(OP *o) {
     return select_integer_variant(o);
 }
 
+// A constant range too long to build at compile time is left to run time,
+// where one too large for memory fails only if it runs (and a foreach
+// counts through it without building it).
+static bool too_long_to_fold(OP *flop) {
+    constexpr UV FOLD_LIMIT = UV(1) << 20;
+    OP *range = unop(unop(flop)->o_first)->o_first;
+    OP *left = unop(range)->o_first;
+    OP *right = left ? left->o_sibling : nullptr;
+    if (!left || !right || left->o_type != OP_CONST || right->o_type != OP_CONST) return false;
+    SV *from = svop(left)->o_sv, *to = svop(right)->o_sv;
+    if ((from->flags & (SVf_INT_PRIV | SVf_NUM_PRIV | SVf_STR_PRIV)) == SVf_STR_PRIV &&
+        (!looks_numeric(from) || SvPVX(from)[0] == '0'))
+        return SvCUR(to) > 4;  // a string range: at most 26**4 and a little more
+    IV low = SvIV(from), high = SvIV(to);
+    return low < high && static_cast<UV>(high) - static_cast<UV>(low) >= FOLD_LIMIT;
+}
+
 OP *op_fold_list(OP *o) {
     ctx_list(o);
     if (syntax_errors) return o;
     OP *range = op_first_kid(o);
     if (!range || !subtree_runs_real_code(o) || !op_run_is_built(OP_ANONLIST)) return o;
+    if (range->o_type == OP_FLOP && too_long_to_fold(range)) return o;
     OP *start = op_thread(o);
     o->o_next = nullptr;
     // The range leaves its elements above a mark; the anonymous-list run

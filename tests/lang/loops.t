@@ -94,6 +94,14 @@ $n = 2147483647;
 # stderr: Out of memory!
 # exit: 1
 
+#### a constant range too large for memory fails when it runs, not before
+if (0) { @never = (1 .. 2147483647) }
+print "compiled\n";
+@a = (-9223372036854775808 .. 2);
+# expect: compiled
+# stderr: Out of memory!
+# exit: 1
+
 #### a range spanning more than an integer holds
 $low = -9223372036854775807 - 1;
 @a = ($low .. 2);
