@@ -143,6 +143,7 @@ private:
         case OP_SUBTRACT:
         case OP_MULTIPLY:
         case OP_DIVIDE:
+        case OP_MODULO:
             store_into_lexical(o);
             break;
         case OP_MATCH:
@@ -207,7 +208,8 @@ private:
         gv_AVadd(gvop(gv)->o_gv);
     }
 
-    // `$x = A op B` with `$x` a lexical already declared: the arithmetic
+    // `$x = A op B` with `$x` a lexical already declared (`op` one of + - * /
+    // %, each reading both operands before it stores): the arithmetic
     // stores its result straight into `$x`, as the assignment would copy it
     // there, and the assignment leaves the chain.  Only where the operator
     // is the assignment's whole value (nothing else runs into `$x`'s op) and

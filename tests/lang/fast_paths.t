@@ -200,6 +200,10 @@ print "$x $y $z\n";                                 # expect: 3 9 6
 my $r = \$z;
 $z = $x / 2;
 print "$$r\n";                                      # expect: 1.5
+my $m = 17;
+$m = $m % 5;
+eval { $m = $x % 0 };
+print "$m ", $@ =~ /^Illegal modulus zero/ ? "died" : "[$@]", "\n";   # expect: 2 died
 my $c = 1;
 $z = $c ? $x + 1 : $y + 1;
 $c = 0;
