@@ -32,13 +32,6 @@ bool holds_label(const OP *o) {
     return !(o->o_flags & (OPF_CHILDREN | OPF_EXTRA_OPERAND | OPF_VARIANT));
 }
 
-// File tests, stat and lstat given a bareword handle are glob ops (built
-// childless, with OPF_CONTAINER) holding a reference to the handle's glob.
-bool is_filetest_glob_op(const OP *o) {
-    return o->o_type >= OP_LSTAT && o->o_type <= OP_FTBINARY &&
-           (o->o_flags & (OPF_CHILDREN | OPF_CONTAINER)) == OPF_CONTAINER;
-}
-
 void release_owned(OP *o) {
     switch (o->o_type) {
     case OP_CONST:
@@ -77,12 +70,17 @@ void release_owned(OP *o) {
         free_bytes(pvop(o)->o_pv);
         break;
     default:
-        if (is_filetest_glob_op(o)) drop_value(gvop(o)->o_gv);
+        if (op_is_filetest_glob(o)) drop_value(gvop(o)->o_gv);
         break;
     }
 }
 
 }  // namespace
+
+bool op_is_filetest_glob(const OP *o) {
+    return o->o_type >= OP_LSTAT && o->o_type <= OP_FTBINARY &&
+           (o->o_flags & (OPF_CHILDREN | OPF_CONTAINER)) == OPF_CONTAINER;
+}
 
 // Iterative, so a tree nested deeper than the machine stack could recurse
 // is freed as well: the children of each freed op join the front of the

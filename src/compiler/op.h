@@ -193,6 +193,10 @@ enum : U8 {
 
 // Frees an op, its children and everything it owns.  Null is allowed.
 void op_destroy(OP *o) VESK_LINK(op_destroy);
+// File tests, stat and lstat given a bareword handle are glob ops (built
+// childless, with OPF_CONTAINER) holding a reference to the handle's glob;
+// one with an operand may carry OPF_CONTAINER from lvalue marking (`\-e $f`).
+bool op_is_filetest_glob(const OP *o) VESK_LINK(op_is_filetest_glob);
 // Turns an op into a null op in place: the former type moves to o_target,
 // children, flags and private bits stay.
 void op_nullify(OP *o) VESK_LINK(op_nullify);

@@ -31,7 +31,7 @@ struct file_operand {
 // the value on top of the stack (a glob, a reference to one, or a name).
 // Either way the stack has room for one result afterwards.
 file_operand take_operand() {
-    if (op->o_flags & OPF_CONTAINER) {
+    if (op_is_filetest_glob(op)) {
         extend_stack(1);
         return {gvop(op)->o_gv, nullptr};
     }

@@ -71,7 +71,7 @@ OP *pp_aslice() {
             if (lvalue) {
                 if (!slot || *slot == &sv_undef)
                     return die_op("Modification of non-creatable array value attempted, subscript %d", i);
-                if (localize) save_scalar_slot(slot);
+                if (localize) save_local_array_element(av, i, slot);
             }
             *item = slot ? *slot : &sv_undef;
         }
@@ -93,7 +93,7 @@ OP *pp_hslice() {
             if (lvalue) {
                 if (!slot || *slot == &sv_undef)
                     return die_op("Modification of non-creatable hash value attempted, subscript \"%s\"", key);
-                if (localize) save_scalar_slot(slot);
+                if (localize) save_local_hash_element(hv, key, len, slot);
             }
             *item = slot ? *slot : &sv_undef;
         }

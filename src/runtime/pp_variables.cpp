@@ -73,9 +73,11 @@ bool is_undefined_scalar(SV *sv) {
 constexpr U8 vivify_bits = OPP_VIVIFY_ARRAY | OPP_VIVIFY_HASH;
 
 // An element fetched for update becomes a local value or is vivified, as
-// the op asks.
-SV *prepare_element_lvalue(SV **slot) {
-    if (op->o_private & OPP_LOCALIZE) return save_scalar_slot(slot);
+// the op asks.  `localize` saves it (by index or key where the container
+// allows) when it is made local.
+template <class Localize>
+SV *prepare_element_lvalue(SV **slot, Localize localize) {
+    if (op->o_private & OPP_LOCALIZE) return localize();
     if (op->o_private & vivify_bits) vivify_reference(*slot, op->o_private);
     return *slot;
 }
@@ -374,7 +376,7 @@ OP *pp_aelem() {
         SV **slot = av_fetch(av, key, 1);
         if (!slot || *slot == &sv_undef)
             return die_op("Modification of non-creatable array value attempted, subscript %d", key);
-        *stack_sp = prepare_element_lvalue(slot);
+        *stack_sp = prepare_element_lvalue(slot, [&] { return save_local_array_element(av, key, slot); });
         return op->o_next;
     }
     SV **slot = av_fetch(av, key, 0);
@@ -396,7 +398,7 @@ OP *pp_helem() {
         SV **slot = hv_fetch(hv, key, static_cast<I32>(klen), 1);
         if (!slot || *slot == &sv_undef)
             return die_op("Modification of non-creatable hash value attempted, subscript \"%s\"", key);
-        *stack_sp = prepare_element_lvalue(slot);
+        *stack_sp = prepare_element_lvalue(slot, [&] { return save_local_hash_element(hv, key, klen, slot); });
         return op->o_next;
     }
     SV **slot = hv_fetch(hv, key, static_cast<I32>(klen), 0);

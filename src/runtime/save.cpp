@@ -213,6 +213,44 @@ SV *save_scalar_slot(SV **address) {
     return install_local_scalar(address, old);
 }
 
+SV *save_array_element(AV *av, I32 key, SV **slot) {
+    SV *old = *slot;
+    reserve(4);
+    push_ptr(sv_refcnt_inc(av));
+    push_i32(key);
+    push_ptr(old);
+    push_kind(SAVEt_ARRAY_ELEMENT);
+    return install_local_scalar(slot, old);
+}
+
+SV *save_hash_element(HV *hv, const char *key, I32 klen, SV **slot) {
+    SV *old = *slot;
+    reserve(4);
+    push_ptr(sv_refcnt_inc(hv));
+    push_ptr(newSVpv(key, klen));
+    push_ptr(old);
+    push_kind(SAVEt_HASH_ELEMENT);
+    return install_local_scalar(slot, old);
+}
+
+SV *save_local_array_element(AV *av, I32 key, SV **slot) {
+    if (SvRMAGICAL(av) && mg_find(av, 'P')) return save_scalar_slot(slot);  // a tied array's proxy
+    if (key < 0) key += static_cast<I32>(SvAV(av)->fill) + 1;  // the element, wherever the end moves
+    return save_array_element(av, key, slot);
+}
+
+SV *save_local_hash_element(HV *hv, const char *key, STRLEN klen, SV **slot) {
+    if (SvRMAGICAL(hv) && mg_find(hv, 'P')) return save_scalar_slot(slot);
+    return save_hash_element(hv, key, static_cast<I32>(klen), slot);
+}
+
+// Puts the saved element back into its container, found again now.
+static void restore_element(SV *container, SV **slot, SV *old) {
+    if (slot) restore_local_scalar(slot, old);
+    else if (old) sv_free(old);
+    sv_free(container);
+}
+
 AV *save_global_array(GV *gv) {
     gv_AVadd(gv);
     reserve(3);
@@ -313,6 +351,8 @@ static I32 entry_cells(I32 kind) {
     case SAVEt_CLEAR_PAD:
         return 1;
     case SAVEt_HASH_DELETE:
+    case SAVEt_ARRAY_ELEMENT:
+    case SAVEt_HASH_ELEMENT:
         return 3;
     default:
         return 2;
@@ -367,6 +407,19 @@ void leave_scope(I32 base) {
         case SAVEt_SCALAR_SLOT:
             restore_local_scalar(static_cast<SV **>(cells[0].ptr), static_cast<SV *>(cells[1].ptr));
             break;
+        case SAVEt_ARRAY_ELEMENT: {
+            AV *av = static_cast<AV *>(cells[0].ptr);
+            restore_element(av, av_fetch(av, cells[1].i32, 1), static_cast<SV *>(cells[2].ptr));
+            break;
+        }
+        case SAVEt_HASH_ELEMENT: {
+            HV *hv = static_cast<HV *>(cells[0].ptr);
+            SV *key = static_cast<SV *>(cells[1].ptr);
+            restore_element(hv, hv_fetch(hv, SvPVX(key), static_cast<I32>(SvCUR(key)), 1),
+                            static_cast<SV *>(cells[2].ptr));
+            sv_free(key);
+            break;
+        }
         case SAVEt_GLOBAL_ARRAY:
         case SAVEt_GLOBAL_HASH:
             undo_array_or_hash(static_cast<GV *>(cells[0].ptr), static_cast<SV *>(cells[1].ptr),

@@ -36,7 +36,9 @@ enum save_kind : I32 {
     SAVEt_CALL_AT_EXIT = 20,
     SAVEt_MATCHER_BLOCK = 21,
     SAVEt_SUB_FRAME = 22,
-    SAVEt_LAST = SAVEt_SUB_FRAME,
+    SAVEt_ARRAY_ELEMENT = 23,
+    SAVEt_HASH_ELEMENT = 24,
+    SAVEt_LAST = SAVEt_HASH_ELEMENT,
 };
 
 extern save_cell *save_stack VESK_LINK(save_stack);
@@ -72,6 +74,17 @@ AV *save_global_array(GV *gv) VESK_LINK(save_global_array);
 HV *save_global_hash(GV *gv) VESK_LINK(save_global_hash);
 void save_glob_clear(GV *gv) VESK_LINK(save_glob_clear);
 SV *save_scalar_slot(SV **address) VESK_LINK(save_scalar_slot);
+// `local` on an element of a plain array or hash: the element is found
+// again by its index or key when the scope ends, and the container is kept
+// alive meanwhile, so growing, shrinking or freeing it cannot leave the
+// undo writing into storage that has moved.
+SV *save_array_element(AV *av, I32 key, SV **slot) VESK_LINK(save_array_element);
+SV *save_hash_element(HV *hv, const char *key, I32 klen, SV **slot) VESK_LINK(save_hash_element);
+// The same for any container an element op or slice localizes in: a tied
+// one's element is a proxy and saved by its slot.  A negative array index
+// counts from the end as it is now.
+SV *save_local_array_element(AV *av, I32 key, SV **slot) VESK_LINK(save_local_array_element);
+SV *save_local_hash_element(HV *hv, const char *key, STRLEN klen, SV **slot) VESK_LINK(save_local_hash_element);
 void save_glob_body(GV *gv, bool share) VESK_LINK(save_glob_body);
 void save_hash_delete(HV *hv, const char *key, I32 klen) VESK_LINK(save_hash_delete);
 

@@ -108,3 +108,17 @@ my @a = (1);
 $a[-2] = 1;
 # stderr: Modification of non-creatable array value attempted, subscript -2 at core_values.t line 108.
 # exit: 255
+
+#### a local element comes back after its array or hash grew, shrank or was freed
+@a = (1);
+{ local $a[0] = 2; push @a, 1 .. 1000; }
+print "$a[0] ", scalar(@a), "\n";  # expect: 1 1001
+%h = (a => 1);
+{ local $h{a} = 2; for (1 .. 1000) { $h{$_} = 1 } undef %h; }
+print "$h{a} ", scalar(keys %h), "\n";  # expect: 1 1
+@b = (1, 2, 3);
+{ local $b[-1] = 9; pop @b; }
+print "@b\n";  # expect: 1 2 3
+%e = (a => 1);
+{ local [$e{a}]->[0] = 2; }
+print "ok\n";  # expect: ok

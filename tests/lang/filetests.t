@@ -149,3 +149,8 @@ print defined(-e "plain") ? "def\n" : "undef\n";
 open(F, ">f"); close F;
 print defined(-e "f\0x") ? "found\n" : "none\n";   # expect: none
 print unlink("f\0x"), (-e "f" ? " kept" : " lost"), "\n";   # expect: 0 kept
+
+#### a reference to a file test's result tests the named file, not a handle
+open(F, ">here"); close(F);
+$r = \-e "here"; $s = \-e "not here";
+print ref($r), " ", $$r ? "yes" : "no", " ", $$s ? "yes" : "no", "\n";  # expect: SCALAR yes no
