@@ -454,7 +454,8 @@ list_call
     | SUB_BLOCKARG subroutine_start block
         // the block's sub is finished before the arguments after it are
         // read, so that their variables are those of the enclosing code
-        <opval>{ $$ = define_anon_sub($2, nullptr, $3); }
+        // (the sub owns the block now: error recovery must not free it too)
+        <opval>{ $$ = define_anon_sub($2, nullptr, $3); $3 = nullptr; }
       opt_arg_list
         {
             // Parentheses around the arguments only group them (as after a

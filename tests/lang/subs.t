@@ -166,3 +166,12 @@ print pick { $_ > 2 } (1, 5, 3); print "\n";              # expect: 5
 @got = (pick { $_ > 9 } (1, 2)); print "@got\n";          # expect: none
 print all_args { 1 } (1, 2), (3, 4); print "\n";          # expect: 1,2,3,4
 print all_args { 1 } ((1, 2) x 2); print "\n";            # expect: 1,2,1,2
+
+#### a syntax error after a block argument frees the block once
+sub r (&@) { }
+r { 1 } 1 2;
+# stderr: Number found where operator expected at subs.t line 172, near "1 2"
+# stderr: 	(Missing operator before  2?)
+# stderr: syntax error at subs.t line 172, near "1 2"
+# stderr: Execution of subs.t aborted due to compilation errors.
+# exit: 255
