@@ -784,7 +784,9 @@ OP *op_new_foreach_modifier(I32 line, OP *list, OP *body) {
 
 OP *op_new_loopexit(I32 type, OP *label) {
     OP *o;
-    if (type != OP_GOTO || is_const(label)) {
+    if (!label) {  // a term that compiled to nothing, such as an assignment to $[
+        o = op_new(type, OPF_VARIANT);
+    } else if (type != OP_GOTO || is_const(label)) {
         o = op_new_pv(type, 0, dup_string(is_const(label) ? op_const_text(label) : ""));
         op_destroy(label);
     } else {

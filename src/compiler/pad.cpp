@@ -537,7 +537,24 @@ void set_code_prototype(CV *cv, const char *text) {
     SvPOK_on(cv);
 }
 
+// A sub whose compile scope is already gone: it began inside an
+// interpolated string and the lexer left the string's scopes before the
+// sub's end was parsed, which only a syntax error allows.  Its parts are
+// dropped; an anonymous one leaves an empty sub for the op that takes it.
+static CV *drop_orphaned_sub(OP *name_op, OP *proto_op, OP *block) {
+    op_destroy(block);
+    op_destroy(proto_op);
+    bool named = name_op != nullptr;
+    op_destroy(name_op);
+    pending_line = LINE_UNSET;
+    if (named) return nullptr;
+    CV *empty = new_sv(0);
+    sv_upgrade(empty, SVt_CODE);
+    return empty;
+}
+
 CV *define_sub(I32 floor, OP *name_op, OP *proto_op, OP *block) {
+    if (save_index < floor) return drop_orphaned_sub(name_op, proto_op, block);
     const char *name = name_op ? op_const_text(name_op) : "__ANON__";
     GV *gv = gv_fetch_name(name, GVL_CREATE | GVL_MULTI, SVt_CODE);
     CV *cv = nullptr;

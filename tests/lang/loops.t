@@ -121,3 +121,9 @@ $x = 1; $y = 2; for ($x, $y) { $_ *= 10 } @a = (1, 2); for (@a, @a) { $_++ } pri
 #### goto searching past an expression nested deeper than the stack allows fails cleanly
 eval('$z = ' . '!' x 300000 . '$y; goto L; if (1) { L: print "found\n" }');
 print $@;  # expect: Can't find label L: program nested too deeply at (eval 1) line 1.
+
+#### a loop exit whose operand compiles to nothing
+for (1 .. 2) { print "a"; last $[ = 0; } print "\n";   # expect: a
+goto $[ = 0;
+# stderr: goto must have label at loops.t line 127.
+# exit: 255

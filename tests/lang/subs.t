@@ -175,3 +175,13 @@ r { 1 } 1 2;
 # stderr: syntax error at subs.t line 172, near "1 2"
 # stderr: Execution of subs.t aborted due to compilation errors.
 # exit: 255
+
+#### anonymous subs begun inside an interpolated subscript and ended after it
+print "$x[sub { sub { 1] "}}, 5;
+# stderr: syntax error at subs.t line 180, near "1]"
+# stderr: Missing right bracket at subs.t line 180, near "] "
+# stderr: Unmatched right bracket at subs.t line 180, at end of line
+# stderr: Unmatched right bracket at subs.t line 180, at end of line
+# stderr: syntax error at subs.t line 180, near "5;"
+# stderr: Execution of subs.t aborted due to compilation errors.
+# exit: 255
