@@ -30,3 +30,8 @@ add_test(NAME link_names
 add_test(NAME library_paths
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/library_paths.py
           --vesk $<TARGET_FILE:vesk> --cmake ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR})
+
+# Whole programs written as users write them, with the output they must print.
+add_test(NAME programs
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/programs/run_programs.py
+          --vesk $<TARGET_FILE:vesk> --lib ${CMAKE_SOURCE_DIR}/lib)

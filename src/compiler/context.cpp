@@ -467,6 +467,10 @@ OP *ctx_lvalue(OP *o, I32 type) {
         break;
     case OP_PUSHMARK:
         break;
+    case OP_STUB:
+        // `() = LIST` assigns to nothing: in scalar context it counts LIST.
+        if (type != OP_AASSIGN || !(o->o_flags & OPF_PARENTHESISED)) modifiable = false;
+        break;
     case OP_ENTER:
     case OP_LEAVE:
     case OP_SCOPE:

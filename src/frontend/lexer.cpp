@@ -376,6 +376,12 @@ int lex_dollar(char *s) {
         queue_new_lexical(lex.word_buf);
         return '$';
     }
+    if (lex.method_var_call) {
+        lex.method_var_call = false;
+        lex.next_value.ival = 0;
+        lex_push_token(')');
+        lex_push_token('(');
+    }
     int sigil = '$';
     if (!std::strchr(name, ':')) {
         if ((old_expect != EXPECT_DEREF || after_listop) && subscript_follows(s)) {
@@ -542,8 +548,19 @@ int lex_minus(char *s) {
             lex.lex_pos = s;
             return T_ARROW;
         }
-        if (*s == '$')
+        if (*s == '$') {
+            // `$obj->$name` with nothing after the name calls the method
+            // named by the variable with no arguments, as `$obj->$name()`.
+            char *t = s + 1;
+            if (is_word_start(*t)) {
+                while (is_word_char(*t) || (t[0] == ':' && t[1] == ':'))
+                    t += *t == ':' ? 2 : 1;
+                while (is_blank(*t))
+                    t++;
+                lex.method_var_call = *t && !std::strchr("([{\n", *t);
+            }
             return op_token(s, T_ARROW);
+        }
         return term_token(s, T_ARROW);
     }
     s++;

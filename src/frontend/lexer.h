@@ -161,6 +161,8 @@ struct lexer_state {
     int quote_open_delim;
     int quote_close_delim;
     bool declaring_our;       // the declaration being lexed is `our`, not `my`
+    bool method_var_call;     // `->$name` with no argument list: the call's
+                              // empty parentheses follow the variable
     // The word being lexed.
     char word_buf[LEX_WORD_MAX];
 };

@@ -1,0 +1,67 @@
+# Forms that scripts written today lean on, beyond the version's own grammar.
+
+#### () = LIST counts the list in scalar context
+$str = "a1b22c333";
+$n = () = $str =~ /\d+/g;
+print "$n\n";                                   # expect: 3
+sub three { return (7, 8, 9) }
+print scalar(() = three()), "\n";               # expect: 3
+$m = (() = ());
+print "$m\n";                                   # expect: 0
+@got = (() = (1, 2));
+print scalar(@got), "\n";                       # expect: 0
+() = three();
+print "void ok\n";                              # expect: void ok
+
+#### () stays unassignable outside a list assignment
+$x = 1;
+() = 2 if 0;
+eval '() .= "a"; 1' or print $@;
+# expect: Can't modify stub in concatenation at (eval 1) line 1, near ""a";"
+eval 'local () = 1; 1' or print $@;
+# expect: Can't modify stub in local at (eval 2) line 1, near ") ="
+
+#### shift // and pop // are defined-or
+sub opt { my $n = shift // 'default'; my $m = shift // 0; "$n/$m" }
+print opt(), " ", opt(0), " ", opt(undef, 5), "\n";   # expect: default/0 0/0 default/5
+@a = (1, undef);
+print pop @a // 'u', " ", pop(@a) // 'u', " ", pop // 'none', "\n";
+# expect: u 1 none
+@ARGV = ();
+print shift // "no args", "\n";                 # expect: no args
+@w = split //, "ab";
+print "@w\n";                                   # expect: a b
+
+#### $obj->$name with no argument list calls the method
+package Counter;
+sub new { bless { n => 0 }, shift }
+sub bump { $_[0]{n}++; $_[0] }
+sub value { $_[0]{n} }
+package main;
+$c = Counter->new;
+$bump = "bump";
+my $get = 'value';
+$c->$bump;
+$c->$bump->$bump;
+print $c->$get, " ", $c->$get(), "\n";          # expect: 3 3
+print "value: @{[ $c->$get ]}\n";               # expect: value: 3
+$full = "Counter::value";
+print $c->$full + 1, "\n";                      # expect: 4
+
+#### lc, uc, lcfirst, ucfirst and quotemeta default to $_
+for ("hello World") {
+    print lc, " ", uc, " ", ucfirst, " ", lcfirst uc, "\n";
+}
+# expect: hello world HELLO WORLD Hello World hELLO WORLD
+print join(",", map { ucfirst lc } qw(aPPLE bANANA)), "\n";   # expect: Apple,Banana
+$_ = "a.b*c";
+print quotemeta, "\n";                          # expect: a\.b\*c
+
+#### mkdir's mode is optional
+$d = "/tmp/vesk-mkdir-$$";
+mkdir $d or die "mkdir: $!";
+print -d $d ? "made" : "missing", " ", ((stat $d)[2] & 0777) == (0777 & ~umask) ? "0777" : "other", "\n";
+rmdir $d;
+mkdir("$d/x/y") and print "unexpected\n";
+print "failed: ", ($! ? "yes" : "no"), "\n";    # expect: made 0777
+# expect: failed: yes
