@@ -52,8 +52,11 @@ def run_one(vesk, lib, path, timeout):
     name = os.path.basename(path)[:-len(".vs")]
     with open(path, encoding="latin-1") as f:
         settings = read_header(f.read())
-    with open(os.path.join(folder, name + ".out"), "rb") as f:
-        expected = f.read()
+    try:
+        with open(os.path.join(folder, name + ".out"), "rb") as f:
+            expected = f.read()
+    except OSError as error:
+        return f"{name}: no expected output: {error}"
     stdin_path = os.path.join(folder, settings["stdin"]) if settings["stdin"] else os.devnull
     command = [vesk, "-I", lib] + settings["switches"] + [path] + settings["argv"]
     with tempfile.TemporaryDirectory(prefix="vesk-program-") as scratch, \
