@@ -536,6 +536,9 @@ static OP *find_object_method(SV *object, const char *name, GV **found) {
 
 OP *pp_method() {
     SV *method_name = *stack_sp;
+    // `$obj->$code(ARGS)` with a code reference calls that code with the
+    // invocant first, without any lookup.
+    if (SvROK(method_name) && SvTYPE(SvRV(method_name)) == SVt_CODE) return op->o_next;
     const char *name = SvPV_nolen(method_name);
     SV **invocant_slot = stack_base + top_mark() + 1;
     if (invocant_slot > stack_sp - 1) return die_op("Can't call method \"%s\" without a package or object reference", name);

@@ -47,6 +47,11 @@ print $c->$get, " ", $c->$get(), "\n";          # expect: 3 3
 print "value: @{[ $c->$get ]}\n";               # expect: value: 3
 $full = "Counter::value";
 print $c->$full + 1, "\n";                      # expect: 4
+$code = sub { "code:" . ref($_[0]) . ":@_[1..$#_]" };
+print $c->$code, " ", $c->$code(1, 2), " ", Counter->$code(3), "\n";
+# expect: code:Counter: code:Counter:1 2 code::3
+my $m = Counter->can('value');
+print $c->$m(), "\n";                           # expect: 3
 
 #### lc, uc, lcfirst, ucfirst and quotemeta default to $_
 for ("hello World") {
