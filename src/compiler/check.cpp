@@ -280,7 +280,10 @@ OP *ck_elemarg(OP *o) {
     OP *checked = ck_args(o);
     if (checked != o) return checked;
     if (OP *kid = op_first_kid(o)) {
-        if (kid->o_type != OP_HELEM) {
+        if (kid->o_type == OP_HSLICE && o->o_type == OP_DELETE) {
+            // `delete @h{LIST}` removes every key named and gives their values
+            o->o_private |= OPP_DELETE_SLICE;
+        } else if (kid->o_type != OP_HELEM) {
             unsigned type = o->o_type;
             op_destroy(o);  // nothing else holds the op yet
             croak("%s argument is not a HASH element", op_descs[type]);

@@ -187,7 +187,9 @@ OP *select_integer_variant(OP *o) {
 
 OP *op_fold(OP *o) {
     unsigned type = o->o_type;
-    if (op_has_kind(type, OPK_SCALAR)) ctx_scalar(o);
+    // a delete of a slice gives a list, unlike a delete of one element
+    bool slice_delete = type == OP_DELETE && (o->o_private & OPP_DELETE_SLICE);
+    if (op_has_kind(type, OPK_SCALAR) && !slice_delete) ctx_scalar(o);
     // An op the check routine rebuilt through a constructor has its target.
     if (op_has_kind(type, OPK_TARGET) && !o->o_target) o->o_target = pad_alloc(type, SVf_PAD_TEMP);
 

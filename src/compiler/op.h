@@ -111,6 +111,7 @@ enum : U8 {
     OPP_NEW_HANDLE = 0x20,     // rv2gv of open's handle: an undefined scalar gets a new glob
     OPP_OPEN_LIST = 0x20,      // open with a mode and a name (and more): a mark precedes them
     OPP_SAY = 0x20,            // print of `say`: a newline in place of the record separator
+    OPP_DELETE_SLICE = 0x20,   // delete of a hash slice: the keys follow a mark
     OPP_NO_SCOPE = 0x01,  // unstack: the loop has no scope of its own to leave
 };
 

@@ -236,15 +236,28 @@ static OP *keys_or_values(bool want_keys) {
 OP *pp_keys() { return keys_or_values(true); }
 OP *pp_values() { return keys_or_values(false); }
 
+// Removes one key, giving its value (a temporary) or the undefined value.
+static SV *delete_key(HV *hv, SV *key, bool discard) {
+    STRLEN len;
+    const char *text = SvPV(key, &len);
+    SV *removed = hv_delete(hv, text, static_cast<I32>(len), discard ? HV_DISCARD : 0);
+    return removed ? removed : &sv_undef;
+}
+
 OP *pp_delete() {
+    bool discard = op->o_private & OPP_VOID;
+    if (op->o_private & OPP_DELETE_SLICE) {
+        SV **mark = pop_mark_slot();
+        HV *hv = pop_value();
+        if (SvTYPE(hv) != SVt_HASH) return die_op("Not a HASH reference");
+        for (SV **item = mark + 1; item <= stack_sp; ++item) *item = delete_key(hv, *item, discard);
+        if (!op_in_list_context()) keep_last(mark);
+        return op->o_next;
+    }
     SV *key = pop_value();
     HV *hv = pop_value();
     if (SvTYPE(hv) != SVt_HASH) return die_op("Not a HASH reference");
-    STRLEN len;
-    const char *text = SvPV(key, &len);
-    bool discard = op->o_private & OPP_VOID;
-    SV *removed = hv_delete(hv, text, static_cast<I32>(len), discard ? HV_DISCARD : 0);
-    push_with_room(removed ? removed : &sv_undef);
+    push_with_room(delete_key(hv, key, discard));
     return op->o_next;
 }
 

@@ -70,3 +70,21 @@ rmdir $d;
 mkdir("$d/x/y") and print "unexpected\n";
 print "failed: ", ($! ? "yes" : "no"), "\n";    # expect: made 0777
 # expect: failed: yes
+
+#### delete of a hash slice removes every key and gives the values
+%h = (a => 1, b => 2, c => 3, d => 4);
+@v = delete @h{qw(a c zz)};
+print scalar(@v), " $v[0] $v[1] ", defined $v[2] ? "def" : "undef", " left: ", join(",", sort keys %h), "\n";
+# expect: 3 1 3 undef left: b,d
+$last = delete @h{qw(b d)};
+print "$last ", scalar(keys %h), "\n";           # expect: 4 0
+$r = { x => 1, y => 2, z => 3 };
+delete @$r{qw(x y)};
+print join(",", keys %$r), "\n";                # expect: z
+sub take { my $h = shift; delete @{$h}{@_} }
+%m = (p => 1, q => 2, s => 3);
+print join(",", take(\%m, 's', 'p')), " ", join(",", keys %m), "\n";   # expect: 3,1 q
+$none = delete @m{()};
+print defined $none ? "def" : "undef", "\n";    # expect: undef
+eval 'delete @a[0, 1]; 1' or print $@;
+# expect: delete argument is not a HASH element at (eval 1) line 1.
