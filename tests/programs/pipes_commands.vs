@@ -1,0 +1,26 @@
+use strict;
+use warnings;
+
+my @out = `printf 'b\\na\\nc\\n'`;
+chomp @out;
+print "backticks: @out\n";
+my $status = system("sh", "-c", "exit 2");
+print "system exit: ", $? >> 8, "\n";
+system("true") == 0 and print "true succeeded\n";
+open(my $sort, '|-', 'sort -r') or die "sort: $!";
+print $sort "$_\n" for qw(pear apple mango);
+close $sort;
+open(my $ls, '-|', 'printf', '%s\n', 'x y', 'z') or die "printf: $!";
+my @lines = <$ls>;
+close $ls;
+print "list form: ", scalar(@lines), " lines, first '", substr($lines[0], 0, -1), "'\n";
+open(my $wc, "echo hello world | wc -w |") or die;
+my $words = <$wc>;
+close $wc;
+$words =~ s/\s+//g;
+print "words: $words\n";
+my $count = () = `printf 'x\\ny\\n'`;
+print "lines counted: $count\n";
+$ENV{VESK_DEMO} = "from parent";
+print `echo \$VESK_DEMO`;
+print "exit code of false: ", system("false") >> 8, "\n";
