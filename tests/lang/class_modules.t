@@ -34,7 +34,7 @@ print blessed($h), " ", blessed($obj), " ", reftype($h), " ", reftype($obj), "\n
 print defined(blessed({})) ? "b" : "u", defined(blessed("Str")) ? "b" : "u", defined(reftype("x")) ? "r" : "-", "\n";   # expect: uu-
 print reftype(\1), " ", reftype(sub {}), " ", reftype(\*STDOUT), "\n";   # expect: SCALAR CODE GLOB
 print refaddr($h) == $h + 0 ? "address\n" : "other\n";   # expect: address
-print join(",", map { looks_like_number($_) ? 1 : 0 } 1, "1.5", " 3 ", "1e5", ".5", "-7", "abc", "", undef, "0x10", "1.2.3", "Inf"), "\n";
-# expect: 1,1,1,1,1,1,0,0,0,0,0,1
+print join(",", map { looks_like_number($_) ? 1 : 0 } 1, "1.5", " 3 ", "1e5", ".5", "-7", "abc", "", undef, "0x10", "1.2.3", "Inf", []), "\n";
+# expect: 1,1,1,1,1,1,0,0,0,0,0,1,0
 $v = 1;
 print readonly($v) ? "ro" : "rw", " ", readonly("const") ? "ro" : "rw", "\n";   # expect: rw ro
