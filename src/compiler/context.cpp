@@ -256,6 +256,10 @@ OP *ctx_void(OP *o) {
     case OP_DBSTATE:
         cur_statement = stmtop(o);
         break;
+    case OP_SUBSTR:
+        // with a replacement it changes its operand
+        if ((o->o_private & 0x0f) < 4 && !(o->o_private & OPP_LOCALIZE)) useless = op_descs[type];
+        break;
     default:
         if (useless_in_void(type) ||
             ((op_flags[type] & OPK_FOLDABLE) && !(o->o_flags & OPF_EXTRA_OPERAND))) {

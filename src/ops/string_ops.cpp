@@ -287,6 +287,8 @@ OP *pp_length() {
 OP *pp_substr() {
     const bool lvalue = op->o_flags & OPF_LVALUE;
     const bool has_length = op_operand_count() >= 3;
+    // `substr EXPR, OFFSET, LENGTH, REPLACEMENT` replaces the part it gives
+    SV *replacement = op_operand_count() >= 4 ? pop_value() : nullptr;
     IV length = has_length ? static_cast<I32>(SvIV(pop_value())) : 0;
     const IV position = static_cast<I32>(SvIV(pop_value()));
     SV *sv = stack_at(0);
@@ -308,7 +310,13 @@ OP *pp_substr() {
 
     SV *target = op_target();
     sv_setpvn(target, s + p, taken);
-    if (lvalue) {
+    if (replacement) {
+        STRLEN replacement_len;
+        const char *text = SvPV(replacement, &replacement_len);
+        if (SvREADONLY(sv)) return die_op("Modification of a read-only value attempted");
+        if (!SvOK(sv)) sv_setpvn(sv, "", 0);
+        sv_insert(sv, static_cast<STRLEN>(p), taken, text, replacement_len);
+    } else if (lvalue) {
         // The operand is written through the proxy: make it a plain string
         // now (a read-only one is left to refuse the store itself).
         if (!SvGMAGICAL(sv) && !SvREADONLY(sv)) {

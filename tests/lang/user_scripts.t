@@ -88,3 +88,24 @@ $none = delete @m{()};
 print defined $none ? "def" : "undef", "\n";    # expect: undef
 eval 'delete @a[0, 1]; 1' or print $@;
 # expect: delete argument is not a HASH element at (eval 1) line 1.
+
+#### substr with a replacement changes the string and gives the old part
+# switches: -w
+my $s = "Hello, World";
+my $old = substr($s, 0, 5, "Howdy");
+print "$s|$old\n";                              # expect: Howdy, World|Hello
+substr($s, -5, 5, "");
+print "[$s]\n";                                 # expect: [Howdy, ]
+substr($s, 0, 0, ">> ");
+print "[$s]\n";                                 # expect: [>> Howdy, ]
+$t = "abc";
+substr($t, 1, 1, $t);
+print "$t\n";                                   # expect: aabcc
+@a = ("aaa"); %h = (k => "vv");
+substr($a[0], 1, 1, "B"); substr($h{k}, 0, 1, "W");
+print "$a[0] $h{k}\n";                          # expect: aBa Wv
+eval { substr("const", 0, 1, "x") };
+print $@;                                       # expect: Modification of a read-only value attempted at user_scripts.t line 107.
+$z = "ab";
+print defined(substr($z, 5, 1, "q")) ? "defined" : "undef", " $z\n";   # expect: undef ab
+# stderr: substr outside of string at user_scripts.t line 110.
