@@ -130,6 +130,7 @@ enum : U16 {
     PM_SPLIT_SPACE = 0x0800,
     PM_LINE_ANCHORS = 0x1000,
     PM_DOT_ANY = 0x2000,
+    PM_KEEP_POSITION = 0x4000,  // m//gc: a failed match leaves pos() where it was
     PM_FREE_SPACING = 0x8000,
 };
 

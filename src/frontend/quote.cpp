@@ -174,6 +174,7 @@ char *pattern_modifiers(char *s, op_pattern *pm, const char *allowed, int *eval_
         case 'o': pm->pm_flags |= PM_COMPILE_ONCE; break;
         case 's': pm->pm_flags |= PM_DOT_ANY; break;
         case 'x': pm->pm_flags |= PM_FREE_SPACING; break;
+        case 'c': pm->pm_flags |= PM_KEEP_POSITION; break;
         case 'e': (*eval_count)++; break;
         }
         s++;
@@ -194,7 +195,7 @@ char *lex_scan_match(char *s) {
     if (lex.quote_open_delim == '?')
         pm->pm_flags |= PM_ONE_SHOT;
     int unused = 0;
-    after = pattern_modifiers(after, pm, "iogmsx", &unused);
+    after = pattern_modifiers(after, pm, "iogmsxc", &unused);
     pm->pm_source_flags = pm->pm_flags;
     lex.quote_op = o;
     yylval.ival = OP_MATCH;

@@ -303,7 +303,7 @@ OP *pp_match() {
         min_end = 0;
     }
     if (list_global && matched_any && (rx->group_count > 0 || saw_match_vars)) pattern_keep_subject(rx);
-    if (global && record) record->len = -1;
+    if (global && record && !(pm->pm_flags & PM_KEEP_POSITION)) record->len = -1;
     leave_scope(saved_scope);
     if (scalar) push_with_room(&sv_no);
     return op->o_next;

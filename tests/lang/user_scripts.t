@@ -109,3 +109,21 @@ print $@;                                       # expect: Modification of a read
 $z = "ab";
 print defined(substr($z, 5, 1, "q")) ? "defined" : "undef", " $z\n";   # expect: undef ab
 # stderr: substr outside of string at user_scripts.t line 110.
+
+#### m//gc keeps pos() when the match fails, so a scanner can try the next rule
+$_ = "abc 123 def";
+my @tokens;
+while (1) {
+    if    (/\G([a-z]+)/gc) { push @tokens, "word:$1" }
+    elsif (/\G(\d+)/gc)    { push @tokens, "num:$1" }
+    elsif (/\G\s+/gc)      { }
+    else                   { last }
+}
+print "@tokens at ", pos, "\n";                 # expect: word:abc num:123 word:def at 11
+/\Gzzz/g;
+print defined pos() ? "kept" : "reset", "\n";   # expect: reset
+$y = "ab";
+$y =~ /b/gc; $y =~ /z/gc;
+print pos($y), "\n";                            # expect: 2
+eval 's/a/b/c; 1' or print $@ =~ /^Bareword "c"|syntax error/ ? "no c on s///\n" : $@;
+# expect: no c on s///
