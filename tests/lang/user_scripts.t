@@ -127,3 +127,4 @@ $y =~ /b/gc; $y =~ /z/gc;
 print pos($y), "\n";                            # expect: 2
 eval 's/a/b/c; 1' or print $@ =~ /^Bareword "c"|syntax error/ ? "no c on s///\n" : $@;
 # expect: no c on s///
+# stderr: Bare word found where operator expected at (eval 1) line 1, near "s/a/b/c"
