@@ -11,8 +11,8 @@ line of code) may say how to run it:
     # switches: -n -l    switches before the program file (shell words)
     # exit: N            the exit status it must end with (default 0)
 
-Each program runs from a scratch directory of its own with `-I` naming the
-library; standard output must match `NAME.out` byte for byte and the exit
+Each program is copied into a scratch directory of its own and run there,
+under its own file name, with `-I` naming the library; standard output must match `NAME.out` byte for byte and the exit
 status must match.  Standard error is shown on failure but not compared.
 """
 import argparse
@@ -21,6 +21,7 @@ import difflib
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -58,9 +59,12 @@ def run_one(vesk, lib, path, timeout):
     except OSError as error:
         return f"{name}: no expected output: {error}"
     stdin_path = os.path.join(folder, settings["stdin"]) if settings["stdin"] else os.devnull
-    command = [vesk, "-I", lib] + settings["switches"] + [path] + settings["argv"]
     with tempfile.TemporaryDirectory(prefix="vesk-program-") as scratch, \
             open(stdin_path, "rb") as stdin:
+        # the program runs as a file of the scratch directory, so that the
+        # name its messages show is its own, wherever the tree is
+        shutil.copy(path, os.path.join(scratch, name + ".vs"))
+        command = [vesk, "-I", lib] + settings["switches"] + [name + ".vs"] + settings["argv"]
         try:
             done = subprocess.run(command, stdin=stdin, capture_output=True,
                                   cwd=scratch, timeout=timeout)
