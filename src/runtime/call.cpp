@@ -546,7 +546,12 @@ OP *pp_method() {
     if (SvGMAGICAL(invocant)) mg_get(invocant);
     GV *found = nullptr;
     if (SvROK(invocant)) {
-        if (OP *failure = find_object_method(SvRV(invocant), name, &found)) return failure;
+        SV *referent = SvRV(invocant);
+        // a lexical handle (`$fh->autoflush(1)`): an unblessed glob answers
+        // through the class of its I/O value, as a handle's name does
+        if (!SvOBJECT(referent) && SvTYPE(referent) == SVt_GLOB && GvGP(referent) && GvIO(referent))
+            referent = GvIO(referent);
+        if (OP *failure = find_object_method(referent, name, &found)) return failure;
     } else {
         STRLEN len = 0;
         const char *class_name = SvOK(invocant) ? SvPV(invocant, &len) : "";

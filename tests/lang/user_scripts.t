@@ -128,3 +128,22 @@ print pos($y), "\n";                            # expect: 2
 eval 's/a/b/c; 1' or print $@ =~ /^Bareword "c"|syntax error/ ? "no c on s///\n" : $@;
 # expect: no c on s///
 # stderr: Bare word found where operator expected at (eval 1) line 1, near "s/a/b/c"
+
+#### methods on a lexical handle go to the class of its I/O value
+use FileHandle;
+$file = "/tmp/vesk-lexical-methods-$$";
+open(my $out, '>', $file) or die;
+$out->autoflush(1);
+$out->print("one\n");
+$out->printf("%s\n", "two");
+print -s $file, "\n";                           # expect: 8
+close $out;
+open(my $in, '<', $file) or die;
+print $in->getline;                             # expect: one
+print $in->eof ? "eof" : "more", "\n";          # expect: more
+close $in;
+unlink $file;
+$glob = \*STDOUT;
+$glob->print("through a glob reference\n");     # expect: through a glob reference
+eval { my $h = {}; $h->print };
+print $@ =~ /^Can't call method "print" on unblessed reference/ ? "hash refused\n" : $@;   # expect: hash refused
