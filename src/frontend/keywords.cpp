@@ -34,6 +34,7 @@ const keyword_entry keyword_table[] = {
     {"__END__", 7, false, KC_SPECIAL, KW_END_DATA, OP_NULL},
     {"__FILE__", 8, true, KC_SPECIAL, KW_FILE, OP_NULL},
     {"__LINE__", 8, true, KC_SPECIAL, KW_LINE, OP_NULL},
+    {"__PACKAGE__", 11, true, KC_SPECIAL, KW_PACKAGE_NAME, OP_NULL},
     {"abs", 3, true, KC_UNARY, KW_NONE, OP_ABS},
     {"accept", 6, true, KC_LISTOP, KW_NONE, OP_ACCEPT},
     {"alarm", 5, true, KC_UNARY, KW_NONE, OP_ALARM},
@@ -993,6 +994,13 @@ int keyword_action(char *word_start, char *s, STRLEN len, int code) {
     case KW_FILE:
         yylval.opval = op_new_sv(OP_CONST, 0, newSVpv(lex_current_file(), 0));
         return word_term_token(s, T_TERM);
+    case KW_PACKAGE_NAME: {
+        // the package being compiled (a string eval's too), as a constant;
+        // undefined after `package;`
+        const char *name = cur_package ? SvHV(cur_package)->name : nullptr;
+        yylval.opval = op_new_sv(OP_CONST, 0, name ? newSVpv(name, 0) : newSVsv(&sv_undef));
+        return word_term_token(s, T_TERM);
+    }
     case KW_END_DATA:
     case KW_DATA: {
         if (program_stream && (eval_mode == 0 || k.id == KW_DATA))

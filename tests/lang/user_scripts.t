@@ -147,3 +147,17 @@ $glob = \*STDOUT;
 $glob->print("through a glob reference\n");     # expect: through a glob reference
 eval { my $h = {}; $h->print };
 print $@ =~ /^Can't call method "print" on unblessed reference/ ? "hash refused\n" : $@;   # expect: hash refused
+
+#### __PACKAGE__ is the package being compiled
+print __PACKAGE__, "\n";                        # expect: main
+package Shape::Circle;
+sub new { bless {}, __PACKAGE__ }
+sub name { ref shift }
+print __PACKAGE__->new->name, " ", "in " . __PACKAGE__, "\n";   # expect: Shape::Circle in Shape::Circle
+{ package Inner; print __PACKAGE__, "\n" }      # expect: Inner
+print eval q{__PACKAGE__}, "\n";                # expect: Shape::Circle
+%h = (__PACKAGE__ => 1);
+print keys %h, "\n";                            # expect: __PACKAGE__
+package main;
+sub where { __PACKAGE__ }
+print where(), "\n";                            # expect: main
