@@ -134,7 +134,8 @@ OP *pp_lslice() {
     SV **out = indices_mark;
     for (SV **index = first_index; index <= values_mark; ++index) {
         SV *value = value_at(*index);
-        if ((value->flags & (SVf_PRIVATE_OK | SVf_GET_MAGIC)) && value != &sv_undef) any_value = true;
+        // a reference is a value too: a slice of references is not empty
+        if ((value->flags & (SVf_PRIVATE_OK | SVf_REF | SVf_GET_MAGIC)) && value != &sv_undef) any_value = true;
         *++out = value;
     }
     stack_sp = (any_value || (op->o_flags & OPF_LVALUE)) ? out : indices_mark;

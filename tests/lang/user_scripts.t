@@ -161,3 +161,13 @@ print keys %h, "\n";                            # expect: __PACKAGE__
 package main;
 sub where { __PACKAGE__ }
 print where(), "\n";                            # expect: main
+
+#### a list slice of references keeps them (only all-undefined slices are empty)
+@refs = ({ n => 1 }, [2], \3, sub { 4 });
+@w = (@refs)[0, 1];
+print scalar(@w), " ", ref $w[0], " ", ref $w[1], "\n";   # expect: 2 HASH ARRAY
+print ref((@refs)[2]), " ", (@refs)[3]->(), "\n";        # expect: SCALAR 4
+$top = (sort { $b->{n} <=> $a->{n} } map { { n => $_ } } 3, 9, 5)[0];
+print "first: $top->{n}\n";                    # expect: first: 9
+@none = (undef, undef)[0, 1];
+print scalar(@none), "\n";                      # expect: 0
