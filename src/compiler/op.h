@@ -104,6 +104,7 @@ enum : U8 {
     OPP_VOID = 0x40,
     OPP_LIST_REPEAT = 0x40,
     OPP_BAREWORD = 0x40,
+    OPP_USE_VERSION = 0x08,    // const: the VERSION of `use Module VERSION LIST`
     OPP_INDEX_BASE = 0x20,
     OPP_NAME_ENTERED = 0x10,
     OPP_ITER_MODIFIER = 0x04,  // enteriter of `EXPR for LIST`

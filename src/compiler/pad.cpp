@@ -669,6 +669,25 @@ bool is_version_literal(OP *args) {
     return SvNIOK(sv) && !SvPOKp(sv);
 }
 
+// The version the lexer marked at the front of the list of
+// `use Module VERSION LIST`, taken out of the list.
+OP *take_marked_version(OP *list) {
+    if (!list || list->o_type != OP_LIST) return nullptr;
+    OP *before = nullptr;
+    OP *kid = unop(list)->o_first;
+    if (kid && kid->o_type == OP_PUSHMARK) {
+        before = kid;
+        kid = kid->o_sibling;
+    }
+    if (!kid || kid->o_type != OP_CONST || !(kid->o_private & OPP_USE_VERSION)) return nullptr;
+    if (before) before->o_sibling = kid->o_sibling;
+    else unop(list)->o_first = kid->o_sibling;
+    if (listop(list)->o_last == kid) listop(list)->o_last = before;
+    listop(list)->o_nkids--;
+    kid->o_sibling = nullptr;
+    return kid;
+}
+
 }  // namespace
 
 void use_module(I32 is_use, I32 floor, OP *name_op, OP *args) {
@@ -678,6 +697,15 @@ void use_module(I32 is_use, I32 floor, OP *name_op, OP *args) {
     if (is_version_literal(args)) {
         version_check = class_method_call(module_name, "VERSION", ctx_list(args));
         args = nullptr;
+    } else if (OP *version = take_marked_version(args)) {
+        version_check = class_method_call(module_name, "VERSION", ctx_list(version));
+        // `use Module VERSION ()` still imports nothing
+        OP *rest = unop(args)->o_first;
+        if (rest && rest->o_type == OP_PUSHMARK) rest = rest->o_sibling;
+        if (rest && rest->o_type == OP_STUB && !rest->o_sibling) {
+            op_destroy(args);
+            args = op_new(OP_STUB, 0);
+        }
     }
     OP *import = nullptr;
     // `use Module ()` loads the module without importing.

@@ -727,6 +727,38 @@ int quote_construct(char *s, keyword_id id) {
 
 int just_a_word(char *word_start, char *s, STRLEN len);
 
+// `use Module VERSION LIST`: a number after the module name with more of the
+// list after it (on the same line) is the version wanted; it is delivered
+// after the name, marked, and followed by a comma, so the grammar reads one
+// list and use_module takes the version off its front.
+static char *queue_use_version(char *s) {
+    char *t = s;
+    while (is_blank(*t))
+        t++;
+    if (t == s || !is_digit(*t))
+        return s;
+    char *end = t;
+    while (is_digit(*end) || *end == '.' || *end == '_')
+        end++;
+    char *next = end;
+    while (is_blank(*next))
+        next++;
+    if (next == end || !*next || std::strchr(";},=)\n#", *next) || (next[0] == '-' && next[1] == '>'))
+        return s;
+    lex_value saved = yylval;
+    end = scan_num(t);
+    OP *version = yylval.opval;
+    yylval = saved;
+    version->o_private |= OPP_USE_VERSION;
+    lex_value value;
+    value.opval = version;
+    lex_insert_token(0, T_TERM, value);
+    value.ival = 0;
+    lex_insert_token(0, ',', value);
+    lex.resume_expect = EXPECT_TERM;
+    return end;
+}
+
 // `use 5.002;`, `use v5.10;`: a version requirement, checked now.  One this
 // version meets is an empty statement (the text after the version is
 // returned); a later one ends the compilation as a failed BEGIN would.
@@ -969,6 +1001,8 @@ int keyword_action(char *word_start, char *s, STRLEN len, int code) {
             if (char *after = version_requirement(s))
                 return word_op_token(after, ';');
         s = lex_queue_word(s, T_BAREWORD, false, true, false);
+        if (lex.queue_count == 1)
+            s = queue_use_version(s);
         yylval.ival = k.id == KW_USE ? 1 : 0;
         return word_op_token(s, T_USE);
     case KW_BEGIN:

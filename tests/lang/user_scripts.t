@@ -171,3 +171,15 @@ $top = (sort { $b->{n} <=> $a->{n} } map { { n => $_ } } 3, 9, 5)[0];
 print "first: $top->{n}\n";                    # expect: first: 9
 @none = (undef, undef)[0, 1];
 print scalar(@none), "\n";                      # expect: 0
+
+#### use Module VERSION LIST checks the version and imports the list
+BEGIN { $INC{"Custom.vm"} = 1; $Custom::VERSION = 3 }
+sub Custom::import { shift; print "import: @_\n" }
+use Custom 2 qw(a b);                           # expect: import: a b
+use Custom 2.5 'x',
+    'y';                                        # expect: import: x y
+use Custom 2 ();
+use List::Util 1.2 qw(sum);
+print sum(1, 2, 3), "\n";                       # expect: 6
+eval "use Custom 4 qw(a); 1" or print $@ =~ /^Custom version 4 required--this is only version 3/ ? "too old\n" : $@;
+# expect: too old
