@@ -72,7 +72,11 @@ OP *pp_anoncode() {
 OP *pp_rv2cv() {
     HV *stash;
     GV *gv;
-    CV *cv = sv_2cv(*stack_sp, &stash, &gv, !(op->o_flags & OPF_VARIANT));
+    const bool create = !(op->o_flags & OPF_VARIANT);
+    CV *cv = sv_2cv(*stack_sp, &stash, &gv, create);
+    // A method found by inheritance is cached in the class's own glob; that
+    // is not a sub of the class (`defined &Derived::inherited` is false).
+    if (cv && !create && gv && GvGP(gv) && GvCVGEN(gv)) cv = nullptr;
     *stack_sp = cv ? cv : &sv_undef;
     return op->o_next;
 }

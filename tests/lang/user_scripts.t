@@ -183,3 +183,12 @@ use List::Util 1.2 qw(sum);
 print sum(1, 2, 3), "\n";                       # expect: 6
 eval "use Custom 4 qw(a); 1" or print $@ =~ /^Custom version 4 required--this is only version 3/ ? "too old\n" : $@;
 # expect: too old
+
+#### an inherited method is not a sub of the class, before or after a call
+package Base; sub greet { "hello" }
+package Derived; @ISA = ('Base');
+package main;
+sub report { join " ", map { defined &{"${_}::greet"} ? "$_:yes" : "$_:no" } qw(Base Derived) }
+print report(), "\n";                           # expect: Base:yes Derived:no
+print Derived->greet, " ", Derived->can('greet') ? "can" : "cannot", "\n";   # expect: hello can
+print report(), "\n";                           # expect: Base:yes Derived:no
