@@ -38,3 +38,27 @@ print join(",", map { looks_like_number($_) ? 1 : 0 } 1, "1.5", " 3 ", "1e5", ".
 # expect: 1,1,1,1,1,1,0,0,0,0,0,1,0
 $v = 1;
 print readonly($v) ? "ro" : "rw", " ", readonly("const") ? "ro" : "rw", "\n";   # expect: rw ro
+
+#### Tie::StdHash and Tie::StdScalar as base classes of ties
+package UpperHash; use Tie::Hash; @ISA = ('Tie::StdHash');
+sub STORE { $_[0]->{uc $_[1]} = $_[2] }
+package Logged; use Tie::Scalar; @ISA = ('Tie::StdScalar');
+sub STORE { push @Logged::log, $_[1]; ${$_[0]} = $_[1] }
+package Extra; @ISA = ('Tie::ExtraHash');
+package main;
+tie %h, 'UpperHash';
+$h{one} = 1; $h{Two} = 2;
+print join(",", sort keys %h), " ", exists $h{ONE} ? "y" : "n", " $h{TWO}\n";   # expect: ONE,TWO y 2
+delete $h{ONE};
+print scalar(keys %h), "\n";                    # expect: 1
+%h = ();
+print scalar(keys %h), "\n";                    # expect: 0
+tie $s, 'Logged', 5;
+$s = 6; $s = 7;
+print "$s @Logged::log\n";                      # expect: 7 6 7
+$obj = tie %e, 'Extra', 'note';
+$e{k} = 'v';
+print "$e{k} $obj->[1] ", join(",", keys %e), "\n";   # expect: v note k
+package Bare; @ISA = ('Tie::Hash'); package main;
+eval { tie %x, 'Bare' };
+print $@ =~ /^Bare doesn't define a TIEHASH method/ ? "croaked\n" : $@;   # expect: croaked
