@@ -283,7 +283,8 @@ OP *ck_elemarg(OP *o) {
         if (kid->o_type == OP_HSLICE && o->o_type == OP_DELETE) {
             // `delete @h{LIST}` removes every key named and gives their values
             o->o_private |= OPP_DELETE_SLICE;
-        } else if (kid->o_type != OP_HELEM) {
+        } else if (kid->o_type != OP_HELEM && !(kid->o_type == OP_AELEM && o->o_type == OP_EXISTS)) {
+            // (`exists $a[N]` asks whether the element was ever stored)
             unsigned type = o->o_type;
             op_destroy(o);  // nothing else holds the op yet
             croak("%s argument is not a HASH element", op_descs[type]);

@@ -265,6 +265,15 @@ OP *pp_delete() {
 OP *pp_exists() {
     SV *key = pop_value();
     HV *hv = pop_value();
+    if (SvTYPE(hv) == SVt_ARRAY) {
+        // an element exists when it was stored: inside the array and not an
+        // empty slot
+        IV index = SvIV(key);
+        index = index < 0 ? index + av_len(hv) + 1 : index - index_base();
+        SV **slot = index >= 0 && index <= av_len(hv) ? av_fetch(hv, static_cast<I32>(index), 0) : nullptr;
+        push_with_room(slot && *slot && *slot != &sv_undef ? &sv_yes : &sv_no);
+        return op->o_next;
+    }
     if (SvTYPE(hv) != SVt_HASH) return die_op("Not a HASH reference");
     STRLEN len;
     const char *text = SvPV(key, &len);

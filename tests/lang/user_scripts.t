@@ -192,3 +192,15 @@ sub report { join " ", map { defined &{"${_}::greet"} ? "$_:yes" : "$_:no" } qw(
 print report(), "\n";                           # expect: Base:yes Derived:no
 print Derived->greet, " ", Derived->can('greet') ? "can" : "cannot", "\n";   # expect: hello can
 print report(), "\n";                           # expect: Base:yes Derived:no
+
+#### exists on an array element: stored, and inside the array
+my @a = (1, undef, 3);
+$#a = 5;
+$a[7] = 8;
+print join(",", map { exists $a[$_] ? 1 : 0 } -1, 0 .. 8, -20), "\n";   # expect: 1,1,1,1,0,0,0,0,1,0,0
+my $r = [1];
+print exists $r->[0] ? "y" : "n", exists $r->[1] ? "y" : "n", "\n";   # expect: yn
+@empty = ();
+print exists $empty[0] ? "y" : "n", "\n";       # expect: n
+eval 'delete $a[0]; 1' or print $@;
+# expect: delete argument is not a HASH element at (eval 1) line 1.
