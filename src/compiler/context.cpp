@@ -510,7 +510,8 @@ OP *ctx_my(OP *o) {
     if (inactive(o)) return o;
     unsigned type = o->o_type;
     if (type == OP_LIST) {
-        each_kid(o, ctx_my);
+        // `my (undef, $x) = @_`: an undef in the list only skips a value
+        each_kid(o, [](OP *kid) { return kid && kid->o_type == OP_UNDEF && !has_kids(kid) ? kid : ctx_my(kid); });
     } else if (type != OP_PUSHMARK && type != OP_PADSV && type != OP_PADAV && type != OP_PADHV) {
         char buf[256];
         std::snprintf(buf, sizeof buf, "Can't declare %s in my", op_descs[type]);

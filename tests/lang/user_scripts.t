@@ -204,3 +204,12 @@ print exists $r->[0] ? "y" : "n", exists $r->[1] ? "y" : "n", "\n";   # expect: 
 print exists $empty[0] ? "y" : "n", "\n";       # expect: n
 eval 'delete $a[0]; 1' or print $@;
 # expect: delete argument is not a HASH element at (eval 1) line 1.
+
+#### undef in a my list skips a value
+sub pick { my (undef, $second, undef, $fourth) = @_; "$second $fourth" }
+print pick(1, 2, 3, 4), "\n";                   # expect: 2 4
+my (undef, undef, $line) = caller_line();
+sub caller_line { return ('main', 'file', 42) }
+print "$line\n";                                # expect: 42
+eval 'my undef; 1' or print $@;
+# expect: Can't declare undef operator in my at (eval 1) line 1, near "undef;"
