@@ -157,3 +157,16 @@ print Dumper([$s, $s]);
 # expect:                  }, 'Shown' ),
 # expect:           $VAR1->[0]
 # expect:         ];
+
+#### Deepcopy writes a repeated value in full; a cycle stays a path
+use Data::Dumper;
+$Data::Dumper::Indent = 0;
+$Data::Dumper::Sortkeys = 1;
+$r = [1];
+$c = { l => [$r, $r] };
+$c->{me} = $c;
+print Dumper([$r, $r]), "\n";                   # expect: $VAR1 = [[1],$VAR1->[0]];
+$Data::Dumper::Deepcopy = 1;
+print Dumper([$r, $r]), "\n";                   # expect: $VAR1 = [[1],[1]];
+print Dumper($c), "\n";                         # expect: $VAR1 = {'l' => [[1],[1]],'me' => $VAR1};
+print Data::Dumper->new([[$r, $r]])->Deepcopy(0)->Dump, "\n";   # expect: $VAR1 = [[1],$VAR1->[0]];
