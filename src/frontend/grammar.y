@@ -63,6 +63,19 @@ static int parser_next_token(lex_value *value) {
     *value = yylval;
     return token < 0 ? 0 : token;
 }
+// An action that may run the program's code (a BEGIN block, a use, a
+// warning hook) and so raise a fatal error: as with one raised by the
+// lexer, the parser releases its stacks before the jump travels on.
+#define RUNS_CODE(statement)                      \
+    do {                                          \
+        try {                                     \
+            statement;                            \
+        } catch (const jump_signal &jump) {       \
+            pending_jump = jump.code;             \
+            parser_abort_pending = true;          \
+            goto yyabortlab;                      \
+        }                                         \
+    } while (0)
 // A prototype is a constant text; any other term there (`sub f <F>;`) is a
 // syntax error.
 static OP *prototype_or_error(OP *term) {
@@ -390,10 +403,10 @@ format_decl
     ;
 
 subroutine_decl
-    : SUB subroutine_start BAREWORD opt_prototype block { define_sub($2, $3, $4, $5); $$ = 0; }
+    : SUB subroutine_start BAREWORD opt_prototype block { RUNS_CODE(define_sub($2, $3, $4, $5)); $$ = 0; }
     | SUB subroutine_start BAREWORD opt_prototype ';'
         {
-            define_sub($2, $3, $4, nullptr);
+            RUNS_CODE(define_sub($2, $3, $4, nullptr));
             lex.expect = EXPECT_STATEMENT;
             $$ = 0;
         }
@@ -414,7 +427,7 @@ package_decl
     ;
 
 use_decl
-    : USE subroutine_start BAREWORD opt_arg_list ';' { use_module($1, $2, $3, $4); $$ = 0; }
+    : USE subroutine_start BAREWORD opt_arg_list ';' { RUNS_CODE(use_module($1, $2, $3, $4)); $$ = 0; }
     ;
 
 expression

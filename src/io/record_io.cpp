@@ -157,6 +157,7 @@ OP *pp_print() {
     SV **mark = pop_mark_slot();
     SV **first = mark + 1;
     GV *gv = output_handle(first);
+    hold_if_reading_calls_back(first, stack_sp);
     bool printed = (op->o_private & OPP_SAY) ? print_list(gv, first, stack_sp, "\n", 1)
                                               : print_list(gv, first, stack_sp, output_record_separator,
                                                            output_record_separator_length);

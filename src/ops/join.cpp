@@ -87,6 +87,7 @@ void join_into(SV *result, SV *separator, SV **first, SV **last) {
 
 void join_values(SV *result, SV *separator, SV **first, SV **last) {
     if (last < first) last = first;
+    hold_if_reading_calls_back(first, last);
     if (is_among(result, separator, first, last)) {
         SV *scratch = sv_newmortal();
         join_into(scratch, separator, first, last);

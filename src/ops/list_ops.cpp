@@ -392,6 +392,7 @@ OP *pp_reverse() {
         return op->o_next;
     }
     SV *target = op_target();
+    hold_if_reading_calls_back(mark + 1, stack_sp);
     sv_setpvn(target, "", 0);
     for (SV **item = mark + 1; item <= stack_sp; ++item) sv_catsv(target, *item);
     STRLEN len;

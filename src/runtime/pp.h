@@ -85,6 +85,27 @@ inline bool element_needs_no_preparation(const OP *o) {
 // before value, restarting its iterator (a hash in list context, keys,
 // values).  A null hash pushes nothing.
 void push_hash_listing(HV *hv, bool keys, bool values) VESK_LINK(push_hash_listing);
+// An array holding a count on each value of [first, last], so that code an
+// op runs while it walks the list (a loop body, a grep, map or sort block,
+// a tie method, an overloaded operator) cannot free a value still to be
+// visited by emptying or replacing the array it came from; the values keep
+// what they held when the op began.  Null when every value is a temporary
+// or a constant, which lives as long as the op anyway.  The caller decides
+// how long the array lives.
+AV *hold_list_values(SV **first, SV **last) VESK_LINK(hold_list_values);
+// The same guard without an array: a count on each such value, given back
+// with the running statement's temporaries, so that results which are the
+// values themselves (grep, sort) outlive the op too.
+void hold_list_for_statement(SV **first, SV **last) VESK_LINK(hold_list_for_statement);
+// Whether reading a value of [first, last] may run code in the language: a
+// tied or other fetching value, or a reference to an overloaded object.
+bool list_may_call_back(SV **first, SV **last) VESK_LINK(list_may_call_back);
+// Holds the values of [first, last] for the statement when reading one may
+// run code that frees another (a FETCH or an overloaded operator that
+// empties the array they came from).
+inline void hold_if_reading_calls_back(SV **first, SV **last) {
+    if (list_may_call_back(first, last)) hold_list_for_statement(first, last);
+}
 // Autovivification of an undefined lvalue that is dereferenced: with
 // OPP_VIVIFY_HASH in `private_bits` it becomes a reference to a new hash,
 // with OPP_VIVIFY_ARRAY to a new array.  A defined value is left alone.

@@ -121,6 +121,38 @@ void push_string_range(SV *left, SV *right) {
 
 namespace {
 
+// A temporary or a constant lives as long as the op using it anyway.
+inline bool outlives_op(const SV *sv) { return !sv || (sv->flags & (SVf_MORTAL | SVf_FROZEN)); }
+
+}  // namespace
+
+AV *hold_list_values(SV **first, SV **last) {
+    SV **p = first;
+    while (p <= last && outlives_op(*p)) ++p;
+    if (p > last) return nullptr;
+    AV *held = av_borrow_list(static_cast<I32>(last - first + 1), first);
+    av_make_owning(held);
+    return held;
+}
+
+bool list_may_call_back(SV **first, SV **last) {
+    for (SV **p = first; p <= last; ++p) {
+        if (*p && ((*p)->flags & (SVf_MAGIC_MASK | SVf_OVERLOADED))) return true;
+    }
+    return false;
+}
+
+void hold_list_for_statement(SV **first, SV **last) {
+    // an entry on the temporaries stack without the temporary's mark: the
+    // count goes when the statement's temporaries do, and nothing may take
+    // the value's string as a temporary's
+    for (SV **p = first; p <= last; ++p) {
+        if (!outlives_op(*p)) push_temp(sv_refcnt_inc(*p));
+    }
+}
+
+namespace {
+
 // The loop variable's slot holds a count on the value it aliases, so an
 // element the body frees (by emptying its array) lives while it is the
 // variable.  The count goes when the slot takes the next value.
@@ -129,20 +161,6 @@ inline void drop_alias(SV *sv) {
         --sv->refcnt;
     else
         sv_free(sv);
-}
-
-// The list of a foreach when the body could free a value of it before the
-// loop reaches it (an array element, a variable): an array holding a count
-// on each, given back at loop exit.  Null when every value is a temporary
-// or a constant, which lives as long as the loop anyway.
-AV *hold_loop_list(SV **first, SV **last) {
-    SV **p = first;
-    while (p <= last && (!*p || ((*p)->flags & (SVf_MORTAL | SVf_FROZEN)))) ++p;
-    if (p > last) return nullptr;
-    AV *held = av_borrow_list(static_cast<I32>(last - first + 1), first);
-    av_make_owning(held);
-    save_free_value(held);
-    return held;
 }
 
 // At loop exit, before the slot gets its old value back.
@@ -201,7 +219,9 @@ OP *pp_enteriter() {
         array = pop_value();
         save_free_value(sv_refcnt_inc(array));  // the body may free the array
     } else if (!(op->o_flags & OPF_VARIANT)) {
-        array = hold_loop_list(mark + 1, stack_sp);
+        // the body may free an element before the loop reaches it
+        array = hold_list_values(mark + 1, stack_sp);
+        if (array) save_free_value(array);
     }
     save_sv_slot(slot);
     save_call_at_exit(release_loop_alias, slot);

@@ -452,6 +452,10 @@ OP *pp_sort() {
             ++first;
         }
     }
+    // code the sort runs (the comparison, an overloaded stringification, a
+    // tie method) may empty the array the values came from
+    const bool held = list_may_call_back(first, stack_sp);
+    if (held) hold_list_for_statement(first, stack_sp);
     SV **to = mark + 1;
     for (SV **item = first; item <= stack_sp; ++item) {
         SV *value = *item;
@@ -477,6 +481,7 @@ OP *pp_sort() {
             extend_stack(20);
             sort_default(mark + 1, n);
         } else if (!with_block || !sort_directly(mark + 1, n, classify_block(sort_start))) {
+            if (!held) hold_list_for_statement(mark + 1, stack_sp);
             IV offset = mark - stack_base;
             sort_with_comparison(mark + 1, n);
             mark = stack_base + offset;
@@ -499,6 +504,30 @@ void start_element(SV *element) {
     save_sv_slot(reinterpret_cast<SV **>(&cur_match));
     element->flags &= ~SVf_MORTAL;
     GvSV(underscore_glob) = element;
+}
+
+// Whether a grep or map block only computes: it reads nothing but `$_` and
+// constants, through operators that run none of the program's code.  Then,
+// unless a value of the list is tied or overloaded, the block cannot free a
+// value of the list, and the values need no count held on them (holding one
+// on each of a million elements costs a fifth of a simple map's time).
+bool block_only_computes(const OP *start, const OP *end) {
+    int budget = 32;
+    for (const OP *o = start; o != end; o = o->o_next) {
+        if (!o || --budget == 0) return false;
+        switch (o->o_type) {
+        case OP_NULL: case OP_SCOPE: case OP_CONST: case OP_PUSHMARK: case OP_LIST: case OP_MATCH:
+        case OP_LENGTH: case OP_LC: case OP_UC: case OP_LCFIRST: case OP_UCFIRST: case OP_INT: case OP_ABS:
+            break;
+        case OP_GVSV:
+            if (gvop(const_cast<OP *>(o))->o_gv != underscore_glob || (o->o_private & OPP_LOCALIZE)) return false;
+            break;
+        default:
+            // the arithmetic, comparison and string operators
+            if (o->o_type < OP_POW || o->o_type > OP_COMPLEMENT) return false;
+        }
+    }
+    return true;
 }
 
 // Ends grep or map: the kept results stay above the list's mark.
@@ -528,6 +557,10 @@ OP *pp_grepstart() {
         return op->o_next->o_next;  // past the grepwhile / mapwhile
     }
     SV **top = stack_sp;
+    SV **first = stack_base + list_mark + 1;
+    // the block may empty or replace the array the values came from
+    if (!block_only_computes(logop(op->o_next)->o_other, op->o_next) || list_may_call_back(first, top))
+        hold_list_for_statement(first, top);
     stack_sp = stack_base + list_mark + 1;
     push_mark();  // destination
     push_mark();  // source

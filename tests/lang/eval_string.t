@@ -55,3 +55,10 @@ BEGIN {
 BEGIN { require 'Outer.vs' }
 BEGIN { require 'Outer.vs'; $/ = ":" }
 print "$inner [$/]\n";                           # expect: in [:]
+
+#### a fatal error in a BEGIN block or a use frees what the parser had built
+eval q{ BEGIN { die "first\n" } };                       print $@ =~ /^(.*)/, "\n";  # expect: first
+eval q{ 1; if (1) { 3; BEGIN { die "nested\n" } } };     print $@ =~ /^(.*)/, "\n";  # expect: nested
+eval q{ sub f { $x = 1; BEGIN { die "in sub\n" } } };    print $@ =~ /^(.*)/, "\n";  # expect: in sub
+eval q{ $y = 2; use No::Such::Module; 3 }; print $@ =~ /^Can't locate No\/Such/ ? "use\n" : $@;  # expect: use
+$z = eval q{ BEGIN { 1 } 5 }; print "$z\n";                          # expect: 5
