@@ -89,6 +89,7 @@ extern GV *error_glob VESK_LINK(error_glob);
 extern GV *argv_glob VESK_LINK(argv_glob);
 extern GV *env_glob VESK_LINK(env_glob);
 extern GV *stdin_glob VESK_LINK(stdin_glob);
+// The glob last read from (any value a read popped; null once it is freed).
 extern GV *last_read_glob VESK_LINK(last_read_glob);
 extern OP *main_tree VESK_LINK(main_tree);
 extern OP *main_entry VESK_LINK(main_entry);

@@ -14,6 +14,9 @@ inline IO *glob_handle(SV *gv) {
     return GvIO(gv);
 }
 
+// The handle of the glob last read from, whose line count `$.` shows.
+inline IO *last_read_handle() { return glob_handle(last_read_glob); }
+
 inline FILE *handle_input(SV *gv) {
     IO *io = glob_handle(gv);
     return io ? static_cast<FILE *>(SvIO(io)->in_stream) : nullptr;

@@ -14,6 +14,7 @@
 #include "driver/diag.h"
 #include "driver/interp.h"
 #include "driver/switches.h"
+#include "io/handle_access.h"
 #include "io/handles.h"
 #include "io/process.h"
 #include "io/record_io.h"
@@ -266,8 +267,7 @@ int special_get(SV *sv, MG *mg) {
     case ',': set_text(sv, output_field_separator, output_field_separator_length); break;
     case '\\': set_text(sv, output_record_separator, output_record_separator_length); break;
     case '.':
-        if (last_read_glob && GvGP(last_read_glob) && GvIO(last_read_glob))
-            sv_setiv(sv, SvIO(GvIO(last_read_glob))->lines);
+        if (IO *io = last_read_handle()) sv_setiv(sv, SvIO(io)->lines);
         break;
     case '<': sv_setiv(sv, real_uid); break;
     case '>': sv_setiv(sv, effective_uid); break;
@@ -323,8 +323,8 @@ int special_set(SV *sv, MG *mg) {
     case '.':
         if (local_phase == 1) {
             save_sv_slot(&last_read_glob);
-        } else if (SvOK(sv) && last_read_glob && GvGP(last_read_glob) && GvIO(last_read_glob)) {
-            SvIO(GvIO(last_read_glob))->lines = sv_2iv(sv);
+        } else if (IO *io = SvOK(sv) ? last_read_handle() : nullptr) {
+            SvIO(io)->lines = sv_2iv(sv);
         }
         break;
     case '/': {

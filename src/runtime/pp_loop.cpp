@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "io/handle_access.h"
 #include "magic/mg.h"
 #include "runtime/call.h"
 #include "runtime/eval.h"
@@ -550,8 +551,8 @@ namespace {
 op_cond *range_of(OP *o) { return condop(unop(o)->o_first); }
 
 bool equals_last_read_line(SV *sv) {
-    if (!last_read_glob || !GvGP(last_read_glob) || !GvIO(last_read_glob)) return false;
-    return SvIV(sv) == SvIO(GvIO(last_read_glob))->lines;
+    IO *io = last_read_handle();
+    return io && SvIV(sv) == SvIO(io)->lines;
 }
 
 }  // namespace

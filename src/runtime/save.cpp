@@ -181,6 +181,26 @@ static SV *install_local_scalar(SV **slot, SV *old) {
     return sv;
 }
 
+// The records of a glob copy's chain other than its own glob record: those
+// the local value was lent, which go back to the saved value.
+static MG *take_lent_records(SV *current) {
+    MG *lent = nullptr, **lent_end = &lent;
+    MG **link = &SvMAGIC(current);
+    while (MG *mg = *link) {
+        if (mg->type == '*') {
+            link = &mg->next;
+            continue;
+        }
+        *link = mg->next;
+        mg->next = nullptr;
+        *lent_end = mg;
+        lent_end = &mg->next;
+    }
+    current->flags &= ~SVf_MAGIC_MASK;
+    mg_recompute_flags(current);
+    return lent;
+}
+
 static void restore_local_scalar(SV **slot, SV *old) {
     SV *current = *slot;
     if (carries_magic(current) && old) {
@@ -189,6 +209,12 @@ static void restore_local_scalar(SV **slot, SV *old) {
         old->flags = (old->flags & ~SVf_MAGIC_MASK) | (current->flags & SVf_MAGIC_MASK);
         SvMAGIC(current) = nullptr;
         current->flags &= ~SVf_MAGIC_MASK;
+    } else if (old && carries_magic(old) && SvTYPE(current) == SVt_GLOB && SvMAGIC(current)) {
+        // The local value became a glob copy (`local $SIG{__DIE__} = *name`):
+        // its chain is its glob record in front of the records lent to it.
+        SvMAGIC(old) = take_lent_records(current);
+        old->flags &= ~SVf_MAGIC_MASK;
+        mg_recompute_flags(old);
     }
     sv_free(current);
     *slot = old;

@@ -471,6 +471,8 @@ bool sv_clear(SV *sv) {
     case SVt_ARRAY: av_undef(sv); break;
     case SVt_HASH: hv_undef(sv); break;
     case SVt_GLOB:
+        // The handle `$.` counts for goes with its glob.
+        if (sv == last_read_glob) last_read_glob = nullptr;
         gslot_free(sv);
         free_bytes(SvGV(sv)->name);
         SvGV(sv)->name = nullptr;

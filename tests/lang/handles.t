@@ -225,3 +225,15 @@ print "[$_][$rest]\n";
 #### the most negative offset is outside the string, like any other too far back
 eval { syswrite(STDOUT, "abc", 1, -9223372036854775808) }; print $@;
 # expect: Offset outside string at handles.t line 226.
+
+#### $. after reading from a value that is no glob, or from a handle since freed
+open(F, ">data"); print F "1\n2\n"; close F;
+open(F, "data"); <F>;
+<$>;
+print "[$.]\n";                                  # expect: []
+sub read_one { open(my $h, "data"); <$h>; <$h>; }
+read_one();
+print "[$.]\n";                                  # expect: []
+open(F, "data"); <F>;
+{ local $.; read_one(); }
+print "[$.]\n";                                  # expect: [1]

@@ -24,3 +24,13 @@ print "done\n";                                   # expect: done
 $SIG{__NOPE__} = sub { };
 # stderr: No such hook: __NOPE__ at signals_env.t line 24.
 # exit: 255
+
+#### a local hook given a glob gives its magic back at scope end
+sub show { print "hook: $_[0]" }
+{ local $SIG{__DIE__} = *2; }
+print "ok\n";                                     # expect: ok
+{ local $SIG{__DIE__} = *show; eval { die "in\n" }; }   # expect: hook: in
+eval { die "out\n" }; print "after: $@";          # expect: after: out
+$SIG{__DIE__} = *show;
+{ local $SIG{__DIE__} = *2; }
+eval { die "again\n" };                           # expect: hook: again
