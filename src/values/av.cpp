@@ -78,7 +78,6 @@ void resize_storage(xpvav *body, IV new_max) {
     if (body->small_slots) {
         SV **grown = static_cast<SV **>(alloc_bytes(bytes));
         std::memcpy(grown, body->alloc, old_bytes);
-        give_small_slots(body->alloc);
         body->small_slots = 0;
         body->alloc = grown;
     } else {
@@ -148,7 +147,7 @@ AV *av_with_room(I32 count) {
     if (count <= 0) return av;
     xpvav *body = SvAV(av);
     if (count <= small_slot_count) {
-        body->alloc = body->array = take_small_slots();
+        body->alloc = body->array = body->inline_slots;
         body->small_slots = 1;
         count = small_slot_count;
     } else {
@@ -347,6 +346,9 @@ void av_undef(AV *av) {
     SV **allocation = body->alloc;
     const bool small = body->small_slots;
     IV last = body->fill;
+    // Slots kept in the body go with it if a destructor frees the array.
+    SV *small_copy[small_slot_count];
+    if (small) slots = static_cast<SV **>(std::memcpy(small_copy, slots, sizeof small_copy));
     const bool owning = owns_elements(body);
     SV *length_value = body->length_value;
     body->array = body->alloc = nullptr;
@@ -356,10 +358,7 @@ void av_undef(AV *av) {
     if (owning) {
         while (last >= 0) sv_free(slots[last--]);
     }
-    if (small)
-        give_small_slots(allocation);
-    else if (allocation)
-        free_bytes(allocation);
+    if (!small && allocation) free_bytes(allocation);
     sv_free(length_value);
 }
 

@@ -52,6 +52,24 @@ use integer;
 print "sep ", ($/ eq "\n" ? "newline" : "other"), "\n";       # expect: sep newline
 $n = "v"; $$n = 2; print "$v\n";                              # expect: 2
 
+#### a two-element array freed by its element's destructor while emptied still frees its other element
+package Dropper;
+my $holder;
+my @later;
+sub new { bless { name => $_[1] }, $_[0] }
+sub DESTROY {
+    print "gone $_[0]{name}\n";
+    return unless $_[0]{name} eq "b";
+    undef $holder;                          # the array goes while undef empties it
+    @later = map { [$_, "x$_"] } 1 .. 4;    # new arrays take its storage
+}
+package main;
+$holder = [Dropper->new("a"), Dropper->new("b")];
+undef @$holder;
+# expect: gone b
+# expect: gone a
+print "later: @{$later[0]} @{$later[3]}\n";         # expect: later: 1 x1 4 x4
+
 #### anonymous arrays: exact storage grows, elements are copies, a reference is made once
 my $e = [];
 push @$e, 1 .. 5;
