@@ -335,3 +335,21 @@ sub again { my ($n) = @_; return $n ? again($n - 1) . $n : "" }
 print again(4), "\n";                               # expect: 1234
 sub localized { local @_ = ("L"); my ($x) = @_; $x }
 print localized("A"), "\n";                         # expect: L
+
+#### leaving a sub clears its lexicals: plain ones in place, held, tied, offset and reference ones by the general path
+package Tally; sub TIESCALAR { bless [0], shift } sub FETCH { "fetched" } sub STORE {} sub DESTROY { print "untied\n" }
+package main;
+my @kept;
+sub lexicals {
+    my ($n, $s, $t, $r) = @_;
+    push @kept, \$n if $_[0] == 1;
+    $s =~ s/^..//;
+    tie $t, 'Tally' if $_[0] == 1;
+    $r = [$_[0]];
+    return "$n $s $t @$r";
+}
+print lexicals(1, "abcd", "x"), "\n";
+# expect: untied
+# expect: 1 cd fetched 1
+print lexicals(2, "efgh", "y"), "\n";               # expect: 2 gh y 2
+print "${$kept[0]}\n";                              # expect: 1
