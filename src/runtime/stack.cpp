@@ -145,10 +145,6 @@ void grow_scope_stack() {
     scope_stack = realloc_array<I32>(scope_stack, scope_max);
 }
 
-void scope_leave() {
-    I32 base = scope_stack[--scope_index];
-    if (save_index > base) leave_scope(base);
-}
 
 // ---------------------------------------------------------------- temporaries
 
@@ -195,7 +191,7 @@ inline bool is_kept(const SV *sv, SV *const *kept, IV count) {
 
 }  // namespace
 
-void temps_release_quiet(I32 floor, SV *const *kept, IV count) {
+void release_quiet_temps(I32 floor, SV *const *kept, IV count) {
     if (temps_top <= floor || count > most_kept_values) return;
     I32 out = floor;
     for (I32 i = floor + 1; i <= temps_top; ++i) {
