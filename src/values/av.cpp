@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <unordered_map>
 
 #include "driver/diag.h"
 #include "magic/mg.h"
@@ -337,6 +338,29 @@ void av_clear(AV *av) {
     body->fill = -1;
 }
 
+namespace {
+// The values av_length_value made, by the body of their array (a body may
+// pass to another head, but it never moves).  Few arrays have one.
+std::unordered_map<const xpvav *, SV *> length_values;
+}  // namespace
+
+SV *av_length_value(AV *av) {
+    xpvav *body = SvAV(av);
+    if (body->has_length_value) return length_values.at(body);
+    SV *length = new_sv(0);
+    sv_magic(length, av, '#', nullptr, 0);
+    body = SvAV(av);
+    length_values.emplace(body, length);
+    body->has_length_value = 1;
+    return length;
+}
+
+void av_release(AV *av) {
+    if (SvAV(av)->has_length_value)
+        if (MG *mg = mg_find(length_values.at(SvAV(av)), '#')) mg->obj = nullptr;
+    av_undef(av);
+}
+
 void av_undef(AV *av) {
     if (!av) return;
     xpvav *body = SvAV(av);
@@ -350,11 +374,16 @@ void av_undef(AV *av) {
     SV *small_copy[small_slot_count];
     if (small) slots = static_cast<SV **>(std::memcpy(small_copy, slots, sizeof small_copy));
     const bool owning = owns_elements(body);
-    SV *length_value = body->length_value;
+    SV *length_value = nullptr;
+    if (body->has_length_value) {
+        auto entry = length_values.find(body);
+        length_value = entry->second;
+        length_values.erase(entry);
+        body->has_length_value = 0;
+    }
     body->array = body->alloc = nullptr;
     body->small_slots = 0;
     body->fill = body->max = -1;
-    body->length_value = nullptr;
     if (owning) {
         while (last >= 0) sv_free(slots[last--]);
     }

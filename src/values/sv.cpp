@@ -461,7 +461,7 @@ bool sv_clear(SV *sv) {
     U32 type = SvTYPE(sv);
     if (type >= SVt_MAGICAL && SvMAGIC(sv)) mg_free(sv);
     switch (type) {
-    case SVt_ARRAY: av_undef(sv); break;
+    case SVt_ARRAY: av_release(sv); break;
     case SVt_HASH: hv_undef(sv); break;
     case SVt_GLOB:
         gslot_free(sv);

@@ -5,6 +5,8 @@
 // the body type, the upper bits are the flag bits below.
 #pragma once
 
+#include <cstddef>
+
 #include "driver/link.h"
 
 // ---------------------------------------------------------------- head
@@ -125,16 +127,18 @@ struct xpvlv {
 
 struct xpvav {
     SV **array;   // first live element slot
-    IV fill;      // highest used index, -1 when empty
-    IV max;       // highest allocated index, -1 when no storage
+    I32 fill;     // highest used index, -1 when empty
+    I32 max;      // highest allocated index, -1 when no storage
     SV *inline_slots[2];  // the slots of an array of at most two elements (small_slots)
-    MG *magic;
-    HV *stash;
     SV **alloc;   // start of the slot allocation
-    SV *length_value;  // the value standing for $#array, or null
+    MG *magic;    // at the scalar layout's offset, as generic code reads it
+    HV *stash;
     U8 av_flags;
     U8 small_slots;    // the slots are inline_slots, not an allocation
+    U8 has_length_value;  // av_length_value has made the value standing for $#array
 };
+static_assert(offsetof(xpvav, magic) == offsetof(xpvmg, magic) && offsetof(xpvav, stash) == offsetof(xpvmg, stash));
+static_assert(sizeof(xpvav) == 64);
 
 enum : U8 {
     AVf_OWNS = 1,     // the array holds a count on each element

@@ -353,3 +353,22 @@ print lexicals(1, "abcd", "x"), "\n";
 # expect: 1 cd fetched 1
 print lexicals(2, "efgh", "y"), "\n";               # expect: 2 gh y 2
 print "${$kept[0]}\n";                              # expect: 1
+
+#### the value standing for $#array is kept aside for the array and goes with its storage
+my @a = (1, 2, 3);
+my $r = \$#a;
+$$r = 4;
+print scalar(@a), " ", ($r == \$#a ? "same" : "differ"), "\n";   # expect: 5 same
+undef @a;
+print "$#a $$r\n";                                  # expect: -1 -1
+push @a, 1;
+my @lengths = map { my @x = (1) x $_; my $l = \$#x; "$$l" } 1 .. 50;
+print "@lengths[0, 9, 49] $#a\n";                   # expect: 0 9 49 0
+my $t = [5, 6];
+my $lr = \$#$t;
+$#$t = 0;
+print "@$t $$lr\n";                                 # expect: 5 0
+my $kept_length;
+{ my $gone = [5, 6]; $kept_length = \$#$gone; }
+my @fill = map { [$_, $_] } 1 .. 100;              # new arrays take the freed one's place
+print defined($$kept_length) ? "defined\n" : "undef\n";   # expect: undef
