@@ -10,6 +10,7 @@
 #include "driver/interp.h"
 #include "magic/mg.h"
 #include "runtime/call.h"
+#include "runtime/context_pop.h"
 #include "runtime/eval.h"
 #include "runtime/pp.h"
 #include "runtime/save.h"
@@ -188,7 +189,7 @@ CV *resolve_undefined(CV *cv, SV *item) {
 
 // ---------------------------------------------------------------- entersub
 
-static OP *enter_sub_body(CV *cv, bool pad_saved);
+[[gnu::always_inline]] static inline OP *enter_sub_body(CV *cv, bool pad_saved);
 
 CV *resolve_call_item(SV *item, OP **skip) {
     *skip = nullptr;
@@ -284,7 +285,7 @@ OP *pp_entersub() {
 // Enters a sub that has a body: the context, the pad of the next depth and
 // @_; the scope and the temporaries' floor are already set, and with
 // `pad_saved` the pad in use has been saved too.
-static OP *enter_sub_body(CV *cv, bool pad_saved) {
+[[gnu::always_inline]] static inline OP *enter_sub_body(CV *cv, bool pad_saved) {
     U8 want = op_call_want(op);
     SV **mark = stack_base + pop_mark();
     bool has_args = op->o_flags & OPF_EXTRA_OPERAND;
@@ -442,8 +443,13 @@ inline void leave_sub_scope(CONTEXT *cx) {
 
 }  // namespace
 
+// Pops the innermost record, in line when it is a sub's (the usual case).
+inline CONTEXT *pop_call_context() {
+    return context_stack[context_index].type == CXt_SUB ? pop_sub_context() : pop_context();
+}
+
 OP *pp_leavesub() {
-    CONTEXT *cx = pop_context();
+    CONTEXT *cx = pop_call_context();
     CONTEXT saved;
     SV **base = stack_base + cx->base_sp;
     if (cx->call_want == G_ARRAY) {
@@ -481,7 +487,7 @@ OP *pp_return() {
     }
     // the results are above the mark: copy them before the scope goes
     I32 count = static_cast<I32>(stack_sp - mark);
-    CONTEXT *cx = pop_context();
+    CONTEXT *cx = pop_call_context();
     CONTEXT saved;
     SV **base = stack_base + cx->base_sp;
     if (cx->type == CXt_EVAL && cx->eval.entry_op_type == OP_REQUIRE) {

@@ -412,15 +412,7 @@ OP *pp_av2arylen() {
         *stack_sp = &sv_undef;
         return op->o_next;
     }
-    xpvav *body = SvAV(container);
-    if (!body->length_value) {
-        // made on first use; the array owns it, its magic reads and sets the length
-        SV *length = new_sv(0);
-        sv_magic(length, container, '#', nullptr, 0);
-        body = SvAV(container);
-        body->length_value = length;
-    }
-    *stack_sp = body->length_value;
+    *stack_sp = av_length_value(container);
     return op->o_next;
 }
 

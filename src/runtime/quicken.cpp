@@ -443,7 +443,8 @@ bool binds_arguments_to_new_scalars(const OP *mark) {
 OP *run_bind_arguments() {
     AV *args = GvAV(underscore_glob);
     if (!args || SvMAGICAL(args) || tainting) return run_pushmark_plain();
-    const OP *first = first_bound_scalar(op);
+    // the shape was checked when the mark was quickened: mark, *_, rv2av, mark
+    const OP *first = op->o_next->o_next->o_next->o_next;
     const OP *o = first;
     for (; o->o_type == OP_PADSV; o = o->o_next) save_clear_pad(static_cast<I32>(o->o_target));
     OP *assign = const_cast<OP *>(o);

@@ -104,12 +104,6 @@ void save_free_op(OP *o) {
     push_kind(SAVEt_FREE_OP);
 }
 
-void save_clear_pad(I32 slot) {
-    reserve(2);
-    push_iv(slot);
-    push_kind(SAVEt_CLEAR_PAD);
-}
-
 void save_sub_frame() {
     reserve(3);
     push_i32(temps_boundary);
@@ -314,6 +308,13 @@ void save_glob_body(GV *gv, bool share) {
 static void clear_pad_slot(IV offset) {
     SV *&slot = curpad[offset];
     SV *sv = slot;
+    // the usual case: a plain scalar nothing else holds loses its value
+    constexpr U32 not_plain = SVf_FROZEN | SVf_REF | SVf_OFFSET | SVf_MAGIC_MASK;
+    const U32 type = SvTYPE(sv);
+    if (sv->refcnt <= 1 && !(sv->flags & not_plain) && type != SVt_EMPTY && type < SVt_MAGICAL) {
+        sv->flags &= ~(SVf_PUBLIC_OK | SVf_PRIVATE_OK);
+        return;
+    }
     if (sv->refcnt <= 1) {
         // nobody else holds it: empty it in place
         if (SvREADONLY(sv)) croak("panic: leave_scope clearsv");
@@ -336,7 +337,6 @@ static void clear_pad_slot(IV offset) {
     }
     // a closure or a reference still holds it: the pad gets a fresh one
     U32 pad_flags = sv->flags & (SVf_PAD_INUSE | SVf_PAD_TEMP | SVf_PAD_MY);
-    U32 type = SvTYPE(sv);
     sv_free(sv);
     SV *fresh = type == SVt_ARRAY ? newAV() : type == SVt_HASH ? newHV() : new_sv(0);
     fresh->flags |= pad_flags;

@@ -62,7 +62,14 @@ void save_char_slot(char **address) VESK_LINK(save_char_slot);
 void save_free_value(SV *sv) VESK_LINK(save_free_value);
 void save_free_op(OP *o) VESK_LINK(save_free_op);
 void save_free_bytes(void *block) VESK_LINK(save_free_bytes);
-void save_clear_pad(I32 slot) VESK_LINK(save_clear_pad);
+// Clears the `my` variable in pad slot `slot` when the scope ends (every
+// introduction of a lexical saves one; in line, as it is on every call path).
+inline void save_clear_pad(I32 slot) {
+    if (save_index + 2 > save_max) save_reserve(2);
+    save_stack[save_index].iv = slot;
+    save_stack[save_index + 1].i32 = SAVEt_CLEAR_PAD;
+    save_index += 2;
+}
 // What a sub call puts back when it ends, in one entry: the floor of the
 // temporaries (a new floor starts at the top) and the pad in use.
 void save_sub_frame() VESK_LINK(save_sub_frame);

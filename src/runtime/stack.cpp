@@ -1,5 +1,6 @@
 // The runtime stacks and the context record.
 #include "runtime/stack.h"
+#include "runtime/context_pop.h"
 
 #include <algorithm>
 #include <cstring>
@@ -145,10 +146,6 @@ void grow_scope_stack() {
     scope_stack = realloc_array<I32>(scope_stack, scope_max);
 }
 
-void scope_leave() {
-    I32 base = scope_stack[--scope_index];
-    if (save_index > base) leave_scope(base);
-}
 
 // ---------------------------------------------------------------- temporaries
 
@@ -195,7 +192,7 @@ inline bool is_kept(const SV *sv, SV *const *kept, IV count) {
 
 }  // namespace
 
-void temps_release_quiet(I32 floor, SV *const *kept, IV count) {
+void release_quiet_temps(I32 floor, SV *const *kept, IV count) {
     if (temps_top <= floor || count > most_kept_values) return;
     I32 out = floor;
     for (I32 i = floor + 1; i <= temps_top; ++i) {
@@ -261,28 +258,6 @@ void leave_depth(CV *cv, IV saved_depth) {
         sv_2mortal(cv);
 }
 
-// What popping a sub context restores beyond the common part.
-[[gnu::always_inline]] static inline void restore_sub_context(CONTEXT *cx) {
-    if (cx->sub.built_args) {
-        AV *&args = GvAV(underscore_glob);
-        AV *own = args;
-        args = cx->sub.saved_args_array;
-        // the pad still holds the call's own @_: usually only a count goes
-        if (own && own->refcnt > 1 && !sv_is_immortal(own))
-            --own->refcnt;
-        else
-            sv_free(own);
-    }
-    if (GV *saved = cx->sub.saved_default_output) {
-        // a format's context: the handle that was selected before it ran
-        cx->sub.saved_default_output = nullptr;
-        GV *current = default_output;
-        default_output = saved;
-        sv_free(current);
-    }
-    if (CV *cv = cx->sub.cv) leave_depth(cv, cx->sub.saved_depth);
-}
-
 static void restore_eval_context(CONTEXT *cx) {
     eval_mode = cx->eval.saved_eval_mode;
     eval_tree = cx->eval.saved_eval_tree;
@@ -297,11 +272,7 @@ static void restore_eval_context(CONTEXT *cx) {
 }
 
 CONTEXT *pop_context() {
-    CONTEXT *cx = &context_stack[context_index--];
-    cur_statement = cx->saved_statement;
-    markstack_ptr = mark_stack + cx->saved_mark_offset;
-    scope_index = cx->saved_scope_index;
-    return_index = cx->saved_return_index;
+    CONTEXT *cx = take_context_record();
     release_context(cx);
     return cx;
 }

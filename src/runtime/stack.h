@@ -5,6 +5,7 @@
 #include "compiler/op.h"
 #include "driver/interp.h"
 #include "driver/link.h"
+#include "runtime/save.h"
 
 // ---------------------------------------------------------------- argument stack
 
@@ -74,7 +75,11 @@ inline void open_scope(I32 save_floor) {
     if (scope_index == scope_max) grow_scope_stack();
     scope_stack[scope_index++] = save_floor;
 }
-void scope_leave() VESK_LINK(scope_leave);
+// Leaves the innermost scope, undoing what was saved since it opened.
+inline void scope_leave() {
+    const I32 base = scope_stack[--scope_index];
+    if (save_index > base) leave_scope(base);
+}
 
 // ---------------------------------------------------------------- temporaries
 
@@ -96,7 +101,10 @@ void temps_free() VESK_LINK(temps_free);
 // every value among the `count` at `kept`.  A returning sub calls it so
 // that what it made dies at the return rather than at the end of the
 // caller's statement; with many values to keep it does nothing.
-void temps_release_quiet(I32 floor, SV *const *kept, IV count) VESK_LINK(temps_release_quiet);
+void release_quiet_temps(I32 floor, SV *const *kept, IV count) VESK_LINK(release_quiet_temps);
+inline void temps_release_quiet(I32 floor, SV *const *kept, IV count) {
+    if (temps_top > floor) release_quiet_temps(floor, kept, count);
+}
 // Saves temps_boundary on the save stack and starts a new floor at the top.
 void save_temps() VESK_LINK(save_temps);
 

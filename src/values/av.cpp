@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <unordered_map>
 
 #include "driver/diag.h"
 #include "magic/mg.h"
@@ -78,7 +79,6 @@ void resize_storage(xpvav *body, IV new_max) {
     if (body->small_slots) {
         SV **grown = static_cast<SV **>(alloc_bytes(bytes));
         std::memcpy(grown, body->alloc, old_bytes);
-        give_small_slots(body->alloc);
         body->small_slots = 0;
         body->alloc = grown;
     } else {
@@ -148,7 +148,7 @@ AV *av_with_room(I32 count) {
     if (count <= 0) return av;
     xpvav *body = SvAV(av);
     if (count <= small_slot_count) {
-        body->alloc = body->array = take_small_slots();
+        body->alloc = body->array = body->inline_slots;
         body->small_slots = 1;
         count = small_slot_count;
     } else {
@@ -338,6 +338,29 @@ void av_clear(AV *av) {
     body->fill = -1;
 }
 
+namespace {
+// The values av_length_value made, by the body of their array (a body may
+// pass to another head, but it never moves).  Few arrays have one.
+std::unordered_map<const xpvav *, SV *> length_values;
+}  // namespace
+
+SV *av_length_value(AV *av) {
+    xpvav *body = SvAV(av);
+    if (body->has_length_value) return length_values.at(body);
+    SV *length = new_sv(0);
+    sv_magic(length, av, '#', nullptr, 0);
+    body = SvAV(av);
+    length_values.emplace(body, length);
+    body->has_length_value = 1;
+    return length;
+}
+
+void av_release(AV *av) {
+    if (SvAV(av)->has_length_value)
+        if (MG *mg = mg_find(length_values.at(SvAV(av)), '#')) mg->obj = nullptr;
+    av_undef(av);
+}
+
 void av_undef(AV *av) {
     if (!av) return;
     xpvav *body = SvAV(av);
@@ -347,19 +370,24 @@ void av_undef(AV *av) {
     SV **allocation = body->alloc;
     const bool small = body->small_slots;
     IV last = body->fill;
+    // Slots kept in the body go with it if a destructor frees the array.
+    SV *small_copy[small_slot_count];
+    if (small) slots = static_cast<SV **>(std::memcpy(small_copy, slots, sizeof small_copy));
     const bool owning = owns_elements(body);
-    SV *length_value = body->length_value;
+    SV *length_value = nullptr;
+    if (body->has_length_value) {
+        auto entry = length_values.find(body);
+        length_value = entry->second;
+        length_values.erase(entry);
+        body->has_length_value = 0;
+    }
     body->array = body->alloc = nullptr;
     body->small_slots = 0;
     body->fill = body->max = -1;
-    body->length_value = nullptr;
     if (owning) {
         while (last >= 0) sv_free(slots[last--]);
     }
-    if (small)
-        give_small_slots(allocation);
-    else if (allocation)
-        free_bytes(allocation);
+    if (!small && allocation) free_bytes(allocation);
     sv_free(length_value);
 }
 

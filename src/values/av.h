@@ -62,6 +62,12 @@ void av_unshift(AV *av, I32 n) VESK_LINK(av_unshift);
 void av_clear(AV *av) VESK_LINK(av_clear);
 // Removes every element and frees the storage.
 void av_undef(AV *av) VESK_LINK(av_undef);
+// The value standing for $#array, made on first use; the array owns it, its
+// magic reads and sets the length.
+SV *av_length_value(AV *av) VESK_LINK(av_length_value);
+// av_undef for an array being freed: a length value that outlives it stops
+// referring to it.
+void av_release(AV *av) VESK_LINK(av_release);
 // The highest index, -1 when empty.
 I32 av_len(AV *av) VESK_LINK(av_len);
 // Makes `n` the highest index (anything below -1 means -1).

@@ -43,7 +43,6 @@ void *free_strint_bodies = nullptr;
 void *free_strnum_bodies = nullptr;
 // Array bodies: every anonymous array and every pad's @_ has one.
 void *free_array_bodies = nullptr;
-void *free_small_slots = nullptr;
 // Every body arena, chained through its first word, so that none is ever lost.
 void *int_arena_list = nullptr;
 void *other_body_arenas = nullptr;
@@ -301,12 +300,6 @@ SV *new_array_value() {
     return sv;
 }
 
-SV **take_small_slots() {
-    constexpr size_t bytes = small_slot_count * sizeof(SV *);
-    return static_cast<SV **>(take_cell(free_small_slots, &other_body_arenas, bytes, bytes));
-}
-
-void give_small_slots(SV **slots) { give_cell(free_small_slots, slots); }
 
 SV *new_reference_value(SV *referent) {
     SV *sv = take_head();
@@ -468,7 +461,7 @@ bool sv_clear(SV *sv) {
     U32 type = SvTYPE(sv);
     if (type >= SVt_MAGICAL && SvMAGIC(sv)) mg_free(sv);
     switch (type) {
-    case SVt_ARRAY: av_undef(sv); break;
+    case SVt_ARRAY: av_release(sv); break;
     case SVt_HASH: hv_undef(sv); break;
     case SVt_GLOB:
         // The handle `$.` counts for goes with its glob.

@@ -5,6 +5,8 @@
 // the body type, the upper bits are the flag bits below.
 #pragma once
 
+#include <cstddef>
+
 #include "driver/link.h"
 
 // ---------------------------------------------------------------- head
@@ -125,17 +127,18 @@ struct xpvlv {
 
 struct xpvav {
     SV **array;   // first live element slot
-    IV fill;      // highest used index, -1 when empty
-    IV max;       // highest allocated index, -1 when no storage
-    IV iv;        // unused by arrays, kept zero
-    NV nv;        // unused by arrays, kept zero
-    MG *magic;
-    HV *stash;
+    I32 fill;     // highest used index, -1 when empty
+    I32 max;      // highest allocated index, -1 when no storage
+    SV *inline_slots[2];  // the slots of an array of at most two elements (small_slots)
     SV **alloc;   // start of the slot allocation
-    SV *length_value;  // the value standing for $#array, or null
+    MG *magic;    // at the scalar layout's offset, as generic code reads it
+    HV *stash;
     U8 av_flags;
-    U8 small_slots;    // the slots are a two-slot cell (small_slot_cells), not an allocation
+    U8 small_slots;    // the slots are inline_slots, not an allocation
+    U8 has_length_value;  // av_length_value has made the value standing for $#array
 };
+static_assert(offsetof(xpvav, magic) == offsetof(xpvmg, magic) && offsetof(xpvav, stash) == offsetof(xpvmg, stash));
+static_assert(sizeof(xpvav) == 64);
 
 enum : U8 {
     AVf_OWNS = 1,     // the array holds a count on each element
@@ -317,11 +320,9 @@ extern void (*sv_release_contents[SVt_PVIO + 1])(SV *sv) VESK_LINK(sv_release_co
 SV *new_sv(STRLEN len) VESK_LINK(new_sv);
 // A new empty array value (no storage, no magic) without the general upgrade.
 SV *new_array_value() VESK_LINK(new_array_value);
-// Storage for two array slots, from an arena (most anonymous arrays are that
-// small), and its return.
+// An array of at most this many elements keeps its slots in its body (most
+// anonymous arrays are that small).
 constexpr IV small_slot_count = 2;
-SV **take_small_slots() VESK_LINK(take_small_slots);
-void give_small_slots(SV **slots) VESK_LINK(give_small_slots);
 // A new reference value to `referent`, taking over a count the caller holds.
 SV *new_reference_value(SV *referent) VESK_LINK(new_reference_value);
 SV *sv_newmortal() VESK_LINK(sv_newmortal);

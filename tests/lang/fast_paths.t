@@ -52,6 +52,24 @@ use integer;
 print "sep ", ($/ eq "\n" ? "newline" : "other"), "\n";       # expect: sep newline
 $n = "v"; $$n = 2; print "$v\n";                              # expect: 2
 
+#### a two-element array freed by its element's destructor while emptied still frees its other element
+package Dropper;
+my $holder;
+my @later;
+sub new { bless { name => $_[1] }, $_[0] }
+sub DESTROY {
+    print "gone $_[0]{name}\n";
+    return unless $_[0]{name} eq "b";
+    undef $holder;                          # the array goes while undef empties it
+    @later = map { [$_, "x$_"] } 1 .. 4;    # new arrays take its storage
+}
+package main;
+$holder = [Dropper->new("a"), Dropper->new("b")];
+undef @$holder;
+# expect: gone b
+# expect: gone a
+print "later: @{$later[0]} @{$later[3]}\n";         # expect: later: 1 x1 4 x4
+
 #### anonymous arrays: exact storage grows, elements are copies, a reference is made once
 my $e = [];
 push @$e, 1 .. 5;
@@ -317,3 +335,40 @@ sub again { my ($n) = @_; return $n ? again($n - 1) . $n : "" }
 print again(4), "\n";                               # expect: 1234
 sub localized { local @_ = ("L"); my ($x) = @_; $x }
 print localized("A"), "\n";                         # expect: L
+
+#### leaving a sub clears its lexicals: plain ones in place, held, tied, offset and reference ones by the general path
+package Tally; sub TIESCALAR { bless [0], shift } sub FETCH { "fetched" } sub STORE {} sub DESTROY { print "untied\n" }
+package main;
+my @kept;
+sub lexicals {
+    my ($n, $s, $t, $r) = @_;
+    push @kept, \$n if $_[0] == 1;
+    $s =~ s/^..//;
+    tie $t, 'Tally' if $_[0] == 1;
+    $r = [$_[0]];
+    return "$n $s $t @$r";
+}
+print lexicals(1, "abcd", "x"), "\n";
+# expect: untied
+# expect: 1 cd fetched 1
+print lexicals(2, "efgh", "y"), "\n";               # expect: 2 gh y 2
+print "${$kept[0]}\n";                              # expect: 1
+
+#### the value standing for $#array is kept aside for the array and goes with its storage
+my @a = (1, 2, 3);
+my $r = \$#a;
+$$r = 4;
+print scalar(@a), " ", ($r == \$#a ? "same" : "differ"), "\n";   # expect: 5 same
+undef @a;
+print "$#a $$r\n";                                  # expect: -1 -1
+push @a, 1;
+my @lengths = map { my @x = (1) x $_; my $l = \$#x; "$$l" } 1 .. 50;
+print "@lengths[0, 9, 49] $#a\n";                   # expect: 0 9 49 0
+my $t = [5, 6];
+my $lr = \$#$t;
+$#$t = 0;
+print "@$t $$lr\n";                                 # expect: 5 0
+my $kept_length;
+{ my $gone = [5, 6]; $kept_length = \$#$gone; }
+my @fill = map { [$_, $_] } 1 .. 100;              # new arrays take the freed one's place
+print defined($$kept_length) ? "defined\n" : "undef\n";   # expect: undef

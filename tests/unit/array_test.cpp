@@ -245,10 +245,10 @@ TEST(ArrayOwnership, ReplacedAndClearedElementsLoseTheirCount) {
     av_undef(av);
 
     // The value standing for the highest index goes with the storage.
-    SV *length_value = watched_value();
-    SvAV(av)->length_value = length_value;
+    SV *length_value = sv_refcnt_inc(av_length_value(av));
+    EXPECT_EQ(av_length_value(av), length_value);
     av_undef(av);
-    EXPECT_EQ(SvAV(av)->length_value, nullptr);
+    EXPECT_FALSE(SvAV(av)->has_length_value);
     EXPECT_EQ(SvREFCNT(length_value), 1u);
 
     sv_free(av);
