@@ -100,3 +100,19 @@ use Getopt::Long;
 @ARGV = qw(--level -3 --name -x --size 7 --tag);
 GetOptions('level:i' => \$level, 'name:s' => \$name, 'x' => \$x, 'size:f' => \$size, 'tag:s' => \$tag);
 print "$level [$name] $x $size [$tag] (@ARGV)\n";        # expect: -3 [] 1 7 [] ()
+
+#### use Getopt::Long with :config, GetOptionsFromArray and a "<>" handler
+use Getopt::Long qw(GetOptionsFromArray :config bundling no_ignore_case);
+@args = qw(-vvx -n 5 --lib=a --lib b -- rest);
+($v, $x, $n, @lib) = (0);
+GetOptionsFromArray(\@args, "v+" => \$v, "x" => \$x, "n=i" => \$n, "lib=s" => \@lib) or die "bad";
+print "v=$v x=$x n=$n lib=@lib rest=@args\n";   # expect: v=2 x=1 n=5 lib=a b rest=rest
+@ARGV = qw(--N 1 --n 2);
+GetOptions("N=i" => \$big, "n=i" => \$small);
+print "$big $small\n";                          # expect: 1 2
+Getopt::Long::Configure("default");
+@ARGV = qw(first --opt second -- third);
+GetOptions("opt" => \$opt, "<>" => sub { push @other, $_[0] });
+print "other=@other opt=$opt argv=@ARGV\n";     # expect: other=first second opt=1 argv=third
+eval "use Getopt::Long qw(:config no_such_thing); 1" or print $@ =~ /^Getopt::Long: unknown config parameter "no_such_thing"/ ? "refused\n" : $@;
+# expect: refused
