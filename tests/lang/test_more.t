@@ -261,3 +261,52 @@ is_deeply([Same->new(1)], [Same->new(2)], 'differ');
 # stderr: #     $expected->[0]{v} = '2'
 # stderr: # Looks like you failed 1 test of 2.
 # exit: 1
+
+#### subtest runs a plan of its own, indented, as one test; new_ok makes an object
+use Test::More;
+ok(1, 'outer');
+subtest 'inner' => sub {
+    plan tests => 2;
+    ok(1, 'a');
+    ok(1, 'b');
+};
+subtest 'nested' => sub {
+    ok(1, 'x');
+    subtest 'deeper' => sub { ok(1, 'deep') };
+};
+subtest 'failing' => sub { ok(0, 'bad') };
+subtest 'skipped' => sub { plan skip_all => 'not here'; ok(0) };
+package Made; sub new { bless {}, shift } package main;
+$object = new_ok('Made');
+print ref($object), "\n";
+done_testing();
+# expect: ok 1 - outer
+# expect:     # Subtest: inner
+# expect:     1..2
+# expect:     ok 1 - a
+# expect:     ok 2 - b
+# expect: ok 2 - inner
+# expect:     # Subtest: nested
+# expect:     ok 1 - x
+# expect:         # Subtest: deeper
+# expect:         ok 1 - deep
+# expect:         1..1
+# expect:     ok 2 - deeper
+# expect:     1..2
+# expect: ok 3 - nested
+# expect:     # Subtest: failing
+# expect:     not ok 1 - bad
+# expect:     1..1
+# expect: not ok 4 - failing
+# expect:     # Subtest: skipped
+# expect:     1..0 # SKIP not here
+# expect: ok 5 - skipped
+# expect: ok 6 - The object isa Made
+# expect: Made
+# expect: 1..6
+# stderr:     #   Failed test 'bad'
+# stderr:     #   at test_more.t line 277.
+# stderr: #   Failed test 'failing'
+# stderr: #   at test_more.t line 277.
+# stderr: # Looks like you failed 1 test of 6.
+# exit: 1
