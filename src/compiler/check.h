@@ -6,7 +6,7 @@
 #include "compiler/construct.h"
 #include "compiler/op.h"
 #include "compiler/optable.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 
 // ---------------------------------------------------------------- reports
 

@@ -12,7 +12,7 @@
 #include "compiler/context.h"
 #include "compiler/fold.h"
 #include "compiler/pad.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "frontend/lexer.h"
 #include "runtime/save.h"

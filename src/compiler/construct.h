@@ -11,7 +11,7 @@
 #include "compiler/masked_build.h"
 #include "compiler/op.h"
 #include "compiler/optable.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "symbols/gv.h"
 
 // ---------------------------------------------------------------- compile-time state

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "compiler/op.h"
-#include "driver/link.h"
+#include "base/link.h"
 
 // The compilations in progress that began under a mask.
 extern I32 masked_builds VESK_LINK(masked_builds);

@@ -4,7 +4,7 @@
 #include "compiler/masked_build.h"
 #include "compiler/optable.h"
 #include "compiler/pad.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "regex/regcomp.h"
 #include "regex/regexec.h"
 #include "values/sv.h"

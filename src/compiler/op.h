@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "driver/link.h"
+#include "base/link.h"
 
 typedef OP *(*run_fn)();
 

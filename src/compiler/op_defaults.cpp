@@ -6,7 +6,7 @@
 // one keeps its address after a real definition took over the public name:
 // comparing the two tells whether the op has a real run function.
 #include "compiler/optable.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 
 namespace {
 

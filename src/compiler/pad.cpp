@@ -18,7 +18,7 @@
 #include "compiler/context.h"
 #include "compiler/fold.h"
 #include "compiler/optable.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "frontend/lexer.h"
 #include "io/record_io.h"

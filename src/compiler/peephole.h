@@ -1,7 +1,7 @@
 // State of the peephole pass (the pass itself is declared in fold.h).
 #pragma once
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // The sequence number the pass gives the next op it visits; never 0, which
 // marks an op not yet visited (after 65535 it starts again at 1).

@@ -2,7 +2,7 @@
 // calls by value, name or method, string evaluation and require.
 #pragma once
 
-#include "driver/link.h"
+#include "base/link.h"
 
 enum : I32 {
     CALL_LIST = 1,        // list context (else scalar)

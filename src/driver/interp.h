@@ -2,7 +2,7 @@
 // points through which fatal errors and exit travel back to the driver.
 #pragma once
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // ---------------------------------------------------------------- catch points
 // A catch point is a live frame that receives jumps: code 2 (exit requested)

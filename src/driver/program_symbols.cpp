@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "compiler/op.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "driver/switches.h"
 #include "magic/mg.h"

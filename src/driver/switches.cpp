@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "compiler/op.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "frontend/source.h"
 #include "io/process.h"

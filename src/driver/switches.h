@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // Flags and values the switches leave for the lexer, record I/O and the
 // debugger; all zero or null at start.

@@ -7,7 +7,7 @@
 
 #include "compiler/pad.h"
 #include "driver/callback.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "ext/cwd.h"
 #include "ext/native_call.h"
 #include "ext/posix.h"

@@ -2,7 +2,7 @@
 // the boot protocol every bootstrap entry follows.
 #pragma once
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // Registers the bootstrap entries of the extensions, then the native parts
 // of library modules (Cwd's among them); the extension_init of the driver.

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "compiler/pad.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "ext/native_call.h"
 #include "driver/interp.h"
 #include "values/sv_store.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <initializer_list>
 
-#include "driver/link.h"
+#include "base/link.h"
 #include "runtime/stack.h"
 #include "values/sv.h"
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "compiler/pad.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "ext/native_call.h"
 #include "io/process.h"

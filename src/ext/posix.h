@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <ctime>
 
-#include "driver/link.h"
+#include "base/link.h"
 #include "ext/native_call.h"
 
 // One native function of the package and its full name.

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "ext/native_call.h"
 #include "ext/posix.h"
 

@@ -14,7 +14,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "ext/native_call.h"
 #include "ext/posix.h"
 #include "magic/mg.h"

@@ -19,7 +19,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "ext/native_call.h"
 #include "ext/posix.h"
 #include "symbols/gv.h"

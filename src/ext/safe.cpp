@@ -11,7 +11,7 @@
 #include "compiler/optable.h"
 #include "compiler/pad.h"
 #include "driver/callback.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "ext/native_call.h"
 #include "runtime/save.h"

@@ -3,7 +3,7 @@
 // compartment call that runs code under a mask with its own main package.
 #pragma once
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // The bootstrap entry: checks the version, registers the Safe:: functions.
 void boot_Safe(CV *cv) VESK_LINK(boot_Safe);

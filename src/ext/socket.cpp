@@ -10,7 +10,7 @@
 #include <sys/un.h>
 
 #include "compiler/pad.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "ext/native_call.h"
 #include "ext/system_modules.h"
 #include "values/sv.h"

@@ -1,7 +1,7 @@
 // Report formats: picture compilation, formline and write.
 #pragma once
 
-#include "driver/link.h"
+#include "base/link.h"
 #include "values/sv.h"
 
 // Where formline appends: the body accumulator ($^A), or the top-of-page

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "format/format.h"
 #include "magic/predefined_vars.h"
 #include "runtime/pp.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "format/format.h"
 #include "io/handle_access.h"
 #include "io/handles.h"

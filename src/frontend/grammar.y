@@ -15,7 +15,7 @@
 #include "compiler/context.h"
 #include "compiler/optable.h"
 #include "compiler/pad.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "frontend/lexer.h"
 #include "symbols/gv.h"

@@ -11,7 +11,7 @@
 #include "compiler/construct.h"
 #include "compiler/optable.h"
 #include "compiler/pad.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "driver/switches.h"
 #include "frontend/lexer.h"

@@ -2,7 +2,7 @@
 // returns for it, and whether a user sub may override it.
 #pragma once
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // How the lexer treats a keyword.  The first classes share one action; the
 // others name a word with an action of its own.

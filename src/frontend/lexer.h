@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // ---------------------------------------------------------------- tokens
 

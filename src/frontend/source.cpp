@@ -12,7 +12,7 @@
 
 #include "compiler/construct.h"
 #include "compiler/op.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "driver/switches.h"
 #include "frontend/lexer.h"

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // A source filter: appends one line to `buffer` (max_length 0) or up to
 // max_length bytes; returns the new length (> 0), 0 at end of input or < 0

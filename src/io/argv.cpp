@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "driver/switches.h"
 #include "io/handles.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // Closes out the previous in-place file and opens the next file of @ARGV
 // on `gv`'s handle; returns its input stream, or null when @ARGV is done.

@@ -3,7 +3,7 @@
 // handle that is not open.
 #pragma once
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // Makes `fd` the handle of `gv` (closing what the handle had open) with
 // an input stream, an output stream or both.  On failure the descriptor is

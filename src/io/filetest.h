@@ -7,7 +7,7 @@
 
 #include <sys/stat.h>
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // The buffer of the last stat and its outcome (0 success, -1 failure).
 extern struct stat stat_cache VESK_LINK(stat_cache);

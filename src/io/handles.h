@@ -10,7 +10,7 @@
 
 #include <cstdio>
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // The glob print and write go to when no handle is named; holds one count.
 extern GV *default_output VESK_LINK(default_output);

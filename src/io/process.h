@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // The process id recorded by the last piped open: 1 after a plain open,
 // 0 in the child of a forking open ("-|" or "|-").

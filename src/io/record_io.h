@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // Writes one value as print does ($# applied to numbers when set); false
 // when writing failed or left the stream in error.

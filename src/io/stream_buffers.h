@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // Gives a stream on a regular file, pipe or other non-terminal a larger
 // buffer than the C library's default, so bulk reading and writing makes

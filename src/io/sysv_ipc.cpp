@@ -9,7 +9,7 @@
 #include <sys/sem.h>
 #include <sys/shm.h>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "magic/mg.h"
 #include "runtime/pp.h"
 #include "values/sv.h"

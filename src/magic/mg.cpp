@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "compiler/op.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "runtime/save.h"
 #include "values/av.h"

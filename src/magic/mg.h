@@ -2,7 +2,7 @@
 // type selecting a fixed table of five callbacks.
 #pragma once
 
-#include "driver/link.h"
+#include "base/link.h"
 
 struct MGVTBL {
     int (*get)(SV *sv, MG *mg);

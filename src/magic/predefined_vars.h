@@ -2,7 +2,7 @@
 // that installs their magic callbacks.
 #pragma once
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // $^A: the body format accumulator (created on first assignment).
 extern SV *format_accumulator_value VESK_LINK(format_accumulator_value);

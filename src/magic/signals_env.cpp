@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "driver/callback.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
 #include "magic/taint.h"

@@ -3,7 +3,7 @@
 
 #include <csignal>
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // $SIG{__PARSE__}, with one count, or null.
 extern SV *parse_hook VESK_LINK(parse_hook);

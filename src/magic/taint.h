@@ -2,7 +2,7 @@
 // operations that act on the world refuse to run on marked data.
 #pragma once
 
-#include "driver/link.h"
+#include "base/link.h"
 #include "values/sv.h"
 
 // True when the value carries the taint mark.

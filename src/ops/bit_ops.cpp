@@ -3,7 +3,7 @@
 // two strings combine byte by byte.
 #include <cstring>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "ops/numeric.h"
 
 namespace {

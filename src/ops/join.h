@@ -1,7 +1,7 @@
 // Joining values with a separator.
 #pragma once
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // Sets `result` to the strings of the values in (first, last] (the slots
 // after `first` up to and including `last`) with the separator's string

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "ops/numeric.h"
 
 namespace {

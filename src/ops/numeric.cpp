@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "compiler/optable.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "runtime/stack.h"
 

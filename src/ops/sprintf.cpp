@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "magic/mg.h"
 #include "ops/string_build.h"
 #include "values/sv.h"

@@ -1,7 +1,7 @@
 // The formatter behind sprintf and printf.
 #pragma once
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // Builds into `result` the string that items[0] (the pattern) describes,
 // taking items[1 .. count-1] one per conversion.  A missing or null

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "values/sv.h"
 #include "values/sv_store.h"
 

@@ -1,7 +1,7 @@
 // String operators: what other code uses of them.
 #pragma once
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // Installs the callbacks of the substr and vec lvalue proxies (magic 'x'
 // and 'v') that belong here: the substr store and, for both, the release

@@ -1,7 +1,7 @@
 // Transliteration, chop and chomp, and the vec lvalue's store.
 #pragma once
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // Rewrites a value through a tr/// table; returns the count of matches.
 IV trans_apply(SV *sv, const I16 *table, U8 flags) VESK_LINK(trans_apply);

@@ -2,7 +2,7 @@
 // value, the study tables of one subject string, and the plain searches.
 #pragma once
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // How common a byte is in ordinary text (higher = more common); chooses a
 // literal's rarest character.

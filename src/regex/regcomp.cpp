@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "compiler/op.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "regex/fbm.h"
 #include "values/sv.h"

@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-#include "driver/link.h"
+#include "base/link.h"
 
 struct op_pattern;
 

@@ -22,8 +22,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/diag.h"
-#include "driver/stack_room.h"
+#include "base/diag.h"
+#include "base/stack_room.h"
 #include "regex/fbm.h"
 #include "regex/regcomp.h"
 #include "symbols/gv.h"

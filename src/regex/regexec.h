@@ -2,7 +2,7 @@
 // subject string and records where the match and its groups lie.
 #pragma once
 
-#include "driver/link.h"
+#include "base/link.h"
 
 struct compiled_pattern;
 

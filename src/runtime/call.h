@@ -1,7 +1,7 @@
 // Subroutine calls: what other operations reuse from the calling convention.
 #pragma once
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // Resolves the item a call names to a code value; *skip is set instead when
 // the call is not made (a missing import) or failed with a die_op result.

@@ -1,7 +1,7 @@
 // Exceptions at run time: finding the innermost eval and the eval forms.
 #pragma once
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // Stores the message in $@ (or appends it in the append-errors mode used
 // while destructors run), unwinds to the innermost eval and returns the op

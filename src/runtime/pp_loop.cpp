@@ -9,7 +9,7 @@
 #include "magic/mg.h"
 #include "runtime/call.h"
 #include "runtime/eval.h"
-#include "driver/stack_room.h"
+#include "base/stack_room.h"
 #include "runtime/pp.h"
 #include "runtime/save.h"
 #include "symbols/gv.h"

@@ -14,7 +14,7 @@
 
 #include "compiler/op.h"
 #include "driver/interp.h"
-#include "driver/link.h"
+#include "base/link.h"
 
 // The run function op `o` keeps from now on: a combined form, `chained`
 // (`plain`, then the next op at once), or `plain`.

@@ -6,7 +6,7 @@
 #include "runtime/save.h"
 
 #include "compiler/op.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
 #include "runtime/stack.h"

@@ -3,7 +3,7 @@
 // entries down to a save index.
 #pragma once
 
-#include "driver/link.h"
+#include "base/link.h"
 
 union save_cell {
     void *ptr;

@@ -8,7 +8,7 @@
 
 #include "compiler/op.h"
 #include "compiler/optable.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "io/handles.h"
 #include "runtime/save.h"

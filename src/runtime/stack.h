@@ -4,7 +4,7 @@
 
 #include "compiler/op.h"
 #include "driver/interp.h"
-#include "driver/link.h"
+#include "base/link.h"
 #include "runtime/save.h"
 
 // ---------------------------------------------------------------- argument stack

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "compiler/op.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
 #include "driver/callback.h"

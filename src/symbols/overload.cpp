@@ -5,7 +5,7 @@
 
 #include "compiler/op.h"
 #include "driver/callback.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
 #include "runtime/stack.h"

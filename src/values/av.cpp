@@ -6,7 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "magic/mg.h"
 #include "runtime/stack.h"
 

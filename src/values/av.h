@@ -7,7 +7,7 @@
 // unshift reuses that front space.
 #pragma once
 
-#include "driver/link.h"
+#include "base/link.h"
 #include "values/sv.h"
 
 // An empty owning array without storage.

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "magic/mg.h"
 #include "values/av.h"
 

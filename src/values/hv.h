@@ -8,7 +8,7 @@
 // package name.
 #pragma once
 
-#include "driver/link.h"
+#include "base/link.h"
 #include "values/sv.h"
 
 struct HENT {

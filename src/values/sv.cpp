@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
 #include "runtime/stack.h"

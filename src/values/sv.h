@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // ---------------------------------------------------------------- head
 

@@ -10,7 +10,7 @@
 #include <langinfo.h>
 
 #include "compiler/optable.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
 #include "runtime/save.h"

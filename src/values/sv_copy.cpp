@@ -2,7 +2,7 @@
 // buffer take-over from temporaries), references and blessing.
 #include <cstring>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
 #include "symbols/gv.h"

@@ -4,7 +4,7 @@
 // never overflows it.  Before a user hook runs, the message is copied into a
 // temporary value of its own: the hook may form diagnostics of its own (a die
 // caught inside it, a warning) and must not change the text being raised.
-#include "driver/diag.h"
+#include "base/diag.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -11,7 +11,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 
 bool allocation_may_fail = false;

@@ -1,6 +1,6 @@
 // The thread's stack bounds come from the C library; when they cannot be
 // had, the usual 8 MB is assumed.
-#include "driver/stack_room.h"
+#include "base/stack_room.h"
 
 #include <pthread.h>
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // The lowest address the calling thread's stack may grow to, keeping
 // `margin` bytes spare (at most `cap` bytes below the caller's frame).

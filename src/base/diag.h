@@ -4,7 +4,7 @@
 
 #include <cstdarg>
 
-#include "driver/link.h"
+#include "base/link.h"
 
 // Forms a diagnostic: a message not ending in "\n" gets the location suffix
 // (" at FILE line N", the input-line part, "."). The result lives until the
