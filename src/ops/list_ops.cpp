@@ -269,7 +269,9 @@ OP *pp_exists() {
         // an element exists when it was stored: inside the array and not an
         // empty slot
         IV index = SvIV(key);
-        index = index < 0 ? index + av_len(hv) + 1 : index - index_base();
+        const IV count = av_len(hv) + 1;
+        if (index < 0) index = index < -count ? -1 : index + count;  // no overflow at the edge
+        else index -= index_base();
         SV **slot = index >= 0 && index <= av_len(hv) ? av_fetch(hv, static_cast<I32>(index), 0) : nullptr;
         push_with_room(slot && *slot && *slot != &sv_undef ? &sv_yes : &sv_no);
         return op->o_next;

@@ -201,7 +201,7 @@ print join(",", map { exists $a[$_] ? 1 : 0 } -1, 0 .. 8, -20), "\n";   # expect
 my $r = [1];
 print exists $r->[0] ? "y" : "n", exists $r->[1] ? "y" : "n", "\n";   # expect: yn
 @empty = ();
-print exists $empty[0] ? "y" : "n", "\n";       # expect: n
+print exists $empty[0] ? "y" : "n", exists $empty[-9223372036854775808] ? "y" : "n", "\n";   # expect: nn
 eval 'delete $a[0]; 1' or print $@;
 # expect: delete argument is not a HASH element at (eval 1) line 1.
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
 #include "runtime/stack.h"

@@ -6,7 +6,7 @@
 
 #include "compiler/op.h"
 #include "driver/callback.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "runtime/save.h"
 #include "runtime/stack.h"

@@ -9,7 +9,7 @@
 
 #include "compiler/op.h"
 #include "compiler/optable.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
 #include "runtime/save.h"

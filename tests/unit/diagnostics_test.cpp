@@ -8,7 +8,7 @@
 #include <sys/resource.h>
 
 #include "compiler/op.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "runtime/stack.h"
 #include "support.h"

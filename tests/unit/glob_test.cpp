@@ -7,7 +7,7 @@
 #include <string>
 
 #include "compiler/op.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
 #include "runtime/save.h"

@@ -14,7 +14,7 @@
 #include "compiler/op.h"
 #include "compiler/optable.h"
 #include "compiler/pad.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "driver/switches.h"
 #include "frontend/lexer.h"

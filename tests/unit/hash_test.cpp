@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
 #include "values/hv.h"

@@ -17,7 +17,7 @@
 
 #include "compiler/op.h"
 #include "compiler/optable.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "driver/switches.h"
 #include "io/handles.h"

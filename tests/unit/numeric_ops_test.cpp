@@ -11,7 +11,7 @@
 
 #include "compiler/op.h"
 #include "compiler/optable.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
 #include "runtime/stack.h"

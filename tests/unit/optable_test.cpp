@@ -10,7 +10,7 @@
 
 #include "compiler/op.h"
 #include "compiler/optable.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "values/sv.h"
 

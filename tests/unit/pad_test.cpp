@@ -11,7 +11,7 @@
 #include "compiler/op.h"
 #include "compiler/optable.h"
 #include "compiler/pad.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "runtime/save.h"
 #include "runtime/stack.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "compiler/op.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "regex/fbm.h"
 #include "regex/regcomp.h"
 #include "regex/regexec.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "compiler/optable.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "symbols/gv.h"
 #include "support.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "compiler/op.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
 #include "support.h"

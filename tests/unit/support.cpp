@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "compiler/op.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "compiler/optable.h"
 #include "driver/interp.h"
 #include "runtime/save.h"

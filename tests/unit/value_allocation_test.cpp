@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "alloc_counter.h"
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "values/av.h"
 #include "values/hv.h"
 #include "values/sv.h"

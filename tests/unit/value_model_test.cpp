@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "driver/diag.h"
+#include "base/diag.h"
 #include "driver/interp.h"
 #include "runtime/stack.h"
 #include "support.h"
