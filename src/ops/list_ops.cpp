@@ -288,6 +288,7 @@ OP *pp_exists() {
 OP *pp_push() {
     SV **mark = pop_mark_slot();
     AV *av = mark[1];
+    hold_if_reading_calls_back(mark + 1, stack_sp);  // a copy or a tied array's PUSH may run code
     for (SV **item = mark + 2; item <= stack_sp; ++item) av_push(av, new_copy(*item));
     SV *target = op_target();
     set_length_result(target, av);
@@ -299,6 +300,7 @@ OP *pp_push() {
 OP *pp_unshift() {
     SV **mark = pop_mark_slot();
     AV *av = mark[1];
+    hold_if_reading_calls_back(mark + 1, stack_sp);
     I32 n = static_cast<I32>(stack_sp - (mark + 1));
     av_unshift(av, n);
     for (I32 i = 0; i < n; ++i) {

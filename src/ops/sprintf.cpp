@@ -13,6 +13,7 @@
 #include "base/diag.h"
 #include "magic/mg.h"
 #include "ops/string_build.h"
+#include "runtime/pp.h"
 #include "values/sv.h"
 
 namespace {
@@ -380,6 +381,7 @@ bool result_is_an_item(SV *result, I32 count, SV **items) {
 }  // namespace
 
 void format_sprintf(SV *result, I32 count, SV **items) {
+    hold_if_reading_calls_back(items, items + count - 1);
     if (result_is_an_item(result, count, items)) {
         SV *scratch = sv_newmortal();
         format_into(scratch, count, items);

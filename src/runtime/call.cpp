@@ -453,6 +453,7 @@ OP *pp_leavesub() {
     CONTEXT saved;
     SV **base = stack_base + cx->base_sp;
     if (cx->call_want == G_ARRAY) {
+        hold_if_reading_calls_back(base + 1, stack_sp);  // a copy may run code emptying an array
         for (SV **item = base + 1; item <= stack_sp; ++item) {
             if (SvTEMP(*item)) continue;
             cx = record_kept_for(cx, saved, *item);
@@ -514,6 +515,7 @@ OP *pp_return() {
         stack_sp = base + 1;
         *stack_sp = result;
     } else {
+        hold_if_reading_calls_back(mark + 1, mark + count);
         for (I32 i = 0; i < count; ++i) {
             cx = record_kept_for(cx, saved, mark[1 + i]);
             base[1 + i] = sv_temp_copy(mark[1 + i]);

@@ -9,6 +9,7 @@
 #include "compiler/optable.h"
 #include "base/diag.h"
 #include "driver/interp.h"
+#include "runtime/pp.h"
 #include "runtime/save.h"
 #include "runtime/stack.h"
 #include "symbols/gv.h"
@@ -98,6 +99,7 @@ OP *unwind_to_eval(const char *message, size_t len) {
 void copy_results_out(I32 base_sp, U8 call_want, U32 keep_flags, bool void_context) {
     SV **base = stack_base + base_sp;
     if (call_want == G_ARRAY) {
+        hold_if_reading_calls_back(base + 1, stack_sp);  // a copy may run code emptying an array
         for (SV **item = base + 1; item <= stack_sp; ++item)
             if (!((*item)->flags & keep_flags)) *item = sv_temp_copy(*item);
         return;

@@ -61,10 +61,23 @@ inline bool is_plain_scalar(const SV *sv) {
 // array may overwrite it instead of making a new one, and no one sees.
 inline bool is_reusable_element(const SV *sv) { return sv->refcnt == 1 && is_plain_scalar(sv) && !SvROK(sv); }
 
+// Before a copy or a store that may run code (a tied value's FETCH, a tied
+// target's STORE), which could empty an array whose values are still to be
+// copied: the values from `right` on get a count for the statement, once
+// per assignment (`held`).  Checked as each value is copied, so a plain
+// assignment makes no extra pass over its values.
+inline void hold_rest_if(bool runs_code, SV **right, SV **last_right, bool &held) {
+    if (runs_code && !held) {
+        hold_list_for_statement(right, last_right);
+        held = true;
+    }
+}
+
 // The array takes copies of the right-hand values from `index` on, after
 // the elements it already has; each copy replaces its value on the stack.
-void append_copies(AV *av, I32 index, SV **right, SV **last_right) {
+void append_copies(AV *av, I32 index, SV **right, SV **last_right, bool &held) {
     const bool magical = SvMAGICAL(av);
+    hold_rest_if(magical, right, last_right, held);
     if (right <= last_right) av_extend(av, static_cast<I32>(index + (last_right - right)));
     constexpr I32 prefetch_distance = 8;
     for (; right <= last_right; ++right, ++index) {
@@ -74,6 +87,7 @@ void append_copies(AV *av, I32 index, SV **right, SV **last_right) {
             __builtin_prefetch(right[2 * prefetch_distance]);
             __builtin_prefetch(right[prefetch_distance]->body);
         }
+        hold_rest_if((*right)->flags & SVf_MAGIC_MASK, right, last_right, held);
         SV *copy;
         if (is_lone_temp(*right, magical)) {
             copy = keep_lone_temp(*right);
@@ -91,7 +105,7 @@ void append_copies(AV *av, I32 index, SV **right, SV **last_right) {
 // `@a = LIST` where every element @a has is plain and its own: the first
 // elements take the new values in place and the rest go, as clearing the
 // array and making new elements would leave it.  False when that is not so.
-bool reuse_elements(AV *av, SV **right, SV **last_right) {
+bool reuse_elements(AV *av, SV **right, SV **last_right, bool &held) {
     xpvav *body = SvAV(av);
     if (SvMAGICAL(av) || !(body->av_flags & AVf_OWNS) || body->fill < 0 || tainting) return false;
     for (IV i = 0; i <= body->fill; ++i)
@@ -99,6 +113,7 @@ bool reuse_elements(AV *av, SV **right, SV **last_right) {
     const IV count = last_right - right + 1;
     const IV reused = std::min<IV>(count, body->fill + 1);
     for (IV i = 0; i < reused; ++i, ++right) {
+        hold_rest_if((*right)->flags & SVf_MAGIC_MASK, right, last_right, held);
         SV *element = body->array[i];
         if (!copy_plain_number(element, *right)) sv_setsv(element, *right);
         *right = element;
@@ -108,14 +123,14 @@ bool reuse_elements(AV *av, SV **right, SV **last_right) {
         body->array[body->fill--] = &sv_undef;
         sv_free(dropped);
     }
-    append_copies(av, static_cast<I32>(reused), right, last_right);
+    append_copies(av, static_cast<I32>(reused), right, last_right, held);
     return true;
 }
 
-void assign_array(AV *av, SV **right, SV **last_right) {
-    if (reuse_elements(av, right, last_right)) return;
+void assign_array(AV *av, SV **right, SV **last_right, bool &held) {
+    if (reuse_elements(av, right, last_right, held)) return;
     av_clear(av);
-    append_copies(av, 0, right, last_right);
+    append_copies(av, 0, right, last_right, held);
 }
 
 // `(LIST) = reverse LIST` of the same plain scalars (`($a, $b) = ($b, $a)`,
@@ -152,10 +167,12 @@ bool swap_reversed_in_place(SV **first_left, SV **last_left, SV **first_right, S
 
 // The hash takes the remaining values as key/value pairs; a last key
 // without a value is dropped.
-void assign_hash(HV *hv, SV **right, SV **last_right) {
+void assign_hash(HV *hv, SV **right, SV **last_right, bool &held) {
     hv_clear(hv);
     const bool magical = SvMAGICAL(hv);
+    hold_rest_if(magical, right, last_right, held);
     for (; right < last_right; right += 2) {
+        hold_rest_if(((right[0] ? right[0]->flags : 0) | right[1]->flags) & SVf_MAGIC_MASK, right, last_right, held);
         STRLEN klen = 0;
         const char *key = right[0] ? SvPV(right[0], &klen) : "";
         SV *copy = newSVsv(right[1]);
@@ -216,16 +233,18 @@ OP *pp_aassign() {
     SV **first_left = stack_base + pop_mark() + 1;
     SV **last_right = first_left - 1;
     SV **first_right = stack_base + pop_mark() + 1;
-
     if ((op->o_private & OPP_OVERLAP) && swap_reversed_in_place(first_left, last_left, first_right, last_right))
         return list_assignment_result(first_left, last_left, first_right, last_right, last_right + 1, false);
 
     delayed_identity_changes = identity_changes_delayed;
     // A temporary that only the stack holds cannot be one of the variables
     // being assigned, so it needs no protective copy.
+    bool held = false;
     if (op->o_private & OPP_OVERLAP)
-        for (SV **r = first_right; r <= last_right; ++r)
+        for (SV **r = first_right; r <= last_right; ++r) {
+            hold_rest_if((*r)->flags & SVf_MAGIC_MASK, r, last_right, held);
             if (!(SvTEMP(*r) && (*r)->refcnt == 1)) *r = sv_temp_copy(*r);
+        }
 
     SV **right = first_right;
     bool took_aggregate = false;
@@ -235,9 +254,9 @@ OP *pp_aassign() {
         const U32 type = SvTYPE(target);
         if (type == SVt_ARRAY || type == SVt_HASH) {
             if (type == SVt_ARRAY)
-                assign_array(target, right, last_right);
+                assign_array(target, right, last_right, held);
             else
-                assign_hash(target, right, last_right);
+                assign_hash(target, right, last_right, held);
             right = last_right + 1;
             took_aggregate = true;
             continue;
@@ -252,6 +271,7 @@ OP *pp_aassign() {
             return die_op("Modification of a read-only value attempted");
         }
         if (right <= last_right) {
+            hold_rest_if(((*right)->flags | target->flags) & SVf_MAGIC_MASK, right, last_right, held);
             if (!copy_plain_number(target, *right)) sv_setsv(target, *right);
             *right++ = target;
         } else {
