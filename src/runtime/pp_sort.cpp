@@ -453,9 +453,9 @@ OP *pp_sort() {
         }
     }
     // code the sort runs (the comparison, an overloaded stringification, a
-    // tie method) may empty the array the values came from
-    const bool held = list_may_call_back(first, stack_sp);
-    if (held) hold_list_for_statement(first, stack_sp);
+    // tie method) may empty the array the values came from: the values are
+    // held from the first such code on
+    bool held = false;
     SV **to = mark + 1;
     for (SV **item = first; item <= stack_sp; ++item) {
         SV *value = *item;
@@ -463,6 +463,11 @@ OP *pp_sort() {
         if (value->flags & SVf_STR_PRIV) {
             value->flags &= ~SVf_MORTAL;
         } else {
+            if (!held && (value->flags & (SVf_MAGIC_MASK | SVf_OVERLOADED))) {
+                hold_list_for_statement(mark + 1, to - 1);  // those already taken
+                hold_list_for_statement(item, stack_sp);
+                held = true;
+            }
             SvPV_nolen(value);
             if (!(value->flags & SVf_STR_PRIV)) {
                 // a read-only value cannot keep its string form: sort a copy
@@ -504,6 +509,24 @@ void start_element(SV *element) {
     save_sv_slot(reinterpret_cast<SV **>(&cur_match));
     element->flags &= ~SVf_MORTAL;
     GvSV(underscore_glob) = element;
+}
+
+// Whether the innermost grep or map running holds the values it has still
+// to visit (saved and set by each, so a nested one leaves it as it was).
+I32 filter_holds = 0;
+
+// Starts the block on `element`, the first of those at [element, last] the
+// filter has still to visit; grep's results so far, which are values of the
+// list too, are at [kept, kept_last].  A filter whose block only computes
+// holds its values from the first one whose reading may run code on:
+// checked here, as the element is reached, it costs no pass over the list.
+void start_element(SV **element, SV **last, SV **kept = nullptr, SV **kept_last = nullptr) {
+    if (!filter_holds && ((*element)->flags & (SVf_MAGIC_MASK | SVf_OVERLOADED))) {
+        if (kept) hold_list_for_statement(kept, kept_last);
+        hold_list_for_statement(element, last);
+        filter_holds = 1;
+    }
+    start_element(*element);
 }
 
 // Whether a grep or map block only computes: it reads nothing but `$_` and
@@ -558,9 +581,7 @@ OP *pp_grepstart() {
     }
     SV **top = stack_sp;
     SV **first = stack_base + list_mark + 1;
-    // the block may empty or replace the array the values came from
-    if (!block_only_computes(logop(op->o_next)->o_other, op->o_next) || list_may_call_back(first, top))
-        hold_list_for_statement(first, top);
+    const bool only_computes = block_only_computes(logop(op->o_next)->o_other, op->o_next);
     stack_sp = stack_base + list_mark + 1;
     push_mark();  // destination
     push_mark();  // source
@@ -568,7 +589,11 @@ OP *pp_grepstart() {
     scope_enter();
     save_temps();
     save_sv_slot(&GvSV(underscore_glob));
-    start_element(stack_base[list_mark + 1]);
+    save_I32(&filter_holds);
+    filter_holds = !only_computes;
+    // the block may empty or replace the array the values came from
+    if (!only_computes) hold_list_for_statement(first, top);
+    start_element(first, top);
     if (op->o_next->o_type == OP_MAPWHILE) push_mark();  // top
     return logop(op->o_next)->o_other;
 }
@@ -583,7 +608,7 @@ OP *pp_grepwhile() {
     ++source;
     scope_leave();
     if (stack_base + source > stack_sp) return finish_filter(destination);
-    start_element(stack_base[source]);
+    start_element(stack_base + source, stack_sp, stack_base + markstack_ptr[-2] + 1, stack_base + destination - 1);
     return logop(op)->o_other;
 }
 
@@ -618,7 +643,7 @@ OP *pp_mapwhile() {
         pop_mark();  // top
         return finish_filter(destination);
     }
-    start_element(stack_base[source]);
+    start_element(stack_base + source, stack_base + top);
     return logop(op)->o_other;
 }
 

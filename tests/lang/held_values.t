@@ -24,6 +24,8 @@ fill(); print @a, "\n";                       # expect: t23
 fill(); print scalar(reverse(@a)), "\n";      # expect: 32t
 fill(); @m = map { $_ . "" } @a; print "@m\n";  # expect: t 2 3
 @a = (bless([], 'Text'), 2, 3); print join(",", @a), "\n";  # expect: o,2,3
+@a = (1, 2, 3); tie $a[1], 'Clears'; @g = grep { $_ ne "x" } @a; print "@g\n";  # expect: 1 t 3
+@a = (3, 1, 2); tie $a[1], 'Clears'; @s = sort @a; print "@s\n";              # expect: 2 3 t
 
 #### copying a list whose tied value empties the array of later values
 package Clears; sub TIESCALAR { bless [] } sub FETCH { @main::a = (); %main::h = (); "t" }
