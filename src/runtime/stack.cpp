@@ -330,8 +330,7 @@ void unwind_contexts(I32 index) {
 }
 
 U8 context_want() {
-    I32 i = find_sub_context(context_index);
-    return i < 0 ? static_cast<U8>(G_SCALAR) : context_stack[i].call_want;
+    return context_index >= 0 ? context_stack[context_index].sub_want : static_cast<U8>(G_SCALAR);
 }
 
 // ---------------------------------------------------------------- creation

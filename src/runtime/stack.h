@@ -203,6 +203,9 @@ struct CONTEXT {
     I32 saved_scope_index;
     OP *saved_match;
     U8 call_want;
+    // call_want of the innermost sub or eval record at or below this one
+    // (G_SCALAR with none), so the running code's context needs no search
+    U8 sub_want;
     union {
         context_sub sub;
         context_eval eval;
@@ -230,6 +233,9 @@ inline CONTEXT *push_context_record(U32 type, SV **sp, U8 call_want) {
     cx->saved_return_index = return_index;
     cx->saved_match = cur_match;
     cx->call_want = call_want;
+    cx->sub_want = type == CXt_SUB || type == CXt_EVAL ? call_want
+                   : context_index > 0                 ? context_stack[context_index - 1].sub_want
+                                                       : static_cast<U8>(G_SCALAR);
     return cx;
 }
 CONTEXT *pop_context() VESK_LINK(pop_context);

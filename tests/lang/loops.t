@@ -127,3 +127,15 @@ for (1 .. 2) { print "a"; last $[ = 0; } print "\n";   # expect: a
 goto $[ = 0;
 # stderr: goto must have label at loops.t line 127.
 # exit: 255
+
+#### a loop entered again and again inside deeply nested blocks finds its context at once
+# (its time does not grow with the depth of the blocks around it)
+sub nest { eval('sub { $i = 0; ' . '{' x $_[0] . 'L: { for (1) { redo L if ++$i < 20000 } }' . '}' x $_[0] . ' }') }
+sub cpu { my $t0 = (times)[0]; &{$_[0]}(); (times)[0] - $t0 }
+$shallow = cpu(nest(2)); $deep = cpu(nest(50000));
+print "$i ", $deep < 3 * $shallow + 0.1 ? "linear" : "deep $deep, shallow $shallow", "\n";  # expect: 20000 linear
+sub tail_block { { { (4, 5, 6) } } }
+@a = tail_block(); $s = tail_block(); print "@a|$s\n";  # expect: 4 5 6|6
+@e = eval { { { (7, 8) } } }; $e = eval { { { (7, 8) } } }; print "@e|$e\n";  # expect: 7 8|8
+sub which { { for (1) { return wantarray ? "list" : defined(wantarray) ? "scalar" : "void" } } }
+@w = which(); $w = which(); print "$w[0] $w\n";  # expect: list scalar
