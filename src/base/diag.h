@@ -34,8 +34,13 @@ void append_eval_error(const char *text, size_t len) VESK_LINK(append_eval_error
 extern bool allocation_may_fail VESK_LINK(allocation_may_fail);
 void *alloc_bytes(size_t size) VESK_LINK(alloc_bytes);
 void *realloc_bytes(void *block, size_t size) VESK_LINK(realloc_bytes);
+// realloc_bytes (alloc_bytes for a null block) returning null when the
+// memory cannot be had, the block then unchanged.
+void *try_realloc_bytes(void *block, size_t size) VESK_LINK(try_realloc_bytes);
 void free_bytes(void *block) VESK_LINK(free_bytes);
 [[noreturn]] void out_of_memory() VESK_LINK(out_of_memory);
+// Sets aside the memory out_of_memory gives back for ending the program.
+void keep_memory_reserve() VESK_LINK(keep_memory_reserve);
 // Value arenas: all of one size, carved from large blocks that the kernel
 // may back with huge pages.  A released arena is kept for the next request.
 constexpr size_t arena_bytes = 1008;

@@ -16,7 +16,28 @@
 
 bool allocation_may_fail = false;
 
+namespace {
+// Given back when memory runs out, so that ending the program (leaving its
+// scopes, END blocks, destructors) has room to run.
+void *memory_reserve = nullptr;
+constexpr size_t memory_reserve_bytes = size_t{64} << 10;
+}  // namespace
+
+void keep_memory_reserve() {
+    if (!memory_reserve) memory_reserve = malloc(memory_reserve_bytes);
+}
+
 void out_of_memory() {
+    static bool reported = false;
+    if (reported) {
+        // Ending the program after the report ran out of memory again: the
+        // scopes and the teardown cannot be finished, so end here.
+        fflush(nullptr);
+        _exit(1);
+    }
+    reported = true;
+    free(memory_reserve);
+    memory_reserve = nullptr;
     static const char text[] = "Out of memory!\n";
     // write(2) needs no memory, unlike a stream that may not have its buffer yet
     ssize_t ignored = write(2, text, sizeof text - 1);
@@ -84,6 +105,14 @@ void *realloc_bytes(void *block, size_t size) {
     if (!block) croak("Null realloc");
     void *moved = realloc(block, size ? size : 1);
     if (!moved && !allocation_may_fail) out_of_memory();
+    return moved;
+}
+
+void *try_realloc_bytes(void *block, size_t size) {
+    bool saved = allocation_may_fail;
+    allocation_may_fail = true;
+    void *moved = block ? realloc_bytes(block, size) : alloc_bytes(size);
+    allocation_may_fail = saved;
     return moved;
 }
 

@@ -201,6 +201,7 @@ void *interp_alloc() {
 void interp_construct(void *handle) {
     if (!handle) return;
     current_interp = handle;
+    keep_memory_reserve();
     if (!line_buffer) create_immortals_and_buffers();
     read_credentials();
     snprintf(version_string, sizeof version_string, "%7.5f", 5.002 + 1 / 100000.0);

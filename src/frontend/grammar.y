@@ -31,13 +31,7 @@ static const char *parser_message(const char *text) {
 // that cannot be had is reported by the parser, not by the allocator.
 #define YYINITDEPTH 300
 #define YYMAXDEPTH 10000000
-static void *parser_stack_alloc(size_t size) {
-    bool saved = allocation_may_fail;
-    allocation_may_fail = true;
-    void *block = alloc_bytes(size);
-    allocation_may_fail = saved;
-    return block;
-}
+static void *parser_stack_alloc(size_t size) { return try_realloc_bytes(nullptr, size); }
 #define YYMALLOC parser_stack_alloc
 #define YYFREE free_bytes
 }

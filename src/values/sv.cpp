@@ -393,12 +393,18 @@ SV **waiting_frees = nullptr;
 size_t waiting_count = 0;
 size_t waiting_room = 0;
 
-void wait_to_be_freed(SV *sv) {
+// False when the list cannot grow: memory has run out and the program is
+// ending, which the list must not stop.
+bool wait_to_be_freed(SV *sv) {
     if (waiting_count == waiting_room) {
-        waiting_room = waiting_room ? waiting_room * 2 : 256;
-        waiting_frees = realloc_array(waiting_frees, waiting_room);
+        size_t room = waiting_room ? waiting_room * 2 : 256;
+        void *grown = try_realloc_bytes(waiting_frees, checked_size(room, sizeof(SV *)));
+        if (!grown) return false;
+        waiting_frees = static_cast<SV **>(grown);
+        waiting_room = room;
     }
     waiting_frees[waiting_count++] = sv;
+    return true;
 }
 
 void release(SV *sv) {
@@ -421,6 +427,9 @@ void sv_free(SV *sv) {
     }
     if (--sv->refcnt != 0) return;
     if (free_nesting >= FREE_NESTING_LIMIT) {
+        // Out of memory, the value is left (with no count) to the end of
+        // the process: recursing instead could need stack pages that the
+        // exhausted address space no longer has.
         wait_to_be_freed(sv);
         return;
     }

@@ -66,3 +66,33 @@ $s = "k"; @m = map { [$s . $_] } 1 .. 2; $s = "z";
 print $m[0][0], $m[1][0], "\n";             # expect: k1k2
 @l = ([1 .. 3]) x 2; $l[0][0] = 9;
 print "@{$l[1]}\n";                         # expect: 9 2 3
+
+#### chains of a million references free without deep recursion, destructors outermost first
+$r = eval("\\" x 1000000 . "1");
+print ref($r), "\n";                        # expect: REF
+undef $r;
+for (1 .. 1000000) { my $n = $r; $r = \$n }
+undef $r;
+$l = [$l] for 1 .. 1000000;
+undef $l;
+package Node; sub DESTROY { push @main::order, $_[0][1] }
+package main;
+$c = bless [$c, $_], "Node" for 1 .. 1000;
+undef $c;
+$descending = grep { $order[$_] == 1000 - $_ } 0 .. $#order;
+print scalar(@order), " $descending\n";     # expect: 1000 1000
+
+#### running out of memory with deep chains live: one message, status 1, END blocks run
+$sanitized = defined $ENV{ASAN_OPTIONS};
+open(P, ">chain.t");
+print P 'END { print "end\n" } sub f { my $n = ', "\\" x 2000, ' shift; ',
+  'f() if ++$d < ', ($sanitized ? 100 : 1e9), '; $big = ("x" x 1000) x 2147483647 } f();';
+close P;
+# the sanitizer's shadow memory allows no address-space limit: there the
+# huge repetition is the request that fails
+$limit = $sanitized ? "" : "ulimit -v 400000;";
+print grep { !/^==/ } `$limit $^X chain.t 2>&1`;
+print "status ", $? >> 8, "\n";
+# expect: Out of memory!
+# expect: end
+# expect: status 1
