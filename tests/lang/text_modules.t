@@ -81,3 +81,9 @@ abbrev(\%g, qw(car cart));
 print join(",", map { "$_=$g{$_}" } sort keys %g), "\n";  # expect: car=car,cart=cart
 $r = abbrev("x");
 print ref($r), " $r->{x}\n";                              # expect: HASH x
+
+#### unexpand with a stop below one character leaves the line as expand makes it
+use Text::Tabs;
+foreach $tabstop (-8, 0.5, -1e308) { print unexpand("a   b"), "|" } print "\n";  # expect: a   b|a   b|a   b|
+$tabstop = 2.5;
+print join("|", map { s/\t/<T>/g; $_ } unexpand("ab  c   d")), "\n";  # expect: ab<T>c <T>d
