@@ -63,3 +63,11 @@ $rows = cmpthese({ slow => bless([0, 2, 0, 0, 0, 100], 'Benchmark'),
 # expect: slow  50.0/s 19900%    --  -50%
 # expect: fast   100/s 39900%  100%    --
 print scalar(@$rows), " $rows->[3][1]\n";                # expect: 4 100/s
+
+#### timelocal of a year far outside 32-bit times finds the zone's offset at once
+use Time::Local;
+$ENV{TZ} = "EST5EDT,M3.2.0,M11.1.0";
+print timelocal(0, 0, 12, 1, 6, 2099) - timegm(0, 0, 12, 1, 6, 2099), " ",
+      timelocal(0, 0, 12, 1, 0, 2099) - timegm(0, 0, 12, 1, 0, 2099), "\n";  # expect: 14400 18000
+timelocal(0, 30, 1, 1, 10, $_) for 1e300, -1e300, 9e13;
+print "done\n";                                            # expect: done
