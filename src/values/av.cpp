@@ -205,17 +205,25 @@ void av_make_owning(AV *av) {
     body->av_flags |= AVf_OWNS;
 }
 
+// The new highest index for growing to `key` with `headroom` more slots,
+// in full width and capped where 32-bit indices and counts still reach.
+static IV grown_max(I32 key, IV headroom) {
+    constexpr IV limit = INT32_MAX - 1;  // so that the slot count fits too
+    if (key > limit) out_of_memory();
+    return std::min<IV>(IV{key} + headroom, limit);
+}
+
 void av_extend(AV *av, I32 key) {
     xpvav *body = SvAV(av);
     if (key <= body->max) return;
     const stack_position pos = note_stack(av);
     if (!body->alloc) {
-        allocate_first_storage(body, key);
+        allocate_first_storage(body, grown_max(key, 0));
     } else if (body->array != body->alloc) {
         undo_shift_by_moving(body);
-        if (key > body->max - 10) resize_storage(body, key + body->max);
+        if (key > body->max - 10) resize_storage(body, grown_max(key, body->max));
     } else {
-        resize_storage(body, key + body->max / 5);
+        resize_storage(body, grown_max(key, body->max / 5));
     }
     follow_stack(av, pos);
 }

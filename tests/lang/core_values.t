@@ -122,3 +122,11 @@ print "@b\n";  # expect: 1 2 3
 %e = (a => 1);
 { local [$e{a}]->[0] = 2; }
 print "ok\n";  # expect: ok
+
+#### an array length past what its indices reach is more than memory holds
+my @a = (1);
+print "before\n";
+$#a = 0x7fffffff;
+# expect: before
+# stderr: Out of memory!
+# exit: 1
