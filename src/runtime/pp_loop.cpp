@@ -241,9 +241,11 @@ OP *pp_enteriter() {
         cx->loop.loop_list = array;
         cx->loop.loop_index = -1;
     } else if (!(op->o_flags & OPF_VARIANT) || !start_range_loop(cx)) {
+        // a string range was built on the stack, which may have moved: the
+        // list starts at the offset the mark had
         SvAV(active_stack)->fill = stack_sp - stack_base;
         cx->loop.loop_list = active_stack;
-        cx->loop.loop_index = static_cast<I32>(mark - stack_base);
+        cx->loop.loop_index = cx->loop.iteration_sp;
     }
     cx->base_sp = static_cast<I32>(stack_sp - stack_base);
     return op->o_next;

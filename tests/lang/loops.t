@@ -139,3 +139,7 @@ sub tail_block { { { (4, 5, 6) } } }
 @e = eval { { { (7, 8) } } }; $e = eval { { { (7, 8) } } }; print "@e|$e\n";  # expect: 7 8|8
 sub which { { for (1) { return wantarray ? "list" : defined(wantarray) ? "scalar" : "void" } } }
 @w = which(); $w = which(); print "$w[0] $w\n";  # expect: list scalar
+
+#### a foreach over a string range long enough to move the stack
+$n = 0; for ("09" .. "11&") { $n++; $last = $_ } print "$n $last\n";   # expect: 991 999
+$n = 0; for ("aaa" .. "zzz") { $n++ } print "$n\n";                   # expect: 17576
