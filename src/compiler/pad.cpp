@@ -432,7 +432,7 @@ void close_pad(AV *pad, AV *names) {
 // A fresh `@_`: it lists the arguments without owning them until modified.
 AV *new_args_array() {
     AV *args = newAV();
-    SvAV(args)->av_flags = AVf_CAN_OWN;
+    av_set_ownership(args, AVf_CAN_OWN);
     av_extend(args, 0);
     return args;
 }

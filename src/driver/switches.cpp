@@ -160,7 +160,7 @@ void turn_debugger_on() {
     HV *saved = cur_package;
     cur_package = debugger_package ? debugger_package : gv_stashpv("DB", true);
     AV *args = GvAV(gv_AVadd(gv_fetch_name("DB::args", GVL_MULTI, SVt_ARRAY)));
-    SvAV(args)->av_flags &= ~(AVf_OWNS | AVf_CAN_OWN);
+    av_set_ownership(args, 0);
     gv_fetch_name("DB::DB", GVL_MULTI, SVt_STR);
     gv_AVadd(gv_fetch_name("DB::dbline", GVL_MULTI, SVt_ARRAY));
     gv_HVadd(gv_fetch_name("DB::sub", GVL_MULTI, SVt_HASH));

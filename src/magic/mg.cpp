@@ -158,11 +158,7 @@ bool is_element_magic_owner(char type) {
     }
 }
 
-// Only bodies from SVt_MAGICAL up have a magic field.
-inline bool has_chain_slot(const SV *sv) {
-    U32 type = SvTYPE(sv);
-    return type >= SVt_MAGICAL && type <= SVt_PVIO;
-}
+inline bool has_chain_slot(const SV *sv) { return sv_has_magic_fields(sv); }
 
 inline MG *chain_of(SV *sv) { return has_chain_slot(sv) ? SvMAGIC(sv) : nullptr; }
 
@@ -343,7 +339,7 @@ void sv_magic(SV *sv, SV *obj, int type, const char *name, I32 namelen) {
             return;
         }
     }
-    if (SvTYPE(sv) < SVt_MAGICAL) sv_upgrade(sv, SVt_MAGICAL);
+    sv_make_magic_fields(sv);
 
     MG *mg = alloc_zeroed<MG>();
     if (type != '#' && obj && obj != sv) {

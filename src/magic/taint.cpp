@@ -58,7 +58,7 @@ bool insecure_directory(const std::string &dir) {
 }  // namespace
 
 bool sv_is_tainted(SV *sv) {
-    if (!sv || SvTYPE(sv) < SVt_MAGICAL || !SvMAGIC(sv)) return false;
+    if (!sv || !sv_magic_chain(sv)) return false;
     MG *mg = mg_find(sv, 't');
     return mg && (mg->len & 1);
 }

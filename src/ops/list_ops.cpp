@@ -29,7 +29,7 @@ SV *new_copy(SV *sv) { return sv ? newSVsv(sv) : new_sv(0); }
 // Hands out an element removed from an array.
 SV *removed_element(AV *av, SV *sv) {
     if (!sv || sv == &sv_undef) return &sv_undef;
-    return (SvAV(av)->av_flags & AVf_OWNS) ? sv_2mortal(sv) : sv;
+    return (av->flags & AVf_OWNS) ? sv_2mortal(sv) : sv;
 }
 
 void set_length_result(SV *target, AV *av) {
@@ -353,7 +353,7 @@ OP *pp_splice() {
     }
     SV **new_values = given >= 3 ? args + 2 : stack_sp + 1;
     IV n = given >= 3 ? given - 2 : 0;
-    bool owns = SvAV(av)->av_flags & AVf_OWNS;
+    bool owns = av->flags & AVf_OWNS;
 
     // take the removed elements out before rearranging
     SV **removed = length ? alloc_array<SV *>(static_cast<size_t>(length)) : nullptr;

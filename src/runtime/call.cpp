@@ -29,7 +29,7 @@ inline bool is_undefined_sub(CV *cv) { return !SvCV(cv)->root && !SvCV(cv)->xsub
 AV *new_args_array() {
     AV *args = newAV();
     av_extend(args, 0);
-    SvAV(args)->av_flags = AVf_CAN_OWN;
+    av_set_ownership(args, AVf_CAN_OWN);
     return args;
 }
 
@@ -93,9 +93,9 @@ void enter_depth(CV *cv) {
 [[gnu::always_inline]] inline void install_args(CONTEXT *cx, SV **first, SV **last) {
     AV *args = curpad[0];
     xpvav *body = SvAV(args);
-    if (body->av_flags & AVf_OWNS) {
+    if (args->flags & AVf_OWNS) {
         av_clear(args);
-        body->av_flags &= ~AVf_OWNS;
+        args->flags &= ~AVf_OWNS;
     }
     AV *&underscore = GvAV(underscore_glob);
     cx->sub.saved_args_array = underscore;
@@ -103,7 +103,7 @@ void enter_depth(CV *cv) {
     underscore = args;
     ++args->refcnt;
     const IV count = last - first + 1;
-    SV **slots = body->alloc;
+    SV **slots = av_slot_start(args);
     if (body->array != slots) {
         // undo a shift of its start before reusing the storage
         body->max += body->array - slots;
@@ -127,7 +127,7 @@ void enter_depth(CV *cv) {
 // temporaries stack, so they outlive the array's emptying.
 static void push_argument_elements(AV *args, bool owned_become_temps) {
     const xpvav *body = SvAV(args);
-    const bool owned = owned_become_temps && (body->av_flags & AVf_OWNS);
+    const bool owned = owned_become_temps && (args->flags & AVf_OWNS);
     extend_stack(body->fill + 1);
     for (IV i = 0; i <= body->fill; ++i) {
         SV *arg = body->array[i] ? body->array[i] : &sv_undef;
@@ -313,9 +313,8 @@ OP *pp_entersub() {
 // Empties the call's own @_ after it returned.
 static void release_args(CONTEXT *cx) {
     if (!cx->sub.built_args || !cx->sub.args_array) return;
-    xpvav *body = SvAV(cx->sub.args_array);
-    body->fill = -1;
-    body->av_flags &= ~AVf_OWNS;
+    SvAV(cx->sub.args_array)->fill = -1;
+    cx->sub.args_array->flags &= ~AVf_OWNS;
 }
 
 // ---------------------------------------------------------------- a returned number
@@ -662,7 +661,7 @@ OP *goto_sub() {
         GvAV(underscore_glob) = cx->sub.saved_args_array;
         sv_free(current);
         body->fill = -1;
-        body->av_flags &= ~AVf_OWNS;
+        old_args->flags &= ~AVf_OWNS;
     }
     if (cx->type == CXt_SUB && cx->sub.cv) leave_depth(cx->sub.cv, cx->sub.saved_depth);
     // undo what the sub did since its own scope opened

@@ -22,7 +22,7 @@
 [[gnu::always_inline]] inline bool value_is_defined(SV *sv) {
     if (!sv || !sv->body) return false;
     switch (SvTYPE(sv)) {
-    case SVt_ARRAY: return SvAV(sv)->max >= 0 || SvAV(sv)->magic;  // storage stays after @a = ()
+    case SVt_ARRAY: return SvAV(sv)->max >= 0 || sv_magic_chain(sv);  // storage stays after @a = ()
     case SVt_HASH: return SvHV(sv)->array || SvHV(sv)->magic;
     case SVt_CODE: return SvCV(sv)->root || SvCV(sv)->xsub;
     default:

@@ -20,7 +20,7 @@ constexpr I32 uid_changed = 0x01 | 0x02;
 constexpr I32 gid_changed = 0x10 | 0x20;
 
 bool carries_taint(SV *sv) {
-    if (SvTYPE(sv) < SVt_MAGICAL || !SvMAGIC(sv)) return false;
+    if (!sv_magic_chain(sv)) return false;
     MG *mg = mg_find(sv, 't');
     return mg && (mg->len & 1);
 }
@@ -107,7 +107,7 @@ void append_copies(AV *av, I32 index, SV **right, SV **last_right, bool &held) {
 // array and making new elements would leave it.  False when that is not so.
 bool reuse_elements(AV *av, SV **right, SV **last_right, bool &held) {
     xpvav *body = SvAV(av);
-    if (SvMAGICAL(av) || !(body->av_flags & AVf_OWNS) || body->fill < 0 || tainting) return false;
+    if (SvMAGICAL(av) || !(av->flags & AVf_OWNS) || body->fill < 0 || tainting) return false;
     for (IV i = 0; i <= body->fill; ++i)
         if (!is_reusable_element(body->array[i])) return false;
     const IV count = last_right - right + 1;

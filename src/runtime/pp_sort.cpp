@@ -680,12 +680,13 @@ void copy_args_for_debugger(const CONTEXT &cx) {
     if (!args) return;
     GV *gv = gv_fetch_name("DB::args", GVL_MULTI, SVt_ARRAY);
     AV *db_args = GvAV(gv_AVadd(gv));
-    SvAV(db_args)->av_flags &= ~(AVf_OWNS | AVf_CAN_OWN);
+    av_set_ownership(db_args, 0);
     xpvav *body = SvAV(args);
-    IV shifted = body->array - body->alloc;
+    SV **start = av_slot_start(args);
+    IV shifted = body->array - start;
     IV count = shifted + body->fill + 1;
     av_extend(db_args, static_cast<I32>(count));
-    for (IV i = 0; i < count; ++i) SvAV(db_args)->array[i] = body->alloc[i];
+    for (IV i = 0; i < count; ++i) SvAV(db_args)->array[i] = start[i];
     SvAV(db_args)->fill = count - 1;
 }
 

@@ -393,7 +393,7 @@ OP *run_shift_into_new_scalar() {
     OP *assign = padsv->o_next;
     GV *gv = static_cast<const op_gv *>(op)->o_gv;
     AV *av = GvGP(gv) ? GvAV(gv) : nullptr;
-    if (!av || SvMAGICAL(av) || (SvAV(av)->av_flags & AVf_OWNS)) return run_last_operand<operand_kind::glob>();
+    if (!av || SvMAGICAL(av) || (av->flags & AVf_OWNS)) return run_last_operand<operand_kind::glob>();
     // the elements of an array that does not own them are handed out as they are
     SV *value = SvAV(av)->fill < 0 ? &sv_undef : shift_first_element(av);
     const I32 slot = static_cast<I32>(padsv->o_target);

@@ -140,7 +140,7 @@ void save_value_copies(AV *array, I32 n) {
 // ---------------------------------------------------------------- local scalars
 
 static bool carries_magic(SV *sv) {
-    return sv && SvTYPE(sv) >= SVt_MAGICAL && SvTYPE(sv) != SVt_GLOB && SvMAGIC(sv);
+    return sv && SvTYPE(sv) != SVt_GLOB && sv_magic_chain(sv);
 }
 
 static void run_set_magic_in_phase(SV *sv, U8 phase) {
@@ -169,6 +169,7 @@ static SV *install_local_scalar(SV **slot, SV *old) {
         old->flags |= (old->flags & SVf_PRIVATE_OK) >> 8;  // private OK bits to public
         tainted = was_tainted;
     }
+    sv_make_magic_fields(sv);
     SvMAGIC(sv) = SvMAGIC(old);
     sv->flags |= old->flags & SVf_MAGIC_MASK;
     run_set_magic_in_phase(sv, 1);
@@ -199,6 +200,7 @@ static void restore_local_scalar(SV **slot, SV *old) {
     SV *current = *slot;
     if (carries_magic(current) && old) {
         if (SvTYPE(old) < SvTYPE(current)) sv_upgrade(old, SvTYPE(current));
+        sv_make_magic_fields(old);
         SvMAGIC(old) = SvMAGIC(current);
         old->flags = (old->flags & ~SVf_MAGIC_MASK) | (current->flags & SVf_MAGIC_MASK);
         SvMAGIC(current) = nullptr;
@@ -319,7 +321,7 @@ static void clear_pad_slot(IV offset) {
         // nobody else holds it: empty it in place
         if (SvREADONLY(sv)) croak("panic: leave_scope clearsv");
         if (SvROK(sv)) sv_unref(sv);
-        if (SvTYPE(sv) >= SVt_MAGICAL && SvMAGIC(sv)) mg_free(sv);
+        if (sv_magic_chain(sv)) mg_free(sv);
         switch (SvTYPE(sv)) {
         case SVt_ARRAY: av_clear(sv); break;
         case SVt_HASH: hv_clear(sv); break;

@@ -85,7 +85,7 @@ void switch_stack(AV *array) {
 
 AV *new_argument_stack(I32 slots) {
     AV *stack = newAV();
-    SvAV(stack)->av_flags &= ~(AVf_OWNS | AVf_CAN_OWN);  // holds no counts
+    av_set_ownership(stack, 0);  // holds no counts
     av_extend(stack, slots);
     SvAV(stack)->fill = 0;
     return stack;

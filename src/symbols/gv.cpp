@@ -279,7 +279,7 @@ void setup_signal_glob(GV *gv) {
     gv_HVadd(gv);
     sv_magic(GvHV(gv), gv, 'S', nullptr, 0);
     AV *stack = newAV();
-    SvAV(stack)->av_flags &= ~AVf_OWNS;  // the handler's arguments are not owned
+    stack->flags &= ~AVf_OWNS;  // the handler's arguments are not owned
     av_extend(stack, 30);
     av_fill(stack, 0);
     AV *old = signal_stack;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <unordered_map>
 
 #include "base/diag.h"
 #include "magic/mg.h"
@@ -16,7 +15,8 @@ namespace {
 // av_fetch can return a slot pointer for it.
 SV *tied_element_holder;
 
-inline bool owns_elements(const xpvav *body) { return body->av_flags & AVf_OWNS; }
+inline bool owns_elements(const AV *av) { return av->flags & AVf_OWNS; }
+inline bool has_small_slots(const AV *av) { return av->flags & AVf_SMALL; }
 
 inline bool is_tied(AV *av) { return SvRMAGICAL(av) && mg_find(av, 'P'); }
 
@@ -62,24 +62,27 @@ void follow_stack(AV *av, const stack_position &pos) {
 
 // Moves the live slots of a shifted array back to the start of its
 // allocation, turning the idle front space into spare room at the top.
-void undo_shift_by_moving(xpvav *body) {
-    const IV shift = body->array - body->alloc;
-    std::memmove(body->alloc, body->array, static_cast<size_t>(body->fill + 1) * sizeof(SV *));
+void undo_shift_by_moving(AV *av) {
+    xpvav *body = SvAV(av);
+    SV **start = av_slot_start(av);
+    const IV shift = body->array - start;
+    std::memmove(start, body->array, static_cast<size_t>(body->fill + 1) * sizeof(SV *));
     body->max += shift;
-    body->array = body->alloc;
+    body->array = start;
     fill_with_undef(body->array + body->fill + 1, shift);
 }
 
 // Reallocates the storage to hold at least new_max + 1 slots, rounding the
 // capacity up.  The shift must already be undone.
-void resize_storage(xpvav *body, IV new_max) {
+void resize_storage(AV *av, IV new_max) {
+    xpvav *body = SvAV(av);
     const size_t bytes = rounded_slot_bytes(new_max + 1);
     const IV old_max = body->max;
     const size_t old_bytes = static_cast<size_t>(old_max + 1) * sizeof(SV *);
-    if (body->small_slots) {
+    if (has_small_slots(av)) {
         SV **grown = static_cast<SV **>(alloc_bytes(bytes));
-        std::memcpy(grown, body->alloc, old_bytes);
-        body->small_slots = 0;
+        std::memcpy(grown, body->inline_slots, old_bytes);
+        av->flags &= ~AVf_SMALL;
         body->alloc = grown;
     } else {
         body->alloc = static_cast<SV **>(grow_recycling(body->alloc, old_bytes, bytes, old_max > 64));
@@ -100,8 +103,8 @@ void allocate_first_storage(xpvav *body, IV key) {
 // A value for an element created by an lvalue fetch: an array that owns (or
 // will own) its elements gets an ordinary value; a plain list such as the
 // argument stack gets a temporary, which lives as long as the list's values.
-SV *new_element_value(const xpvav *body) {
-    return body->av_flags ? new_sv(0) : sv_newmortal();
+SV *new_element_value(const AV *av) {
+    return (av->flags & AVf_OWNERSHIP) ? new_sv(0) : sv_newmortal();
 }
 
 // Resolves a negative index against the end; -1 when it lies before the front.
@@ -139,7 +142,7 @@ void *grow_recycling(void *block, size_t old_bytes, size_t new_bytes, bool recyc
 
 AV *newAV() {
     AV *av = new_array_value();
-    SvAV(av)->av_flags = AVf_OWNS;
+    av->flags |= AVf_OWNS;
     return av;
 }
 
@@ -148,8 +151,8 @@ AV *av_with_room(I32 count) {
     if (count <= 0) return av;
     xpvav *body = SvAV(av);
     if (count <= small_slot_count) {
-        body->alloc = body->array = body->inline_slots;
-        body->small_slots = 1;
+        body->array = body->inline_slots;
+        av->flags |= AVf_SMALL;
         count = small_slot_count;
     } else {
         body->alloc = body->array = alloc_array<SV *>(static_cast<size_t>(count));
@@ -180,7 +183,7 @@ AV *av_from_list(I32 n, SV **values) {
 AV *av_borrow_list(I32 n, SV **values) {
     AV *av = newAV();
     xpvav *body = SvAV(av);
-    body->av_flags = AVf_CAN_OWN;
+    av_set_ownership(av, AVf_CAN_OWN);
     if (n <= 0) return av;
     body->alloc = alloc_array<SV *>(static_cast<size_t>(n) + 1);
     body->array = body->alloc;
@@ -196,13 +199,14 @@ AV *av_borrow_list(I32 n, SV **values) {
 
 void av_make_owning(AV *av) {
     xpvav *body = SvAV(av);
-    if (owns_elements(body)) return;
-    fill_with_undef(body->alloc, body->array - body->alloc);  // elements shifted off
+    if (owns_elements(av)) return;
+    SV **start = av_slot_start(av);
+    if (start) fill_with_undef(start, body->array - start);  // elements shifted off
     fill_with_undef(body->array + body->fill + 1, body->max - body->fill);
     for (IV i = 0; i <= body->fill; ++i) {
         if (body->array[i] != &sv_undef) sv_refcnt_inc(body->array[i]);
     }
-    body->av_flags |= AVf_OWNS;
+    av->flags |= AVf_OWNS;
 }
 
 // The new highest index for growing to `key` with `headroom` more slots,
@@ -217,13 +221,13 @@ void av_extend(AV *av, I32 key) {
     xpvav *body = SvAV(av);
     if (key <= body->max) return;
     const stack_position pos = note_stack(av);
-    if (!body->alloc) {
+    if (!body->array) {
         allocate_first_storage(body, grown_max(key, 0));
-    } else if (body->array != body->alloc) {
-        undo_shift_by_moving(body);
-        if (key > body->max - 10) resize_storage(body, grown_max(key, body->max));
+    } else if (body->array != av_slot_start(av)) {
+        undo_shift_by_moving(av);
+        if (key > body->max - 10) resize_storage(av, grown_max(key, body->max));
     } else {
-        resize_storage(body, grown_max(key, body->max / 5));
+        resize_storage(av, grown_max(key, body->max / 5));
     }
     follow_stack(av, pos);
 }
@@ -241,7 +245,7 @@ SV **av_fetch(AV *av, I32 key, I32 lval) {
     if (index < 0) return nullptr;
     if (index <= body->fill && body->array[index] != &sv_undef) return &body->array[index];
     if (!lval) return nullptr;
-    return av_store(av, static_cast<I32>(index), new_element_value(body));
+    return av_store(av, static_cast<I32>(index), new_element_value(av));
 }
 
 SV **av_store(AV *av, I32 key, SV *val) {
@@ -256,16 +260,16 @@ SV **av_store(AV *av, I32 key, SV *val) {
     if (index < 0) return nullptr;
     if (index > body->max) av_extend(av, static_cast<I32>(index));
     // A borrowing list must own before it takes over the caller's count.
-    if (body->av_flags == AVf_CAN_OWN) av_make_owning(av);
+    if ((av->flags & AVf_OWNERSHIP) == AVf_CAN_OWN) av_make_owning(av);
 
     SV *replaced = &sv_undef;
     if (index > body->fill) {
-        if (!owns_elements(body)) {
+        if (!owns_elements(av)) {
             fill_with_undef(body->array + body->fill + 1, index - body->fill - 1);
             if (av == active_stack && index > stack_sp - stack_base) stack_sp = stack_base + index;
         }
         body->fill = index;
-    } else if (owns_elements(body)) {
+    } else if (owns_elements(av)) {
         replaced = body->array[index];
     }
     body->array[index] = val;
@@ -305,12 +309,12 @@ SV *av_shift(AV *av) {
 void av_unshift(AV *av, I32 n) {
     if (!av || n < 1) return;
     xpvav *body = SvAV(av);
-    if (!owns_elements(body)) {
-        if (!(body->av_flags & AVf_CAN_OWN)) croak("Can't unshift");
+    if (!owns_elements(av)) {
+        if (!(av->flags & AVf_CAN_OWN)) croak("Can't unshift");
         av_make_owning(av);
     }
     IV needed = n;
-    const IV reused = std::min<IV>(body->array - body->alloc, needed);
+    const IV reused = body->array ? std::min<IV>(body->array - av_slot_start(av), needed) : 0;
     if (reused > 0) {
         body->array -= reused;
         body->max += reused;
@@ -331,7 +335,7 @@ void av_clear(AV *av) {
     if (!av) return;
     xpvav *body = SvAV(av);
     if (body->max < 0) return;
-    if (owns_elements(body)) {
+    if (owns_elements(av)) {
         // Each slot is emptied before its value goes, so a destructor never
         // meets a freed element.
         while (body->fill >= 0) {
@@ -340,32 +344,51 @@ void av_clear(AV *av) {
             sv_free(sv);
         }
     }
-    const IV shift = body->array - body->alloc;
-    body->array = body->alloc;
+    SV **start = av_slot_start(av);
+    const IV shift = body->array - start;
+    body->array = start;
     body->max += shift;
     body->fill = -1;
 }
 
-namespace {
-// The values av_length_value made, by the body of their array (a body may
-// pass to another head, but it never moves).  Few arrays have one.
-std::unordered_map<const xpvav *, SV *> length_values;
-}  // namespace
+av_extras *av_give_extras(AV *av) {
+    xpvav *body = SvAV(av);
+    if (av->flags & AVf_EXTRAS) return body->extras;
+    if (has_small_slots(av)) {
+        const stack_position pos = note_stack(av);
+        SV **slots = alloc_array<SV *>(small_slot_count);
+        std::memcpy(slots, body->inline_slots, sizeof body->inline_slots);
+        body->array = slots + (body->array - body->inline_slots);
+        body->alloc = slots;
+        av->flags &= ~AVf_SMALL;
+        follow_stack(av, pos);
+    }
+    auto *extras = alloc_zeroed<av_extras>();
+    body->extras = extras;
+    av->flags |= AVf_EXTRAS;
+    return extras;
+}
+
+void av_free_extras(AV *av) {
+    if (!(av->flags & AVf_EXTRAS)) return;
+    free_bytes(SvAV(av)->extras);
+    SvAV(av)->extras = nullptr;
+    av->flags &= ~AVf_EXTRAS;
+}
 
 SV *av_length_value(AV *av) {
-    xpvav *body = SvAV(av);
-    if (body->has_length_value) return length_values.at(body);
+    if (av->flags & AVf_EXTRAS)
+        if (SV *length = SvAV(av)->extras->length_value) return length;
     SV *length = new_sv(0);
     sv_magic(length, av, '#', nullptr, 0);
-    body = SvAV(av);
-    length_values.emplace(body, length);
-    body->has_length_value = 1;
+    av_give_extras(av)->length_value = length;
     return length;
 }
 
 void av_release(AV *av) {
-    if (SvAV(av)->has_length_value)
-        if (MG *mg = mg_find(length_values.at(SvAV(av)), '#')) mg->obj = nullptr;
+    if (av->flags & AVf_EXTRAS)
+        if (SV *length = SvAV(av)->extras->length_value)
+            if (MG *mg = mg_find(length, '#')) mg->obj = nullptr;
     av_undef(av);
 }
 
@@ -375,22 +398,17 @@ void av_undef(AV *av) {
     // Detach everything first: destructors run by the element frees see an
     // empty array, and may even release the array itself.
     SV **slots = body->array;
-    SV **allocation = body->alloc;
-    const bool small = body->small_slots;
+    const bool small = has_small_slots(av);
+    SV **allocation = small ? nullptr : body->alloc;
     IV last = body->fill;
     // Slots kept in the body go with it if a destructor frees the array.
     SV *small_copy[small_slot_count];
     if (small) slots = static_cast<SV **>(std::memcpy(small_copy, slots, sizeof small_copy));
-    const bool owning = owns_elements(body);
+    const bool owning = owns_elements(av);
     SV *length_value = nullptr;
-    if (body->has_length_value) {
-        auto entry = length_values.find(body);
-        length_value = entry->second;
-        length_values.erase(entry);
-        body->has_length_value = 0;
-    }
+    if (av->flags & AVf_EXTRAS) std::swap(length_value, body->extras->length_value);
     body->array = body->alloc = nullptr;
-    body->small_slots = 0;
+    av->flags &= ~AVf_SMALL;
     body->fill = body->max = -1;
     if (owning) {
         while (last >= 0) sv_free(slots[last--]);
@@ -409,7 +427,7 @@ void av_fill(AV *av, I32 n) {
         av_store(av, static_cast<I32>(target), &sv_undef);
         return;
     }
-    if (owns_elements(body)) {
+    if (owns_elements(av)) {
         while (body->fill > target) {
             SV *sv = body->array[body->fill];
             body->array[body->fill--] = &sv_undef;

@@ -20,6 +20,20 @@ AV *av_from_list(I32 n, SV **values) VESK_LINK(av_from_list);
 // A borrowing array listing the n values themselves (they lose SVf_MORTAL);
 // it may be made owning later.
 AV *av_borrow_list(I32 n, SV **values) VESK_LINK(av_borrow_list);
+// The array's ownership bits (AVf_OWNS, AVf_CAN_OWN) become `bits`.
+inline void av_set_ownership(AV *av, U32 bits) { av->flags = (av->flags & ~AVf_OWNERSHIP) | bits; }
+// Where the slot storage starts (the live slots may start above it after
+// shifts); null when the array has none.
+inline SV **av_slot_start(AV *av) {
+    xpvav *body = SvAV(av);
+    return (av->flags & AVf_SMALL) ? body->inline_slots : body->alloc;
+}
+// The array's extras, allocated on first need.  Slots kept in the body move
+// out to an allocation first, so slot pointers taken before are stale (as
+// after growing); the body itself stays where it is.
+av_extras *av_give_extras(AV *av) VESK_LINK(av_give_extras);
+// Frees the extras of an array being freed (its magic and class already gone).
+void av_free_extras(AV *av) VESK_LINK(av_free_extras);
 // Takes a count on every listed value and marks the array owning.
 void av_make_owning(AV *av) VESK_LINK(av_make_owning);
 
@@ -50,7 +64,7 @@ SV *av_shift(AV *av) VESK_LINK(av_shift);
 inline SV *shift_first_element(AV *av) {
     xpvav *body = SvAV(av);
     SV *sv = body->array[0];
-    if (body->av_flags & AVf_OWNS) body->array[0] = &sv_undef;
+    if (av->flags & AVf_OWNS) body->array[0] = &sv_undef;
     ++body->array;
     --body->max;
     --body->fill;

@@ -108,7 +108,7 @@ void *new_num_body() {
 }
 void *new_ref_body() { return take_cell(free_ref_cells, &other_body_arenas, sizeof(void *), sizeof(void *)); }
 void *new_str_body() { return take_cell(free_str_bodies, &other_body_arenas, sizeof(xpv), sizeof(xpv)); }
-void *new_array_body() { return take_cell(free_array_bodies, &other_body_arenas, sizeof(xpvav), sizeof(xpvav)); }
+void *new_array_body() { return take_cell(free_array_bodies, &other_body_arenas, sizeof(void *), sizeof(xpvav)); }
 
 // The first body of a value of the empty kind, which carries nothing over.
 inline xpv *give_first_str_body(SV *sv) {
@@ -234,18 +234,20 @@ void *new_large_body(U32 type, const carried_fields &f) {
     else
         body = alloc_bytes(size);
     bytes_zero(body, size);
-    xpvmg *m = static_cast<xpvmg *>(body);
     if (type == SVt_ARRAY || type == SVt_HASH) {
-        // Aggregates start empty; only magic and class carry over.
+        // Aggregates start empty; only magic and class carry over (an
+        // array's go to its extras, given by sv_upgrade).
         if (f.pv && f.len) free_bytes(f.pv);
-        m->magic = f.magic;
-        m->stash = f.stash;
         if (type == SVt_ARRAY) {
             static_cast<xpvav *>(body)->fill = -1;
             static_cast<xpvav *>(body)->max = -1;
+        } else {
+            static_cast<xpvhv *>(body)->magic = f.magic;
+            static_cast<xpvhv *>(body)->stash = f.stash;
         }
         return body;
     }
+    xpvmg *m = static_cast<xpvmg *>(body);
     store_string_fields(body, f);
     m->iv = f.iv;
     if (type >= SVt_STRNUM) m->nv = f.nv;
@@ -361,7 +363,21 @@ bool sv_upgrade(SV *sv, U32 type) {
     release_body(old_body, old);
     sv->body = body;
     sv->flags = (sv->flags & ~SVf_TYPE_MASK) | type;
+    if (type == SVt_ARRAY) {
+        // the scalar's own uses of the array's bits do not carry over
+        sv->flags &= ~AVf_BODY_BITS;
+        if (f.magic || f.stash) {
+            av_extras *extras = av_give_extras(sv);
+            extras->magic = f.magic;
+            extras->stash = f.stash;
+        }
+    }
     return true;
+}
+
+void sv_make_magic_fields(SV *sv) {
+    if (SvTYPE(sv) < SVt_MAGICAL) sv_upgrade(sv, SVt_MAGICAL);
+    else if (SvTYPE(sv) == SVt_ARRAY) av_give_extras(sv);
 }
 
 void sv_undo_offset(SV *sv) {
@@ -468,7 +484,7 @@ static bool destroy_object(SV *sv) {
 bool sv_clear(SV *sv) {
     if ((sv->flags & SVf_BLESSED) && !destroy_object(sv)) return false;
     U32 type = SvTYPE(sv);
-    if (type >= SVt_MAGICAL && SvMAGIC(sv)) mg_free(sv);
+    if (sv_magic_chain(sv)) mg_free(sv);
     switch (type) {
     case SVt_ARRAY: av_release(sv); break;
     case SVt_HASH: hv_undef(sv); break;
@@ -495,6 +511,7 @@ bool sv_clear(SV *sv) {
             free_bytes(SvPVX(sv));
         }
     }
+    if (type == SVt_ARRAY) av_free_extras(sv);
     release_body(sv->body, type);
     sv->body = nullptr;
     sv->flags = (sv->flags & SVf_TEARDOWN) | SVt_FREED;

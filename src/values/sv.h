@@ -125,24 +125,41 @@ struct xpvlv {
     char lvalue_kind;
 };
 
+// What an array with magic, a class or the value standing for $#array has
+// beyond the plain array's body (few have any of them).
+struct av_extras {
+    MG *magic;
+    HV *stash;
+    SV *length_value;  // made on first use by av_length_value
+};
+
+// An array's body.  Its flag bits are in the head (AVf_OWNS and the others
+// below); they go with the body when it passes to another head.  The body
+// never moves: an array that gets extras first moves inline slots out to an
+// allocation, as growing would.
 struct xpvav {
     SV **array;   // first live element slot
     I32 fill;     // highest used index, -1 when empty
     I32 max;      // highest allocated index, -1 when no storage
-    SV *inline_slots[2];  // the slots of an array of at most two elements (small_slots)
-    SV **alloc;   // start of the slot allocation
-    MG *magic;    // at the scalar layout's offset, as generic code reads it
-    HV *stash;
-    U8 av_flags;
-    U8 small_slots;    // the slots are inline_slots, not an allocation
-    U8 has_length_value;  // av_length_value has made the value standing for $#array
+    union {
+        SV *inline_slots[2];  // with AVf_SMALL: the slots of an array of at most two elements
+        struct {
+            SV **alloc;          // otherwise: start of the slot allocation
+            av_extras *extras;   // with AVf_EXTRAS
+        };
+    };
 };
-static_assert(offsetof(xpvav, magic) == offsetof(xpvmg, magic) && offsetof(xpvav, stash) == offsetof(xpvmg, stash));
-static_assert(sizeof(xpvav) == 64);
+static_assert(sizeof(xpvav) == 32);
 
-enum : U8 {
-    AVf_OWNS = 1,     // the array holds a count on each element
-    AVf_CAN_OWN = 2,  // the array may be converted to owning
+// An array's flag bits, in its head: bits that only searchable and studied
+// scalars use otherwise.
+enum : U32 {
+    AVf_OWNS = 0x20000000,     // the array holds a count on each element
+    AVf_CAN_OWN = 0x40000000,  // the array may be converted to owning
+    AVf_SMALL = 0x80000000,    // the slots are inline_slots, not an allocation
+    AVf_EXTRAS = 0x08000000,   // the body's extras are allocated
+    AVf_OWNERSHIP = AVf_OWNS | AVf_CAN_OWN,
+    AVf_BODY_BITS = AVf_OWNERSHIP | AVf_SMALL | AVf_EXTRAS,
 };
 
 struct xpvhv {
@@ -265,8 +282,22 @@ inline char *SvEND(SV *sv) { return SvPVX(sv) + SvCUR(sv); }
 inline IV &SvIVX(SV *sv) { return static_cast<xpviv *>(sv->body)->iv; }
 inline NV &SvNVX(SV *sv) { return static_cast<xpvnv *>(sv->body)->nv; }
 inline SV *&SvRV(SV *sv) { return *reinterpret_cast<SV **>(&static_cast<xpv *>(sv->body)->pv); }
-inline MG *&SvMAGIC(SV *sv) { return static_cast<xpvmg *>(sv->body)->magic; }
-inline HV *&SvSTASH(SV *sv) { return static_cast<xpvmg *>(sv->body)->stash; }
+// magic and stash: only where sv_has_magic_fields (a plain array has neither;
+// an array keeps them in its extras).
+inline MG *&SvMAGIC(SV *sv) {
+    if (SvTYPE(sv) == SVt_ARRAY) return static_cast<xpvav *>(sv->body)->extras->magic;
+    return static_cast<xpvmg *>(sv->body)->magic;
+}
+inline HV *&SvSTASH(SV *sv) {
+    if (SvTYPE(sv) == SVt_ARRAY) return static_cast<xpvav *>(sv->body)->extras->stash;
+    return static_cast<xpvmg *>(sv->body)->stash;
+}
+inline bool sv_has_magic_fields(const SV *sv) {
+    const U32 type = SvTYPE(sv);
+    return type >= SVt_MAGICAL && type <= SVt_PVIO && (type != SVt_ARRAY || (sv->flags & AVf_EXTRAS));
+}
+// The magic chain, null when the value has no place for one.
+inline MG *sv_magic_chain(SV *sv) { return sv_has_magic_fields(sv) ? SvMAGIC(sv) : nullptr; }
 
 inline xpvbm *SvBM(SV *sv) { return static_cast<xpvbm *>(sv->body); }
 inline xpvlv *SvLV(SV *sv) { return static_cast<xpvlv *>(sv->body); }
@@ -333,6 +364,9 @@ SV *newSViv(IV i) VESK_LINK(newSViv);
 SV *newSVnv(NV n) VESK_LINK(newSVnv);
 SV *newSVpv(const char *s, STRLEN len) VESK_LINK(newSVpv);
 bool sv_upgrade(SV *sv, U32 type) VESK_LINK(sv_upgrade);
+// Gives the value a place for magic and a class: a scalar becomes
+// SVt_MAGICAL, an array gets its extras (see av_give_extras).
+void sv_make_magic_fields(SV *sv) VESK_LINK(sv_make_magic_fields);
 void sv_free(SV *sv) VESK_LINK(sv_free);
 // Releases the body and contents.  Returns false, leaving the value alone,
 // when its class destructor stored a new reference to it.

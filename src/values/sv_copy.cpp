@@ -337,11 +337,9 @@ void sv_setsv(SV *dst, SV *src) {
 void sv_replace(SV *sv, SV *other) {
     sv_check_store(sv);
     if (other->refcnt != 1) warn("Reference miscount in sv_replace()");
-    if (SvTYPE(sv) >= SVt_MAGICAL && SvMAGIC(sv)) {
-        if (SvTYPE(other) < SVt_MAGICAL)
-            sv_upgrade(other, SVt_MAGICAL);
-        else if (SvMAGIC(other))
-            mg_free(other);
+    if (sv_magic_chain(sv)) {
+        if (sv_magic_chain(other)) mg_free(other);
+        sv_make_magic_fields(other);
         SvMAGIC(other) = SvMAGIC(sv);
         other->flags = (other->flags & ~SVf_MAGIC_MASK) | (sv->flags & SVf_MAGIC_MASK);
         SvMAGIC(sv) = nullptr;
@@ -434,7 +432,7 @@ SV *sv_bless(SV *rv, HV *stash) {
     SV *referent = SvRV(rv);
     if (referent->flags & SVf_FROZEN) croak_read_only();
     if (!(referent->flags & SVf_BLESSED) && SvTYPE(referent) != SVt_PVIO) ++live_objects;
-    if (SvTYPE(referent) < SVt_MAGICAL) sv_upgrade(referent, SVt_MAGICAL);
+    sv_make_magic_fields(referent);
     referent->flags |= SVf_BLESSED;
     // A class blessed into before loses the count the value held on it.
     HV *previous = SvSTASH(referent);

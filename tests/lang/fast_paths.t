@@ -372,3 +372,59 @@ my $kept_length;
 { my $gone = [5, 6]; $kept_length = \$#$gone; }
 my @fill = map { [$_, $_] } 1 .. 100;              # new arrays take the freed one's place
 print defined($$kept_length) ? "defined\n" : "undef\n";   # expect: undef
+
+#### a small anonymous array blessed, tied or given magic keeps its elements, aliases and storage
+package Pair;
+sub new { my $c = shift; bless [@_], $c }
+sub sum { $_[0][0] + $_[0][1] }
+sub DESTROY { print "destroy @{$_[0]}\n" }
+package Slots;
+sub TIEARRAY { my ($c, @v) = @_; bless { v => [@v] }, $c }
+sub FETCH { "t$_[0]{v}[$_[1]]" }
+sub STORE { $_[0]{v}[$_[1]] = $_[2] }
+sub FETCHSIZE { scalar @{$_[0]{v}} }
+sub STORESIZE { $#{$_[0]{v}} = $_[1] - 1 }
+sub CLEAR { @{$_[0]{v}} = () }
+sub EXTEND {}
+package main;
+my $r = [3, 4];
+my $first = \$r->[0];
+bless $r, "Pair";
+$$first = 5;
+print ref($r), " ", $r->sum, " @$r\n";              # expect: Pair 9 5 4
+push @$r, 6;
+print scalar(@$r), " $#$r\n";                       # expect: 3 2
+bless $r, "Other"; print ref($r), "\n";             # expect: Other
+bless $r, "Pair";
+undef $r;                                           # expect: destroy 5 4 6
+my $s = [1, 2];
+shift @$s;
+bless $s, "Pair";
+push @$s, 9;
+print "@$s\n";                                      # expect: 2 9
+undef $s;                                           # expect: destroy 2 9
+my $one = bless [7], "Pair";
+print scalar(@$one), " ", (defined $one->[1] ? "d" : "u"), " ", (exists $one->[1] ? "e" : "n"), "\n";   # expect: 1 u n
+@$one = ();
+print defined(@$one) ? "storage\n" : "none\n";      # expect: storage
+undef $one;                                         # expect: destroy 
+my $t = [1, 2];
+tie @$t, "Slots", 8, 9;
+print "@$t ", scalar(@$t), "\n";                    # expect: t8 t9 2
+$t->[1] = 5; print "$t->[1]\n";                     # expect: t5
+untie @$t;
+print "@$t\n";                                      # expect: 1 2
+# an element's destructor blesses the array it is being emptied from
+my $holder;
+package Blesser;
+sub DESTROY { bless $holder, "Pair"; print "blesser done\n" }
+package main;
+$holder = [1, bless({}, "Blesser")];
+@$holder = ();                                      # expect: blesser done
+print ref($holder), " ", scalar(@$holder), "\n";    # expect: Pair 0
+push @$holder, 4, 5; print "@$holder\n";            # expect: 4 5
+undef $holder;                                      # expect: destroy 4 5
+my $f = [10, 20];
+for my $e (@$f) { bless $f, "Pair" if $e == 10; $e++ }
+print "@$f\n";                                      # expect: 11 21
+# expect: destroy 11 21

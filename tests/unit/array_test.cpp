@@ -129,7 +129,7 @@ TEST(ArrayGrowth, ArgumentStackFollowsItsStorage) {
     SV **saved_base = stack_base, **saved_sp = stack_sp, **saved_limit = stack_limit;
 
     AV *stack = av_borrow_list(0, nullptr);
-    SvAV(stack)->av_flags = 0;  // a plain list, as the argument stack is
+    av_set_ownership(stack, 0);  // a plain list, as the argument stack is
     av_extend(stack, 3);
     active_stack = stack;
     stack_base = SvAV(stack)->array;
@@ -248,7 +248,7 @@ TEST(ArrayOwnership, ReplacedAndClearedElementsLoseTheirCount) {
     SV *length_value = sv_refcnt_inc(av_length_value(av));
     EXPECT_EQ(av_length_value(av), length_value);
     av_undef(av);
-    EXPECT_FALSE(SvAV(av)->has_length_value);
+    EXPECT_FALSE((av->flags & AVf_EXTRAS) && SvAV(av)->extras->length_value);
     EXPECT_EQ(SvREFCNT(length_value), 1u);
 
     sv_free(av);
@@ -327,7 +327,7 @@ TEST(ArrayShift, UnshiftReusesTheSpaceShiftLeft) {
 TEST(ArrayShift, UnshiftNeedsAnArrayThatMayOwn) {
     SV *listed[2] = {newSViv(1), newSViv(2)};
     AV *plain = av_borrow_list(2, listed);
-    SvAV(plain)->av_flags = 0;
+    av_set_ownership(plain, 0);
     EXPECT_EQ(fatal_message([plain] { av_unshift(plain, 1); }).rfind("Can't unshift", 0), 0u);
     EXPECT_EQ(fatal_message([plain] { av_unshift(plain, 0); }), "");  // nothing to open
     sv_free(plain);
@@ -339,7 +339,7 @@ TEST(ArrayShift, UnshiftNeedsAnArrayThatMayOwn) {
 TEST(ArrayFromList, HoldsCopiesOfTheValues) {
     SV *values[3] = {newSViv(7), newSVpv("two", 0), &sv_undef};
     AV *av = av_from_list(3, values);
-    EXPECT_EQ(SvAV(av)->av_flags, AVf_OWNS);
+    EXPECT_EQ(av->flags & AVf_OWNERSHIP, U32{AVf_OWNS});
     EXPECT_EQ(SvAV(av)->fill, 2);
     EXPECT_EQ(SvAV(av)->max, 2);
     for (int i = 0; i < 3; ++i) {
@@ -368,7 +368,7 @@ TEST(ArrayBorrowing, ListsBecomeOwningWhenTheyMust) {
     SV *args[3] = {watched_value(), watched_value(), watched_value()};
     args[0]->flags |= SVf_MORTAL;
     AV *av = av_borrow_list(3, args);
-    EXPECT_EQ(SvAV(av)->av_flags, AVf_CAN_OWN);
+    EXPECT_EQ(av->flags & AVf_OWNERSHIP, U32{AVf_CAN_OWN});
     EXPECT_EQ(av_len(av), 2);
     EXPECT_FALSE(SvTEMP(args[0]));  // listed values are no longer temporaries
     for (SV *sv : args) EXPECT_EQ(SvREFCNT(sv), 2u);
@@ -377,7 +377,7 @@ TEST(ArrayBorrowing, ListsBecomeOwningWhenTheyMust) {
     SV *shifted = av_shift(av);
     EXPECT_EQ(shifted, args[0]);
     av_unshift(av, 1);
-    EXPECT_TRUE(SvAV(av)->av_flags & AVf_OWNS);
+    EXPECT_TRUE(av->flags & AVf_OWNS);
     EXPECT_EQ(SvAV(av)->array[0], &sv_undef);
     EXPECT_EQ(SvREFCNT(args[0]), 2u);
     EXPECT_EQ(SvREFCNT(args[1]), 3u);
@@ -394,7 +394,7 @@ TEST(ArrayBorrowing, StoreIntoAListTakesOwnershipFirst) {
     AV *av = av_borrow_list(2, args);
     SV *replacement = new_sv(0);
     av_store(av, 0, replacement);  // within the storage
-    EXPECT_TRUE(SvAV(av)->av_flags & AVf_OWNS);
+    EXPECT_TRUE(av->flags & AVf_OWNS);
     EXPECT_EQ(SvREFCNT(args[0]), 2u);  // counted on taking ownership, then replaced
     EXPECT_EQ(SvREFCNT(args[1]), 3u);
     SV **created = av_fetch(av, 5, 1);

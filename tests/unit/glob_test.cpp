@@ -279,7 +279,7 @@ TEST_F(GlobTest, AggregateNamesGetTheirMagic) {
     ASSERT_NE(signal_stack, nullptr);
     EXPECT_EQ(SvAV(signal_stack)->fill, 0);
     EXPECT_GE(SvAV(signal_stack)->max, 30);
-    EXPECT_FALSE(SvAV(signal_stack)->av_flags & AVf_OWNS);
+    EXPECT_FALSE(signal_stack->flags & AVf_OWNS);
 
     GV *dbm = gv_fetch_name("AnyDBM_File::ISA", GVL_CREATE | GVL_MULTI, SVt_ARRAY);
     AV *classes = GvAV(dbm);
