@@ -18,9 +18,12 @@ bool allocation_may_fail = false;
 
 namespace {
 // Given back when memory runs out, so that ending the program (leaving its
-// scopes, END blocks, destructors) has room to run.
+// scopes, END blocks, destructors) has room to run.  Leaving the scopes of
+// deep recursion keeps one value a level for the end of the statement, so
+// the temporaries stack may need to grow by some hundreds of KiB; a block
+// this large is mapped on its own, and its untouched pages cost no memory.
 void *memory_reserve = nullptr;
-constexpr size_t memory_reserve_bytes = size_t{64} << 10;
+constexpr size_t memory_reserve_bytes = size_t{1} << 20;
 }  // namespace
 
 void keep_memory_reserve() {

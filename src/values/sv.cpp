@@ -35,7 +35,6 @@ namespace {
 // Free lists of the small body kinds; a free cell's first word links the next.
 void *free_int_cells = nullptr;
 void *free_num_cells = nullptr;
-void *free_ref_cells = nullptr;
 void *free_str_bodies = nullptr;
 // Bodies of a string with an integer, or with an integer and a float: the
 // forms a number takes once it has been read as the other kind.
@@ -106,7 +105,6 @@ void *new_num_body() {
     char *cell = static_cast<char *>(take_cell(free_num_cells, &other_body_arenas, 32, sizeof(NV)));
     return cell - SV_NUM_BIAS;
 }
-void *new_ref_body() { return take_cell(free_ref_cells, &other_body_arenas, sizeof(void *), sizeof(void *)); }
 void *new_str_body() { return take_cell(free_str_bodies, &other_body_arenas, sizeof(xpv), sizeof(xpv)); }
 void *new_array_body() { return take_cell(free_array_bodies, &other_body_arenas, sizeof(void *), sizeof(xpvav)); }
 
@@ -152,7 +150,7 @@ void release_body(void *body, U32 type) {
     switch (type) {
     case SVt_INT: give_cell(free_int_cells, static_cast<char *>(body) + SV_INT_BIAS); break;
     case SVt_NUM: give_cell(free_num_cells, static_cast<char *>(body) + SV_NUM_BIAS); break;
-    case SVt_REF: give_cell(free_ref_cells, body); break;
+    case SVt_REF: break;  // the body pointer is the referent
     case SVt_STR: give_cell(free_str_bodies, body); break;
     case SVt_STRINT: give_cell(free_strint_bodies, body); break;
     case SVt_STRNUM: give_cell(free_strnum_bodies, body); break;
@@ -305,8 +303,7 @@ SV *new_array_value() {
 
 SV *new_reference_value(SV *referent) {
     SV *sv = take_head();
-    sv->body = new_ref_body();
-    SvRV(sv) = referent;
+    sv->body = referent;
     sv->flags = U32{SVt_REF} | SVf_REF;
     return sv;
 }
@@ -343,8 +340,7 @@ bool sv_upgrade(SV *sv, U32 type) {
         static_cast<xpvnv *>(body)->nv = f.nv;
         break;
     case SVt_REF:
-        body = new_ref_body();
-        static_cast<xpv *>(body)->pv = f.pv;
+        body = f.pv;  // the referent's place (only an empty value becomes a plain reference)
         break;
     case SVt_STR:
         body = new_str_body();

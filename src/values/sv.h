@@ -12,7 +12,7 @@
 // ---------------------------------------------------------------- head
 
 struct SV {
-    void *body;    // body, or null for SVt_EMPTY; next free head while free
+    void *body;    // body, or null for SVt_EMPTY; the referent for SVt_REF; next free head while free
     U32 refcnt;
     U32 flags;
 };
@@ -273,7 +273,7 @@ inline bool SvREADONLY(const SV *sv) { return sv->flags & SVf_FROZEN; }
 inline bool SvTEMP(const SV *sv) { return sv->flags & SVf_MORTAL; }
 inline bool SvOBJECT(const SV *sv) { return sv->flags & SVf_BLESSED; }
 
-// String fields: valid from SVt_STR up (and for SVt_REF, whose rv shares pv's place).
+// String fields: valid from SVt_STR up.
 inline char *&SvPVX(SV *sv) { return static_cast<xpv *>(sv->body)->pv; }
 inline STRLEN &SvCUR(SV *sv) { return static_cast<xpv *>(sv->body)->cur; }
 inline STRLEN &SvLEN(SV *sv) { return static_cast<xpv *>(sv->body)->len; }
@@ -281,7 +281,12 @@ inline char *SvEND(SV *sv) { return SvPVX(sv) + SvCUR(sv); }
 // iv and nv: valid for SVt_INT / SVt_NUM (biased cells) and SVt_STRINT up.
 inline IV &SvIVX(SV *sv) { return static_cast<xpviv *>(sv->body)->iv; }
 inline NV &SvNVX(SV *sv) { return static_cast<xpvnv *>(sv->body)->nv; }
-inline SV *&SvRV(SV *sv) { return *reinterpret_cast<SV **>(&static_cast<xpv *>(sv->body)->pv); }
+// The referent: a plain reference (SVt_REF) has no body and keeps it in the
+// head; a larger body keeps it where the string pointer would be.
+inline SV *&SvRV(SV *sv) {
+    if (SvTYPE(sv) == SVt_REF) return reinterpret_cast<SV *&>(sv->body);
+    return *reinterpret_cast<SV **>(&static_cast<xpv *>(sv->body)->pv);
+}
 // magic and stash: only where sv_has_magic_fields (a plain array has neither;
 // an array keeps them in its extras).
 inline MG *&SvMAGIC(SV *sv) {

@@ -96,3 +96,39 @@ print "status ", $? >> 8, "\n";
 # expect: Out of memory!
 # expect: end
 # expect: status 1
+
+#### a reference read as a number or a string, appended to, replaced and swapped keeps or drops its referent
+my $r = [5, 6];
+my $n = $r + 1;
+print $n - $r, " $r->[1] ", ($r == $n - 1 ? "same" : "differ"), "\n";   # expect: 1 6 same
+my $s = "$r";
+print(($s =~ /^ARRAY\(0x[0-9a-f]+\)$/ ? "text" : "odd"), " $$r[0] ", ($s eq "$r" ? "stable" : "moved"), "\n");   # expect: text 5 stable
+my $t = $r;
+$t .= "!";
+print(($t =~ /\)!$/ ? "appended" : "odd"), " ", ref($t) eq "" ? "plain" : "ref", " @$r\n");   # expect: appended plain 5 6
+$t = \"lit";
+print "$$t ", ref $t, "\n";                         # expect: lit SCALAR
+$t = 7;
+print "$t ", (defined $t ? "d" : "u"), "\n";        # expect: 7 d
+$t = [8];
+print "$t->[0]\n";                                  # expect: 8
+undef $t;
+print defined $t ? "d\n" : "u\n";                   # expect: u
+my ($p, $q) = ([1], [2]);
+($p, $q) = ($q, $p);
+print "$$p[0] $$q[0]\n";                            # expect: 2 1
+my $rr = \$r;
+print "$$rr->[0] ", ref $rr, "\n";                  # expect: 5 REF
+our $g = [1];
+{ local $g = [2]; print "$g->[0] "; }
+print "$g->[0]\n";                                  # expect: 2 1
+my $o = bless [3], "K";
+my $os = "$o";
+print ref($o), " ", ($os =~ /^K=ARRAY/ ? "named" : "odd"), " $o->[0]\n";   # expect: K named 3
+my @sorted = sort { $a->[0] <=> $b->[0] } ([3], [1], [2]);
+print join(",", map { $_->[0] } @sorted), "\n";     # expect: 1,2,3
+my $code = sub { "called @_" };
+print $code->(1), " ", ref($code), " ", ref(\$code), " ", ref(\*STDOUT), "\n";   # expect: called 1 CODE REF GLOB
+my $num = \$n;
+$$num = 3;
+print "$n\n";                                       # expect: 3
