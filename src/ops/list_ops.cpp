@@ -151,10 +151,10 @@ static AV *array_of_values(SV **first, SV **last) {
     AV *av = av_with_room(static_cast<I32>(last - first + 1));
     for (I32 index = 0; first <= last; ++first, ++index) {
         if (is_lone_temp(*first, false)) {
-            av_store(av, index, keep_lone_temp(*first));
+            av_store_in_room(av, index, keep_lone_temp(*first));
         } else {
             SV *copy = new_sv(0);
-            av_store(av, index, copy);
+            av_store_in_room(av, index, copy);
             sv_setsv(copy, *first);
         }
     }

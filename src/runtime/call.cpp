@@ -103,7 +103,7 @@ void enter_depth(CV *cv) {
     underscore = args;
     ++args->refcnt;
     const IV count = last - first + 1;
-    SV **slots = av_slot_start(args);
+    SV **slots = body->alloc;  // a pad's @_ never keeps its slots inline
     if (body->array != slots) {
         // undo a shift of its start before reusing the storage
         body->max += body->array - slots;

@@ -15,6 +15,14 @@ AV *newAV() VESK_LINK(newAV);
 // A new empty array with storage for exactly `count` elements (a list
 // constructor's: most are never grown).
 AV *av_with_room(I32 count) VESK_LINK(av_with_room);
+// Stores `val` at `index` of an array made by av_with_room and filled in
+// order (owning, no magic, the slot within its room): what av_store would do
+// there, without its checks.  The array takes over the caller's count.
+inline void av_store_in_room(AV *av, I32 index, SV *val) {
+    xpvav *body = SvAV(av);
+    body->array[index] = val;
+    body->fill = index;
+}
 // An owning array holding new copies of the n values.
 AV *av_from_list(I32 n, SV **values) VESK_LINK(av_from_list);
 // A borrowing array listing the n values themselves (they lose SVf_MORTAL);

@@ -317,6 +317,9 @@ bool sv_upgrade(SV *sv, U32 type) {
         case SVt_STR: give_first_str_body(sv); return true;
         case SVt_INT: give_first_int_body(sv, 0); return true;
         case SVt_NUM: give_first_num_body(sv, 0); return true;
+        case SVt_REF:  // no body: the head keeps the referent
+            sv->flags = (sv->flags & ~SVf_TYPE_MASK) | SVt_REF;
+            return true;
         default:
             break;
         }
@@ -438,6 +441,13 @@ void sv_free(SV *sv) {
         return;
     }
     if (--sv->refcnt != 0) return;
+    if (SvTYPE(sv) <= SVt_NUM) {
+        // undefined, an integer or a float: no magic, class, string or
+        // referent can go with it, so no code can run
+        release_body(sv->body, SvTYPE(sv));
+        give_head(sv);
+        return;
+    }
     if (free_nesting >= FREE_NESTING_LIMIT) {
         // Out of memory, the value is left (with no count) to the end of
         // the process: recursing instead could need stack pages that the
