@@ -224,9 +224,9 @@ void *new_large_body(U32 type, const carried_fields &f) {
     size_t size = body_size(type);
     void *body;
     if (type == SVt_STRINT)
-        body = take_cell(free_strint_bodies, &other_body_arenas, sizeof(xpviv), sizeof(xpviv));
+        body = take_cell(free_strint_bodies, &other_body_arenas, sizeof(void *), sizeof(xpviv));
     else if (type == SVt_STRNUM)
-        body = take_cell(free_strnum_bodies, &other_body_arenas, sizeof(xpvnv), sizeof(xpvnv));
+        body = take_cell(free_strnum_bodies, &other_body_arenas, sizeof(void *), sizeof(xpvnv));
     else if (type == SVt_ARRAY)
         body = new_array_body();
     else
