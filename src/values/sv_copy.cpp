@@ -276,8 +276,23 @@ void sv_adopt_buffer(SV *sv, char *buf, STRLEN len) {
 
 // ---------------------------------------------------------------- copying
 
+// The common copy of a plain reference into a value that is undefined or a
+// plain reference holding nothing: what the general copy below does there.
+static bool copy_plain_reference(SV *dst, SV *src) {
+    constexpr U32 plain = U32{SVt_REF} | SVf_REF;
+    if ((src->flags & (SVf_TYPE_MASK | SVf_REF)) != plain) return false;
+    const U32 dt = SvTYPE(dst);
+    if ((dt != SVt_EMPTY && dt != SVt_REF) || (dst->flags & (SVf_FROZEN | SVf_REF))) return false;
+    dst->flags = (dst->flags & ~(SVf_TYPE_MASK | SVf_OK_OFF_MASK | SVf_OVERLOADED)) | plain |
+                 (src->flags & SVf_OVERLOADED);
+    SvRV(dst) = sv_refcnt_inc(SvRV(src));
+    sv_taint_store(dst);
+    return true;
+}
+
 void sv_setsv(SV *dst, SV *src) {
     if (dst == src) return;
+    if (src && copy_plain_reference(dst, src)) return;
     sv_check_store(dst);
     if (!src) src = &sv_undef;
     if (is_glob_copy(dst)) {

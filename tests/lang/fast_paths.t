@@ -428,3 +428,27 @@ my $f = [10, 20];
 for my $e (@$f) { bless $f, "Pair" if $e == 10; $e++ }
 print "@$f\n";                                      # expect: 11 21
 # expect: destroy 11 21
+
+#### copying a reference into undefined, reference, string, number, read-only and glob values
+package Shown;
+use overload '""' => sub { "shown:" . $_[0]{n} }, '==' => sub { 1 };
+package main;
+my $o = bless { n => 4 }, "Shown";
+my $c = $o;
+print "$c ", ref($c), "\n";                         # expect: shown:4 Shown
+my $plain;
+$plain = [1, 2];
+my $again = $plain;
+$again = $o;
+print "$again @$plain\n";                           # expect: shown:4 1 2
+my $str = "text";
+$str = $plain;
+print ref($str), " $$str[1]\n";                     # expect: ARRAY 2
+my $num = 5;
+$num = $plain;
+print ref($num), " ", ($num == $plain ? "same" : "differ"), "\n";   # expect: ARRAY same
+for my $k (1) { eval { $k = $plain }; print $@ =~ /^Modification of a read-only value attempted/ ? "refused\n" : "stored\n" }   # expect: refused
+our @alias; *alias = $plain;
+print "@alias\n";                                   # expect: 1 2
+my @held = ($plain) x 3;
+print scalar(@held), " ", ($held[2] == $plain ? "shared" : "copied"), "\n";   # expect: 3 shared
