@@ -293,6 +293,11 @@ static bool copy_plain_reference(SV *dst, SV *src) {
 void sv_setsv(SV *dst, SV *src) {
     if (dst == src) return;
     if (src && copy_plain_reference(dst, src)) return;
+    if (src && SvTYPE(src) == SVt_EMPTY && SvTYPE(dst) == SVt_EMPTY && !(dst->flags & SVf_FROZEN)) {
+        // undefined into undefined: only the value flags go
+        dst->flags &= ~(SVf_OK_OFF_MASK | SVf_OVERLOADED);
+        return;
+    }
     sv_check_store(dst);
     if (!src) src = &sv_undef;
     if (is_glob_copy(dst)) {
