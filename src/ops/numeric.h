@@ -17,11 +17,19 @@
 
 // ---------------------------------------------------------------- operands
 
+// Whether an integer can go without its float cached: both forms give the
+// same text, the same number and the same truth, and a counter stepping
+// by ++ from here could not reach a magnitude where its float and integer
+// forms print differently (10^15) in any run a program could make.
+inline bool integer_needs_no_float_cache(IV i) { return static_cast<IV>(static_cast<int32_t>(i)) == i; }
+
 // The number of a value when it needs none of the general conversion's
 // other steps: its float when valid; a read-only integer (a constant),
-// converted without caching anything, as the conversion does for it; or a
+// converted without caching anything, as the conversion does for it; a
 // variable's plain integer whose body has room for a float, cached there
-// exactly as the conversion would.  False otherwise.
+// exactly as the conversion would; or a plain 32-bit integer in a body of
+// its own kind, converted without a new body to cache the float in (which
+// cost more than the operator).  False otherwise.
 [[gnu::always_inline]] inline bool number_if_ready(SV *sv, NV *n) {
     const U32 f = sv->flags;
     if (f & SVf_NUM) {
@@ -33,11 +41,15 @@
         *n = static_cast<NV>(SvIVX(sv));
         return true;
     }
-    if ((f & looked_at) == SVf_INT_PRIV && SvTYPE(sv) == SVt_STRNUM) {
-        *n = static_cast<NV>(SvIVX(sv));
-        SvNVX(sv) = *n;
-        sv->flags |= SVf_NUM | SVf_NUM_PRIV;
-        return true;
+    if ((f & looked_at) == SVf_INT_PRIV) {
+        const IV i = SvIVX(sv);
+        *n = static_cast<NV>(i);
+        if (SvTYPE(sv) == SVt_STRNUM) {
+            SvNVX(sv) = *n;
+            sv->flags |= SVf_NUM | SVf_NUM_PRIV;
+            return true;
+        }
+        return SvTYPE(sv) == SVt_INT && integer_needs_no_float_cache(i);
     }
     return false;
 }

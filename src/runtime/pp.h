@@ -156,10 +156,19 @@ inline SV *new_temp(SV *sv) {
     return sv;
 }
 
-inline SV *temp_copy(SV *sv) {
+// A new value copying `sv` when it is only an integer or only a float in a
+// body of its own kind (what sv_setsv would make of it, without its
+// general steps); null for anything else.
+inline SV *new_plain_number_copy(SV *sv) {
+    if (tainting) return nullptr;
     const U32 held = sv->flags & (SVf_TYPE_MASK | SVf_OK_OFF_MASK | SVf_MAGIC_MASK);
-    if (held == (U32{SVt_NUM} | SVf_NUM | SVf_NUM_PRIV) && !tainting) return new_temp(newSVnv(SvNVX(sv)));
-    if (held == (U32{SVt_INT} | SVf_INT | SVf_INT_PRIV) && !tainting) return new_temp(newSViv(SvIVX(sv)));
+    if (held == (U32{SVt_NUM} | SVf_NUM | SVf_NUM_PRIV)) return newSVnv(SvNVX(sv));
+    if (held == (U32{SVt_INT} | SVf_INT | SVf_INT_PRIV)) return newSViv(SvIVX(sv));
+    return nullptr;
+}
+
+inline SV *temp_copy(SV *sv) {
+    if (SV *copy = new_plain_number_copy(sv)) return new_temp(copy);
     return sv_temp_copy(sv);
 }
 

@@ -91,6 +91,8 @@ void append_copies(AV *av, I32 index, SV **right, SV **last_right, bool &held) {
         SV *copy;
         if (is_lone_temp(*right, magical)) {
             copy = keep_lone_temp(*right);
+        } else if ((copy = new_plain_number_copy(*right))) {
+            *right = copy;
         } else {
             // the copy may take over a temporary's buffer: it dies with the statement
             copy = new_sv(0);
@@ -243,7 +245,7 @@ OP *pp_aassign() {
     if (op->o_private & OPP_OVERLAP)
         for (SV **r = first_right; r <= last_right; ++r) {
             hold_rest_if((*r)->flags & SVf_MAGIC_MASK, r, last_right, held);
-            if (!(SvTEMP(*r) && (*r)->refcnt == 1)) *r = sv_temp_copy(*r);
+            if (!(SvTEMP(*r) && (*r)->refcnt == 1)) *r = temp_copy(*r);
         }
 
     SV **right = first_right;

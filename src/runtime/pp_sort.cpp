@@ -255,6 +255,13 @@ bool plain_scalar(const SV *sv) {
            !(sv->flags & (SVf_MAGIC_MASK | SVf_REF | SVf_OVERLOADED));
 }
 
+// A plain scalar holding a number and no string that may take a string
+// form of its own.
+bool is_writable_plain_number(const SV *sv) {
+    return plain_scalar(sv) && !(sv->flags & (SVf_FROZEN | SVf_STR_PRIV)) &&
+           (sv->flags & (SVf_INT_PRIV | SVf_NUM_PRIV));
+}
+
 // True when taking the number of a plain scalar cannot warn: it has one,
 // or warnings are off, or its string is a number.
 bool number_is_quiet(SV *sv) {
@@ -452,6 +459,8 @@ OP *pp_sort() {
             ++first;
         }
     }
+    const block_kind kind = with_block ? classify_block(sort_start) : block_kind::general;
+    const bool by_number = kind == block_kind::number_ascending || kind == block_kind::number_descending;
     // code the sort runs (the comparison, an overloaded stringification, a
     // tie method) may empty the array the values came from: the values are
     // held from the first such code on
@@ -460,7 +469,10 @@ OP *pp_sort() {
     for (SV **item = first; item <= stack_sp; ++item) {
         SV *value = *item;
         if (!value) continue;
-        if (value->flags & SVf_STR_PRIV) {
+        if (by_number && is_writable_plain_number(value)) {
+            // its string form would change nothing the sort or the program
+            // sees: the form is made when something asks for it
+        } else if (value->flags & SVf_STR_PRIV) {
             value->flags &= ~SVf_MORTAL;
         } else {
             if (!held && (value->flags & (SVf_MAGIC_MASK | SVf_OVERLOADED))) {
@@ -485,7 +497,7 @@ OP *pp_sort() {
         if (!with_comparison) {
             extend_stack(20);
             sort_default(mark + 1, n);
-        } else if (!with_block || !sort_directly(mark + 1, n, classify_block(sort_start))) {
+        } else if (!with_block || !sort_directly(mark + 1, n, kind)) {
             if (!held) hold_list_for_statement(mark + 1, stack_sp);
             IV offset = mark - stack_base;
             sort_with_comparison(mark + 1, n);
@@ -634,7 +646,7 @@ OP *pp_mapwhile() {
         }
         for (I32 i = 0; i < results; ++i) {
             SV *value = stack_base[top + 1 + i];
-            stack_base[destination++] = SvTEMP(value) ? value : sv_temp_copy(value);
+            stack_base[destination++] = SvTEMP(value) ? value : temp_copy(value);
         }
         stack_sp = stack_base + top;
     }

@@ -1,0 +1,63 @@
+# Operators take plain numbers and strings directly, without the general
+# conversions and copies; what a program sees must be what the general
+# paths give, and tied, magical and read-only values still take those.
+
+#### integers read as numbers keep their text; a large one caches its float
+$x = 12345678901234567; $y = $x * 1; print "$x\n";   # expect: 1.23456789012346e+16
+$x = 5; $y = $x * 1.5; print "$x $y\n";                # expect: 5 7.5
+$x = -2147483648; $y = $x - 1; print "$x $y\n";        # expect: -2147483648 -2147483649
+$x = 2147483647; $y = $x * 2; $x++; print "$x $y\n";   # expect: 2147483648 4294967294
+$x = 999999999999999; $y = $x + 0; $x++; print "$x\n"; # expect: 1e+15
+@a = (1 .. 4); @b = map { $_ * 2 } @a; $a[0] .= "x";
+print "@a @b\n";                                       # expect: 1x 2 3 4 2 4 6 8
+print join(",", 0, -1, 9, 10, 99, 100, 101, 1000, 123456789, -1000000000), "\n";
+# expect: 0,-1,9,10,99,100,101,1000,123456789,-1000000000
+
+#### a tied operand of arithmetic is fetched once per use
+package Counter;
+sub TIESCALAR { my ($class, $v) = @_; bless { v => $v, n => 0 }, $class }
+sub FETCH { $_[0]{n}++; $_[0]{v} }
+sub STORE { $_[0]{v} = $_[1] }
+package main;
+my $counter = tie $t, 'Counter', 21;
+my $p = $t * 2; my $q = 3 * $t; my $r = $t + $t;
+print "$p $q $r $counter->{n}\n";                      # expect: 42 63 42 4
+
+#### a numeric sort of plain numbers, read-only values and tied ones
+package Counter;
+sub TIESCALAR { my ($class, $v) = @_; bless { v => $v, n => 0 }, $class }
+sub FETCH { $_[0]{n}++; $_[0]{v} }
+package main;
+my @n = (3, 1, 2.5, -7);
+my @s = sort { $a <=> $b } @n;
+print "@s | @n\n";                                     # expect: -7 1 2.5 3 | 3 1 2.5 -7
+@s = sort { $b <=> $a } map { $_ / 4 } 3, 1, 2;
+print "@s\n";                                          # expect: 0.75 0.5 0.25
+for (sort { $a <=> $b } (3, 1, 2)) { $_ .= "x"; print }   # read-only values are sorted as copies
+print "\n";                                            # expect: 1x2x3x
+tie $e, 'Counter', 2;
+@s = sort { $a <=> $b } (3, $e, 1);
+print "@s\n";                                          # expect: 1 2 3
+my $nan = "nan" + 0;
+@s = sort { $a <=> $b } (2, 1);
+print "@s ", scalar(@s = sort { $a <=> $b } (1, $nan, 0)), " [@s]\n";  # expect: 1 2 3 [0 1 nan]
+
+#### list assignment copies plain numbers and still stores through a tie
+package Recorder;
+sub TIEARRAY { bless { a => [] }, $_[0] }
+sub FETCH { $_[0]{a}[$_[1]] }
+sub STORE { print "store $_[1] $_[2]\n"; $_[0]{a}[$_[1]] = $_[2] }
+sub FETCHSIZE { scalar @{$_[0]{a}} }
+sub STORESIZE { $#{$_[0]{a}} = $_[1] - 1 }
+sub CLEAR { @{$_[0]{a}} = () }
+sub EXTEND {}
+package main;
+my @src = (1, 2.5);
+tie @r, 'Recorder';
+@r = @src;
+# expect: store 0 1
+# expect: store 1 2.5
+my @copy = @src; $copy[0]++; $copy[1] .= "!";
+my @evens = grep { $_ % 2 == 0 } (map { $_ * 2 } 1 .. 3);
+$evens[0] = 0;
+print "@src | @copy | @evens\n";                       # expect: 1 2.5 | 2 2.5! | 0 4 6
