@@ -60,10 +60,12 @@ OP *pp_aslice() {
             av_extend(av, static_cast<I32>(highest));
         }
         const xpvav *body = SvAV(av);
-        const bool plain = !SvMAGICAL(av);
+        const bool plain = !SvMAGICAL(av) && !localize;
+        const IV base = index_base();
         for (SV **item = mark + 1; item <= stack_sp; ++item) {
-            I32 i = static_cast<I32>(adjusted(SvIV(*item)));
-            if (plain && i >= 0 && i <= body->fill && body->array[i] != &sv_undef && !localize) {
+            const IV index = SvIV(*item);
+            I32 i = static_cast<I32>(index > 0 ? index - base : index);
+            if (plain && static_cast<U32>(i) < static_cast<U32>(body->fill + 1) && body->array[i] != &sv_undef) {
                 *item = body->array[i];  // an existing element of a plain array, as av_fetch gives it
                 continue;
             }

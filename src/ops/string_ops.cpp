@@ -214,12 +214,58 @@ void lvalue_proxy_bind(SV *proxy, int type, char kind, SV *target, STRLEN offset
 
 // ---------------------------------------------------------------- concatenation
 
+namespace {
+
+// A string value that appending changes in nothing but its bytes: a plain
+// writable string without an offset, a reference or magic.
+inline bool is_plain_append_target(const SV *sv) {
+    constexpr U32 looked_at = SVf_STR | SVf_REF | SVf_FROZEN | SVf_OFFSET | SVf_MAGIC_MASK;
+    return (sv->flags & looked_at) == SVf_STR && SvTYPE(sv) >= SVt_STR && SvTYPE(sv) <= SVt_STRNUM;
+}
+
+// The buffer size for appending `more` bytes to a string of `cur` bytes:
+// exact up to 64 bytes, then half as much again, since appends come in
+// loops.
+inline STRLEN appending_size(STRLEN cur, STRLEN more) {
+    const STRLEN want = cur + more + 1;
+    return cur > 64 && want + (cur >> 1) > want ? want + (cur >> 1) : want;
+}
+
+// Room for `more` bytes after the string of `sv` and its NUL.
+inline char *append_room(SV *sv, STRLEN more) {
+    const STRLEN cur = SvCUR(sv);
+    return SvLEN(sv) > cur + more ? SvPVX(sv) : sv_grow_buffer(sv, appending_size(cur, more));
+}
+
+// `$s .= EXPR` (and `$s = $s . EXPR`) when both are plain strings: the
+// bytes are appended directly; false when the general path must decide.
+bool append_plain_strings(SV *target, SV *right) {
+    if (target == right || tainting || !is_plain_append_target(target) ||
+        (right->flags & (SVf_STR | SVf_GET_MAGIC)) != SVf_STR)
+        return false;
+    const STRLEN n = SvCUR(right);
+    char *buf = append_room(target, n);
+    STRLEN cur = SvCUR(target);
+    std::memcpy(buf + cur, SvPVX(right), n);
+    cur += n;
+    buf[cur] = '\0';
+    SvCUR(target) = cur;
+    target->flags = (target->flags & ~SVf_OK_OFF_MASK) | SVf_STR | SVf_STR_PRIV;
+    return true;
+}
+
+}  // namespace
+
 OP *pp_concat() {
     SV *right = stack_at(0);
     SV *left = stack_at(1);
     SV *target = binary_target(left);
     if (SV *result = overloaded_binary(left, right, OV_CONCAT))
         return finish_with_overload_result(target, result);
+    if (target == left && append_plain_strings(target, right)) {
+        --stack_sp;
+        return set_top_and_next(target);
+    }
     if (target != left) {
         // The right operand's bytes must survive the target being set.
         if (target == right) right = sv_temp_copy(right);
@@ -234,13 +280,9 @@ OP *pp_concat() {
     STRLEN n;
     const char *s = SvPV(right, &n);
     // Appending in a loop: leave room to grow into.
-    if (SvTYPE(target) >= SVt_STR && (target->flags & SVf_STR) && !(target->flags & SVf_FROZEN)) {
-        STRLEN cur = SvCUR(target);
-        if (SvLEN(target) <= cur + n && cur > 64 && right != target) {
-            STRLEN want = cur + n + 1 + (cur >> 1);
-            if (want > cur) sv_grow(target, want);
-        }
-    }
+    if (SvTYPE(target) >= SVt_STR && (target->flags & SVf_STR) && !(target->flags & SVf_FROZEN) && right != target &&
+        SvLEN(target) <= SvCUR(target) + n)
+        sv_grow(target, appending_size(SvCUR(target), n));
     sv_catpvn(target, s, n);
     run_set_magic(target);
     --stack_sp;

@@ -91,6 +91,13 @@ bool counts_as_string(SV *left) {
 
 // The integers a numeric range runs through; false for a string range.
 bool integer_range(SV *left, SV *right, IV *from, IV *to) {
+    constexpr U32 plain_integer = SVf_INT | SVf_GET_MAGIC;
+    if ((left->flags & plain_integer) == SVf_INT && (right->flags & plain_integer) == SVf_INT) {
+        // integers already, with nothing to fetch: not a string range
+        *from = SvIVX(left);
+        *to = SvIVX(right);
+        return true;
+    }
     if (SvGMAGICAL(left)) mg_get(left);
     if (SvGMAGICAL(right)) mg_get(right);
     if (counts_as_string(left)) return false;

@@ -61,3 +61,38 @@ my @copy = @src; $copy[0]++; $copy[1] .= "!";
 my @evens = grep { $_ % 2 == 0 } (map { $_ * 2 } 1 .. 3);
 $evens[0] = 0;
 print "@src | @copy | @evens\n";                       # expect: 1 2.5 | 2 2.5! | 0 4 6
+
+#### appending to plain strings, and to values that take the general path
+package Str;
+sub TIESCALAR { bless { v => $_[1] }, $_[0] }
+sub FETCH { print "fetch\n"; $_[0]{v} }
+sub STORE { print "store $_[1]\n"; $_[0]{v} = $_[1] }
+package main;
+tie $t, 'Str', "ab";
+$t .= "cd";
+# expect: fetch
+# expect: fetch
+# expect: store abcd
+print "$t\n";
+# expect: fetch
+# expect: abcd
+$s = "xy"; $s .= $s; $s .= $s; print "$s\n";           # expect: xyxyxyxy
+$n = 12; $n .= "3"; $n .= 4.5; print $n + 1, "\n";      # expect: 1235.5
+$o = "abcdef"; $o =~ s/^ab//; $o .= "g"; print "$o\n";  # expect: cdefg
+$l = "x" x 70; $l .= "y" for 1 .. 100; print length($l), " ", substr($l, 68, 4), "\n";  # expect: 170 xxyy
+$u = undef; $u .= "z"; $e = ""; $e .= ""; print "$u [$e]\n";  # expect: z []
+my $r = \"const";
+eval { $$r .= "x" }; print $@;
+# expect: Modification of a read-only value attempted at op_fast_paths.t line 85.
+
+#### slices and ranges of plain integers, of $[, strings and tied bounds
+package Str;
+sub TIESCALAR { bless { v => $_[1] }, $_[0] }
+sub FETCH { $_[0]{v} }
+package main;
+@a = (10, 20, 30, 40);
+print "@a[1 .. 2] @a[-2 .. -1] @a[2 .. 9]|\n";        # expect: 20 30 30 40 30 40      |
+$[ = 1; print "@a[1 .. 2]\n"; $[ = 0;                  # expect: 10 20
+print join(",", "aa" .. "ad"), " ", join(",", "01" .. "03"), " ", join(",", 2.7 .. 4.2), "\n";
+# expect: aa,ab,ac,ad 01,02,03 2,3,4
+tie $lo, 'Str', 1; @b = ($lo .. 3); @c = @a[$lo .. 2]; print "@b @c\n";  # expect: 1 2 3 20 30
