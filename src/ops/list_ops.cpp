@@ -24,7 +24,11 @@ void keep_last(SV **mark) {
     *stack_sp = last;
 }
 
-SV *new_copy(SV *sv) { return sv ? newSVsv(sv) : new_sv(0); }
+SV *new_copy(SV *sv) {
+    if (!sv) return new_sv(0);
+    SV *copy = new_plain_number_copy(sv);
+    return copy ? copy : newSVsv(sv);
+}
 
 // Hands out an element removed from an array.
 SV *removed_element(AV *av, SV *sv) {
@@ -32,10 +36,7 @@ SV *removed_element(AV *av, SV *sv) {
     return (SvAV(av)->av_flags & AVf_OWNS) ? sv_2mortal(sv) : sv;
 }
 
-void set_length_result(SV *target, AV *av) {
-    sv_setiv(target, av_len(av) + 1);
-    if (SvSMAGICAL(target)) mg_set(target);
-}
+void set_length_result(SV *target, AV *av) { set_integer_value(target, av_len(av) + 1); }
 
 I32 count_entries(HV *hv) {
     if (!mg_find(hv, 'P')) return SvHV(hv)->keys;

@@ -156,14 +156,15 @@ inline SV *new_temp(SV *sv) {
     return sv;
 }
 
-// A new value copying `sv` when it is only an integer or only a float in a
-// body of its own kind (what sv_setsv would make of it, without its
-// general steps); null for anything else.
+// A new value copying `sv` when it holds only an integer or only a float
+// and nothing else (no string, reference or magic): the copy is that number
+// in a body of its own kind, without the general copy's steps.  Null for
+// anything else.
 inline SV *new_plain_number_copy(SV *sv) {
-    if (tainting) return nullptr;
-    const U32 held = sv->flags & (SVf_TYPE_MASK | SVf_OK_OFF_MASK | SVf_MAGIC_MASK);
-    if (held == (U32{SVt_NUM} | SVf_NUM | SVf_NUM_PRIV)) return newSVnv(SvNVX(sv));
-    if (held == (U32{SVt_INT} | SVf_INT | SVf_INT_PRIV)) return newSViv(SvIVX(sv));
+    if (tainting || SvTYPE(sv) > SVt_STRNUM) return nullptr;
+    const U32 held = sv->flags & (SVf_OK_OFF_MASK | SVf_MAGIC_MASK);
+    if (held == (SVf_NUM | SVf_NUM_PRIV)) return newSVnv(SvNVX(sv));
+    if (held == (SVf_INT | SVf_INT_PRIV)) return newSViv(SvIVX(sv));
     return nullptr;
 }
 

@@ -96,3 +96,16 @@ $[ = 1; print "@a[1 .. 2]\n"; $[ = 0;                  # expect: 10 20
 print join(",", "aa" .. "ad"), " ", join(",", "01" .. "03"), " ", join(",", 2.7 .. 4.2), "\n";
 # expect: aa,ab,ac,ad 01,02,03 2,3,4
 tie $lo, 'Str', 1; @b = ($lo .. 3); @c = @a[$lo .. 2]; print "@b @c\n";  # expect: 1 2 3 20 30
+
+#### push copies plain numbers directly and fetches a tied value once
+package Counter;
+sub TIESCALAR { my ($class, $v) = @_; bless { v => $v, n => 0 }, $class }
+sub FETCH { $_[0]{n}++; $_[0]{v} }
+package main;
+my $c = tie $t, 'Counter', 7;
+my @a; my $x = 3; my $y = $x * 1.5; my $z = "4" + 0; my $w = "5x";
+push @a, $x, $y, $z, $w, $t, \$x, undef;
+$x = 9; $y = 0; ${$a[5]} .= "!";
+print scalar(@a), " $a[0] $a[1] $a[2] $a[3] $a[4] $c->{n} $x ", defined $a[6] ? "def" : "undef", "\n";
+# expect: 7 3 4.5 4 5x 7 1 9! undef
+print push(@a, 1), " ", unshift(@a, 0.5, $x), " $a[0] $a[1]\n";  # expect: 8 10 0.5 9!
