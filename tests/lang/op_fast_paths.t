@@ -109,3 +109,19 @@ $x = 9; $y = 0; ${$a[5]} .= "!";
 print scalar(@a), " $a[0] $a[1] $a[2] $a[3] $a[4] $c->{n} $x ", defined $a[6] ? "def" : "undef", "\n";
 # expect: 7 3 4.5 4 5x 7 1 9! undef
 print push(@a, 1), " ", unshift(@a, 0.5, $x), " $a[0] $a[1]\n";  # expect: 8 10 0.5 9!
+
+#### grep and map blocks that only compute keep the last match and what scopes restore
+package T;
+sub TIESCALAR { bless {}, shift }
+sub FETCH { "zz9" =~ /(\d)/; 5 }
+package main;
+tie $t, 'T';
+"outer" =~ /(o\w)/;
+@r = grep { /^(\d)/ } qw(1a b 2c); print "$1 @r\n";       # expect: ou 1a 2c
+@m = map { $_ * 2 } 1 .. 3; print "$1 @m\n";               # expect: ou 2 4 6
+@m = map { $_ + 1 } (1, $t, 2); print "$1 @m\n";           # expect: ou 2 6 3
+@n = map { my $x = $_; [$x, map { $_ * $x } 1 .. 2] } 1 .. 2;
+print join(";", map { "@$_" } @n), "\n";                  # expect: 1 1 2;2 2 4
+$c = grep { $_ % 2 } 1 .. 9; print "$c\n";                 # expect: 5
+@e = eval { map { die "at $_\n" if $_ == 2; $_ } 1 .. 3 }; print "[@e] $@";  # expect: [] at 2
+@s = map { $_ x 2 } grep { $_ ne "b" } qw(a b c); print "@s [$_]\n";  # expect: aa cc []
