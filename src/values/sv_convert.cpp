@@ -166,11 +166,6 @@ char *place_token(SV *sv, STRLEN n, STRLEN *lp) {
     return buf;
 }
 
-// Whether the current numeric locale writes '.' as its decimal point.
-bool locale_point_is_dot() {
-    const char *point = nl_langinfo(RADIXCHAR);
-    return point[0] == '.' && point[1] == '\0';
-}
 
 bool string_truth(SV *sv) {
     STRLEN n = SvCUR(sv);
@@ -189,6 +184,11 @@ bool scalar_truth(SV *sv) {
 }  // namespace
 
 // ---------------------------------------------------------------- numbers and text
+
+bool locale_point_is_dot() {
+    const char *point = nl_langinfo(RADIXCHAR);
+    return point[0] == '.' && point[1] == '\0';
+}
 
 namespace {
 

@@ -125,3 +125,10 @@ print join(";", map { "@$_" } @n), "\n";                  # expect: 1 1 2;2 2 4
 $c = grep { $_ % 2 } 1 .. 9; print "$c\n";                 # expect: 5
 @e = eval { map { die "at $_\n" if $_ == 2; $_ } 1 .. 3 }; print "[@e] $@";  # expect: [] at 2
 @s = map { $_ x 2 } grep { $_ ne "b" } qw(a b c); print "@s [$_]\n";  # expect: aa cc []
+
+#### formatted floats and integers read as the C library writes them
+printf("%.2f|%g|%G|%-10.3e|%.0f|%.0f|%5.1f|%e|%.15g|%.17g|%f|%.3f\n", 2.675, 1e-5, 1e-20, 12345.678, 2.5, 3.5, -0.04, 0, 0.1, 0.1, 1e20, -1.0005);
+# expect: 2.67|1e-05|1E-20|1.235e+04 |2|4| -0.0|0.000000e+00|0.1|0.10000000000000001|100000000000000000000.000000|-1.000
+$inf = 9**9**9;
+printf("%f %e %G|%+.2f|%08.3f|% e|%#g|%d|%d|%x\n", $inf, -$inf, $inf, 2.5, -3.14159, 1.5, 2, -2147483648, 2147483647, 255);
+# expect: inf -inf INF|+2.50|-003.142| 1.500000e+00|2.00000|-2147483648|2147483647|ff
