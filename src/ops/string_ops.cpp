@@ -130,7 +130,7 @@ search_operands pop_search_operands() {
 OP *found_at(const char *found, const char *s) {
     const IV base = statement_index_base();
     SV *target = op_target();
-    sv_setiv(target, found ? (found - s) + base : base - 1);
+    set_integer_value(target, found ? (found - s) + base : base - 1);
     return set_top_and_next(target);
 }
 
@@ -313,8 +313,7 @@ OP *pp_scmp() {
     --stack_sp;
     if (SV *result = overloaded_binary(left, right, OV_SCMP)) return set_top_and_next(result);
     SV *target = op_target();
-    sv_setiv(target, sv_cmp(left, right));
-    run_set_magic(target);
+    set_integer_value(target, sv_cmp(left, right));
     return set_top_and_next(target);
 }
 
@@ -322,8 +321,8 @@ OP *pp_scmp() {
 
 OP *pp_length() {
     SV *target = op_target();
-    sv_setiv(target, static_cast<IV>(sv_len(stack_at(0))));
-    return finish_unary(target);
+    set_integer_value(target, static_cast<IV>(sv_len(stack_at(0))));
+    return set_top_and_next(target);
 }
 
 OP *pp_substr() {
@@ -438,8 +437,8 @@ OP *pp_ord() {
     STRLEN n;
     const char *s = SvPV(stack_at(0), &n);
     SV *target = op_target();
-    sv_setiv(target, n ? static_cast<U8>(s[0]) : 0);
-    return finish_unary(target);
+    set_integer_value(target, n ? static_cast<U8>(s[0]) : 0);
+    return set_top_and_next(target);
 }
 
 OP *pp_chr() {

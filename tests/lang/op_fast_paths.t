@@ -132,3 +132,15 @@ printf("%.2f|%g|%G|%-10.3e|%.0f|%.0f|%5.1f|%e|%.15g|%.17g|%f|%.3f\n", 2.675, 1e-
 $inf = 9**9**9;
 printf("%f %e %G|%+.2f|%08.3f|% e|%#g|%d|%d|%x\n", $inf, -$inf, $inf, 2.5, -3.14159, 1.5, 2, -2147483648, 2147483647, 255);
 # expect: inf -inf INF|+2.50|-003.142| 1.500000e+00|2.00000|-2147483648|2147483647|ff
+
+#### print copies into the stream's buffer and still flushes, seeks and mixes with a child's output in order
+open(F, ">op_fast_paths.out") || die; print F "a" x 70000, "\n"; print F 1, 2.5, "x\n"; close F;
+open(F, "<op_fast_paths.out"); @l = <F>; close F; print length($l[0]), " $l[1]";  # expect: 70001 12.5x
+open(F, "+<op_fast_paths.out"); $line = <F>; seek(F, 0, 1); print F "zz"; close F;
+open(F, "<op_fast_paths.out"); @l = <F>; close F; print scalar(@l), " $l[1]";     # expect: 2 zz.5x
+unlink "op_fast_paths.out";
+print "buffered ";
+$| = 1; print "flushed\n"; system("echo from child"); print "after\n";
+# expect: buffered flushed
+# expect: from child
+# expect: after
