@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "compiler/op.h"
 #include "compiler/optable.h"
@@ -190,6 +191,25 @@ inline SV *keep_lone_temp(SV *sv) {
     sv_refcnt_inc(sv);
     sv->flags &= ~SVf_MORTAL;
     return sv;
+}
+
+// Copies a plain scalar that holds only a string, has no offset and is not
+// a temporary (whose buffer the general copy would take over) into a plain
+// string target whose buffer has room for it; false when the general copy
+// is needed.
+inline bool copy_plain_string(SV *dst, SV *src) {
+    constexpr U32 looked_at = SVf_OK_OFF_MASK | SVf_MAGIC_MASK | SVf_MORTAL;
+    if ((src->flags & looked_at) != (SVf_STR | SVf_STR_PRIV) || SvTYPE(src) > SVt_STRNUM || !is_plain_store_target(dst))
+        return false;
+    const U32 type = SvTYPE(dst);
+    const STRLEN n = SvCUR(src);
+    if (type < SVt_STR || type > SVt_STRNUM || SvLEN(dst) <= n) return false;
+    char *buf = SvPVX(dst);
+    std::memmove(buf, SvPVX(src), n);
+    buf[n] = '\0';
+    SvCUR(dst) = n;
+    dst->flags = (dst->flags & ~SVf_OK_OFF_MASK) | SVf_STR | SVf_STR_PRIV;
+    return true;
 }
 
 // Copies a value that holds only an integer or only a float into a plain

@@ -36,7 +36,7 @@ OP *pp_sassign() {
     if (op->o_private & OPP_TARGET_FIRST) std::swap(target, value);
     // the value decides whether the target is tainted, not the expression
     if (tainting && tainted && !carries_taint(value)) tainted = false;
-    if (value == target || !copy_plain_number(target, value)) {
+    if (value == target || (!copy_plain_number(target, value) && !copy_plain_string(target, value))) {
         if (value != target) sv_setsv(target, value);
         run_set_magic(target);
     }

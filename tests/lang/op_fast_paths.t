@@ -144,3 +144,23 @@ $| = 1; print "flushed\n"; system("echo from child"); print "after\n";
 # expect: buffered flushed
 # expect: from child
 # expect: after
+
+#### assigning plain strings into plain strings, and into tied, offset, read-only and glob values
+package Str;
+sub TIESCALAR { bless { v => $_[1] }, $_[0] }
+sub FETCH { $_[0]{v} }
+sub STORE { print "store $_[1]\n"; $_[0]{v} = $_[1] }
+package main;
+$long = "abcdefghijklmnopqrstuvwxyz";
+$t = "x" x 40; $s = "short"; $t = $s; $s .= "!"; print "$t $s\n";  # expect: short short!
+$t = $long; print "$t\n"; $t = "12"; print $t + 1, "\n";
+# expect: abcdefghijklmnopqrstuvwxyz
+# expect: 13
+$o = "0123456789"; $o =~ s/^...//; $o = "ab"; print "$o\n";         # expect: ab
+tie $tied, 'Str', "v"; $tied = $s; print "$tied\n";
+# expect: store short!
+# expect: short!
+$h = *long; $u = $h; $x = "same"; $x = $x; print "$u $x\n";       # expect: *main::long same
+my $r = \"ro";
+eval { $$r = $s }; print $@;
+# expect: Modification of a read-only value attempted at op_fast_paths.t line 165.
