@@ -44,12 +44,12 @@ inline bool integer_needs_no_float_cache(IV i) { return static_cast<IV>(static_c
     if ((f & looked_at) == SVf_INT_PRIV) {
         const IV i = SvIVX(sv);
         *n = static_cast<NV>(i);
-        if (SvTYPE(sv) == SVt_STRNUM) {
-            SvNVX(sv) = *n;
-            sv->flags |= SVf_NUM | SVf_NUM_PRIV;
-            return true;
-        }
-        return SvTYPE(sv) == SVt_INT && integer_needs_no_float_cache(i);
+        const U32 type = f & SVf_TYPE_MASK;
+        if (type == SVt_INT) return integer_needs_no_float_cache(i);
+        if (type != SVt_STRNUM) return false;
+        SvNVX(sv) = *n;
+        sv->flags = f | SVf_NUM | SVf_NUM_PRIV;
+        return true;
     }
     return false;
 }
