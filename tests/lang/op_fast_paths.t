@@ -164,3 +164,25 @@ $h = *long; $u = $h; $x = "same"; $x = $x; print "$u $x\n";       # expect: *mai
 my $r = \"ro";
 eval { $$r = $s }; print $@;
 # expect: Modification of a read-only value attempted at op_fast_paths.t line 165.
+
+#### an array slice takes plain elements directly; an index past 32 bits names no element
+package Rec;
+sub TIEARRAY { bless { a => [7, 8, 9] }, $_[0] }
+sub FETCH { print "fetch $_[1]\n"; $_[0]{a}[$_[1]] }
+sub FETCHSIZE { 3 }
+package main;
+@a = (10, 20, 30);
+@b = @a[4294967297, 1, -1, -4, 1.7, "2"]; print scalar(@b), " [$b[0]] $b[1] $b[2] [$b[3]] $b[4] $b[5]\n";
+# expect: 6 [] 20 30 [] 20 30
+tie @t, 'Rec'; @c = @t[2, 0]; print "@c\n";
+# expect: fetch 2
+# expect: fetch 0
+# expect: 9 7
+@a[0, 1] = @a[1, 0]; print "@a\n";                     # expect: 20 10 30
+
+#### storing through a slice at an index past 32 bits fails as the element store does
+@a = (1);
+@a[4294967297] = (5);
+print "not reached\n";
+# stderr: Out of memory!
+# exit: 1
