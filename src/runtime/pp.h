@@ -65,12 +65,23 @@ inline I32 clamp_index(IV i) {
 }
 
 // The slot of element `index_value` of `av` when the fetch needs none of
-// the general steps: an array without a tie or other magic, an integer index
-// from 0 up naming an element that exists, and no `$[` to subtract; null
+// the general steps: an array without a tie or other magic, an integer or
+// float index from 0 up naming an element that exists, and no `$[` to
+// subtract; null
 // otherwise (the general fetch then decides).
 inline SV **plain_element_slot(SV *av, SV *index_value) {
-    if ((av->flags & (SVf_TYPE_MASK | SVf_OTHER_MAGIC)) != SVt_ARRAY || !(index_value->flags & SVf_INT)) return nullptr;
-    const IV index = SvIVX(index_value);
+    if ((av->flags & (SVf_TYPE_MASK | SVf_OTHER_MAGIC)) != SVt_ARRAY) return nullptr;
+    IV index;
+    if (index_value->flags & SVf_INT) [[likely]] {
+        index = SvIVX(index_value);
+    } else if (index_value->flags & SVf_NUM) {
+        // a float index ($i + 1) names the element its integer part does
+        const NV n = SvNVX(index_value);
+        if (!(n >= 0 && n < 2147483648.0)) return nullptr;
+        index = static_cast<IV>(n);
+    } else {
+        return nullptr;
+    }
     xpvav *body = SvAV(av);
     if (index < 0 || index > body->fill || (index > 0 && statement_index_base() != 0)) return nullptr;
     SV **slot = &body->array[index];

@@ -186,3 +186,10 @@ tie @t, 'Rec'; @c = @t[2, 0]; print "@c\n";
 print "not reached\n";
 # stderr: Out of memory!
 # exit: 1
+
+#### a float index names the element of its integer part, under $[ too
+@a = (10, 20, 30);
+$i = 0.5; $j = 1;
+print $a[$j + 1], " ", $a[1.9], " ", $a[-0.5], " [", $a[1e10], "] ", $a[$i * 2], "\n";  # expect: 30 20 10 [] 20
+$[ = 1; print $a[1.5], " ", $a[$j + 1], "\n"; $[ = 0;   # expect: 10 20
+$a[$j + 0.5] = 99; print "@a\n";                        # expect: 10 99 30
