@@ -193,3 +193,8 @@ $i = 0.5; $j = 1;
 print $a[$j + 1], " ", $a[1.9], " ", $a[-0.5], " [", $a[1e10], "] ", $a[$i * 2], "\n";  # expect: 30 20 10 [] 20
 $[ = 1; print $a[1.5], " ", $a[$j + 1], "\n"; $[ = 0;   # expect: 10 20
 $a[$j + 0.5] = 99; print "@a\n";                        # expect: 10 99 30
+
+#### repetition writes each copy of strings and lists of every size
+print "ab" x 3, "|", "xyz" x 0, "|", "q" x 5, "|", join(",", (1, 2) x 3), "|", length("abc" x 100001), "|", substr("abc" x 100001, -4), "\n";
+# expect: ababab||qqqqq|1,2,1,2,1,2|300003|cabc
+$s = "ab"; $s x= 4; @a = (7, "x") x 3; print "$s @a\n";   # expect: abababab 7 x 7 x 7 x
