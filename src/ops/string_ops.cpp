@@ -216,11 +216,24 @@ void lvalue_proxy_bind(SV *proxy, int type, char kind, SV *target, STRLEN offset
 
 namespace {
 
-// A string value that appending changes in nothing but its bytes: a plain
-// writable string without an offset, a reference or magic.
-inline bool is_plain_append_target(const SV *sv) {
-    constexpr U32 looked_at = SVf_STR | SVf_REF | SVf_FROZEN | SVf_OFFSET | SVf_MAGIC_MASK;
-    return (sv->flags & looked_at) == SVf_STR && SvTYPE(sv) >= SVt_STR && SvTYPE(sv) <= SVt_STRNUM;
+// A value whose string body storing bytes changes in nothing else: plain,
+// writable, without an offset, a reference or magic.
+inline bool is_plain_string_body(const SV *sv) {
+    constexpr U32 looked_at = SVf_REF | SVf_FROZEN | SVf_OFFSET | SVf_MAGIC_MASK;
+    return !(sv->flags & looked_at) && SvTYPE(sv) >= SVt_STR && SvTYPE(sv) <= SVt_STRNUM;
+}
+
+// Such a value holding a string, which appending extends.
+inline bool is_plain_append_target(const SV *sv) { return (sv->flags & SVf_STR) && is_plain_string_body(sv); }
+
+// A string that can be read as it is: nothing to fetch.
+inline bool is_readable_string(const SV *sv) { return (sv->flags & (SVf_STR | SVf_GET_MAGIC)) == SVf_STR; }
+
+// Leaves `sv` holding only its string of `len` bytes.
+inline void end_string(SV *sv, char *buf, STRLEN len) {
+    buf[len] = '\0';
+    SvCUR(sv) = len;
+    sv->flags = (sv->flags & ~SVf_OK_OFF_MASK) | SVf_STR | SVf_STR_PRIV;
 }
 
 // The buffer size for appending `more` bytes to a string of `cur` bytes:
@@ -240,17 +253,26 @@ inline char *append_room(SV *sv, STRLEN more) {
 // `$s .= EXPR` (and `$s = $s . EXPR`) when both are plain strings: the
 // bytes are appended directly; false when the general path must decide.
 bool append_plain_strings(SV *target, SV *right) {
-    if (target == right || tainting || !is_plain_append_target(target) ||
-        (right->flags & (SVf_STR | SVf_GET_MAGIC)) != SVf_STR)
-        return false;
+    if (target == right || tainting || !is_plain_append_target(target) || !is_readable_string(right)) return false;
     const STRLEN n = SvCUR(right);
     char *buf = append_room(target, n);
-    STRLEN cur = SvCUR(target);
+    const STRLEN cur = SvCUR(target);
     std::memcpy(buf + cur, SvPVX(right), n);
-    cur += n;
-    buf[cur] = '\0';
-    SvCUR(target) = cur;
-    target->flags = (target->flags & ~SVf_OK_OFF_MASK) | SVf_STR | SVf_STR_PRIV;
+    end_string(target, buf, cur + n);
+    return true;
+}
+
+// `LEFT . RIGHT` into the op's own target when both are plain strings (an
+// interpolation's pieces): both are copied in at once.
+bool join_plain_strings(SV *target, SV *left, SV *right) {
+    if (target == left || target == right || tainting || !is_plain_string_body(target) || !is_readable_string(left) ||
+        !is_readable_string(right))
+        return false;
+    const STRLEN l = SvCUR(left), r = SvCUR(right);
+    char *buf = SvLEN(target) > l + r ? SvPVX(target) : sv_grow_buffer(target, l + r + 1);
+    std::memcpy(buf, SvPVX(left), l);
+    std::memcpy(buf + l, SvPVX(right), r);
+    end_string(target, buf, l + r);
     return true;
 }
 
@@ -262,7 +284,7 @@ OP *pp_concat() {
     SV *target = binary_target(left);
     if (SV *result = overloaded_binary(left, right, OV_CONCAT))
         return finish_with_overload_result(target, result);
-    if (target == left && append_plain_strings(target, right)) {
+    if (target == left ? append_plain_strings(target, right) : join_plain_strings(target, left, right)) {
         --stack_sp;
         return set_top_and_next(target);
     }

@@ -198,3 +198,18 @@ $a[$j + 0.5] = 99; print "@a\n";                        # expect: 10 99 30
 print "ab" x 3, "|", "xyz" x 0, "|", "q" x 5, "|", join(",", (1, 2) x 3), "|", length("abc" x 100001), "|", substr("abc" x 100001, -4), "\n";
 # expect: ababab||qqqqq|1,2,1,2,1,2|300003|cabc
 $s = "ab"; $s x= 4; @a = (7, "x") x 3; print "$s @a\n";   # expect: abababab 7 x 7 x 7 x
+
+#### joining plain strings into an operator's own target; other pieces take the general path
+# switches: -w
+package Str;
+sub TIESCALAR { bless { v => $_[1] }, $_[0] }
+sub FETCH { print "fetch\n"; $_[0]{v} }
+package main;
+$x = "abc"; $y = 42; $z = "";
+print "x=$x y=$y [$z]" . $x . "\n";                 # expect: x=abc y=42 []abc
+tie $t, 'Str', "T"; print "<$t>" . "\n";
+# expect: fetch
+# expect: <T>
+@l = (); for $w ("p", "qq", "r" x 100) { $s = "a" . $w; push @l, length($s) } print "@l\n";   # expect: 2 3 101
+$u = undef; $v = "v" . $u . "w"; print "$v\n";      # expect: vw
+# stderr: Use of uninitialized value at op_fast_paths.t line 214.
