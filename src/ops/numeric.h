@@ -17,19 +17,11 @@
 
 // ---------------------------------------------------------------- operands
 
-// Whether an integer can go without its float cached: both forms give the
-// same text, the same number and the same truth, and a counter stepping
-// by ++ from here could not reach a magnitude where its float and integer
-// forms print differently (10^15) in any run a program could make.
-inline bool integer_needs_no_float_cache(IV i) { return static_cast<IV>(static_cast<int32_t>(i)) == i; }
-
 // The number of a value when it needs none of the general conversion's
 // other steps: its float when valid; a read-only integer (a constant),
-// converted without caching anything, as the conversion does for it; a
+// converted without caching anything, as the conversion does for it; or a
 // variable's plain integer whose body has room for a float, cached there
-// exactly as the conversion would; or a plain 32-bit integer in a body of
-// its own kind, converted without a new body to cache the float in (which
-// cost more than the operator).  False otherwise.
+// exactly as the conversion would.  False otherwise.
 [[gnu::always_inline]] inline bool number_if_ready(SV *sv, NV *n) {
     const U32 f = sv->flags;
     if (f & SVf_NUM) {
@@ -41,17 +33,32 @@ inline bool integer_needs_no_float_cache(IV i) { return static_cast<IV>(static_c
         *n = static_cast<NV>(SvIVX(sv));
         return true;
     }
-    if ((f & looked_at) == SVf_INT_PRIV) {
-        const IV i = SvIVX(sv);
-        *n = static_cast<NV>(i);
-        const U32 type = f & SVf_TYPE_MASK;
-        if (type == SVt_INT) return integer_needs_no_float_cache(i);
-        if (type != SVt_STRNUM) return false;
+    if ((f & looked_at) == SVf_INT_PRIV && SvTYPE(sv) == SVt_STRNUM) {
+        *n = static_cast<NV>(SvIVX(sv));
         SvNVX(sv) = *n;
-        sv->flags = f | SVf_NUM | SVf_NUM_PRIV;
+        sv->flags |= SVf_NUM | SVf_NUM_PRIV;
         return true;
     }
     return false;
+}
+
+// Whether an integer can go without its float cached: both forms give the
+// same text, the same number and the same truth, and a counter stepping
+// by ++ from here could not reach a magnitude where its float and integer
+// forms print differently (10^15) in any run a program could make.
+inline bool integer_needs_no_float_cache(IV i) { return static_cast<IV>(static_cast<int32_t>(i)) == i; }
+
+// The number of a value read once (a sort key): as number_if_ready, and a
+// plain 32-bit integer in a body of its own kind is converted without a
+// new body to cache the float in, which would cost more than the reading.
+// A variable read again and again keeps the cached float instead.
+inline NV number_read_once(SV *sv) {
+    constexpr U32 looked_at = SVf_TYPE_MASK | SVf_GET_MAGIC | SVf_REF | SVf_NUM_PRIV | SVf_STR_PRIV | SVf_INT_PRIV |
+                              SVf_FROZEN;
+    if ((sv->flags & looked_at) == (U32{SVt_INT} | SVf_INT_PRIV) && integer_needs_no_float_cache(SvIVX(sv)))
+        return static_cast<NV>(SvIVX(sv));
+    NV n;
+    return number_if_ready(sv, &n) ? n : sv_2nv(sv);
 }
 
 // The number of a value: as above, else the conversion.

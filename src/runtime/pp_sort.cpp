@@ -291,7 +291,7 @@ bool sort_by_number(SV **items, size_t n, bool descending) {
         if (!plain_scalar(items[i]) || !number_is_quiet(items[i])) return false;
     merge_buffer<ordered_value> keys(n);
     for (size_t i = 0; i < n; ++i) {
-        NV number = number_of(items[i]);
+        NV number = number_read_once(items[i]);
         if (number != number) return false;
         uint64_t order = number_order(number);
         keys.data[i] = {descending ? ~order : order, items[i]};
