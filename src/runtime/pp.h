@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "compiler/op.h"
 #include "compiler/optable.h"
@@ -181,7 +180,9 @@ inline SV *new_plain_number_copy(SV *sv) {
 }
 
 inline SV *temp_copy(SV *sv) {
-    if (SV *copy = new_plain_number_copy(sv)) return new_temp(copy);
+    const U32 held = sv->flags & (SVf_TYPE_MASK | SVf_OK_OFF_MASK | SVf_MAGIC_MASK);
+    if (held == (U32{SVt_NUM} | SVf_NUM | SVf_NUM_PRIV) && !tainting) return new_temp(newSVnv(SvNVX(sv)));
+    if (held == (U32{SVt_INT} | SVf_INT | SVf_INT_PRIV) && !tainting) return new_temp(newSViv(SvIVX(sv)));
     return sv_temp_copy(sv);
 }
 
@@ -207,21 +208,8 @@ inline SV *keep_lone_temp(SV *sv) {
 // Copies a plain scalar that holds only a string, has no offset and is not
 // a temporary (whose buffer the general copy would take over) into a plain
 // string target whose buffer has room for it; false when the general copy
-// is needed.
-inline bool copy_plain_string(SV *dst, SV *src) {
-    constexpr U32 looked_at = SVf_OK_OFF_MASK | SVf_MAGIC_MASK | SVf_MORTAL;
-    if ((src->flags & looked_at) != (SVf_STR | SVf_STR_PRIV) || SvTYPE(src) > SVt_STRNUM || !is_plain_store_target(dst))
-        return false;
-    const U32 type = SvTYPE(dst);
-    const STRLEN n = SvCUR(src);
-    if (type < SVt_STR || type > SVt_STRNUM || SvLEN(dst) <= n) return false;
-    char *buf = SvPVX(dst);
-    std::memmove(buf, SvPVX(src), n);
-    buf[n] = '\0';
-    SvCUR(dst) = n;
-    dst->flags = (dst->flags & ~SVf_OK_OFF_MASK) | SVf_STR | SVf_STR_PRIV;
-    return true;
-}
+// is needed.  (Out of line: the callers' number paths keep their registers.)
+bool copy_plain_string(SV *dst, SV *src) VESK_LINK(copy_plain_string);
 
 // Copies a value that holds only an integer or only a float into a plain
 // target whose body has the slot; false when the general copy is needed.

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "ops/numeric.h"
@@ -29,6 +30,21 @@ bool compiling() { return cur_statement == &compiling_statement; }
 
 
 }  // namespace
+
+bool copy_plain_string(SV *dst, SV *src) {
+    constexpr U32 looked_at = SVf_OK_OFF_MASK | SVf_MAGIC_MASK | SVf_MORTAL;
+    if ((src->flags & looked_at) != (SVf_STR | SVf_STR_PRIV) || SvTYPE(src) > SVt_STRNUM || !is_plain_store_target(dst))
+        return false;
+    const U32 type = SvTYPE(dst);
+    const STRLEN n = SvCUR(src);
+    if (type < SVt_STR || type > SVt_STRNUM || SvLEN(dst) <= n) return false;
+    char *buf = SvPVX(dst);
+    std::memmove(buf, SvPVX(src), n);
+    buf[n] = '\0';
+    SvCUR(dst) = n;
+    dst->flags = (dst->flags & ~SVf_OK_OFF_MASK) | SVf_STR | SVf_STR_PRIV;
+    return true;
+}
 
 OP *pp_sassign() {
     SV *target = stack_sp[0];
