@@ -63,28 +63,32 @@ inline I32 clamp_index(IV i) {
     return i > INT32_MAX ? INT32_MAX : i < INT32_MIN ? INT32_MIN : static_cast<I32>(i);
 }
 
-// The slot of element `index_value` of `av` when the fetch needs none of
-// the general steps: an array without a tie or other magic, an integer or
-// float index from 0 up naming an element that exists, and no `$[` to
-// subtract; null
-// otherwise (the general fetch then decides).
-inline SV **plain_element_slot(SV *av, SV *index_value) {
-    if ((av->flags & (SVf_TYPE_MASK | SVf_OTHER_MAGIC)) != SVt_ARRAY) return nullptr;
-    IV index;
-    if (index_value->flags & SVf_INT) [[likely]] {
-        index = SvIVX(index_value);
-    } else if (index_value->flags & SVf_NUM) {
-        // a float index ($i + 1) names the element its integer part does
-        const NV n = SvNVX(index_value);
-        if (!(n >= 0 && n < 2147483648.0)) return nullptr;
-        index = static_cast<IV>(n);
-    } else {
-        return nullptr;
-    }
+// The slot of element `index` of the plain array `av` when it exists and
+// there is no `$[` to subtract; null otherwise.
+inline SV **existing_element_slot(SV *av, IV index) {
     xpvav *body = SvAV(av);
     if (index < 0 || index > body->fill || (index > 0 && statement_index_base() != 0)) return nullptr;
     SV **slot = &body->array[index];
     return *slot == &sv_undef ? nullptr : slot;
+}
+
+// The slot of element `index_value` of `av` when the fetch needs none of
+// the general steps: an array without a tie or other magic, an integer index
+// from 0 up naming an element that exists, and no `$[` to subtract; null
+// otherwise (the general fetch then decides).
+inline SV **plain_element_slot(SV *av, SV *index_value) {
+    if ((av->flags & (SVf_TYPE_MASK | SVf_OTHER_MAGIC)) != SVt_ARRAY || !(index_value->flags & SVf_INT)) return nullptr;
+    return existing_element_slot(av, SvIVX(index_value));
+}
+
+// The same for a float index ($i + 1), which names the element of its
+// integer part; null for any other index.
+inline SV **plain_float_index_slot(SV *av, SV *index_value) {
+    if ((index_value->flags & (SVf_INT | SVf_NUM)) != SVf_NUM ||
+        (av->flags & (SVf_TYPE_MASK | SVf_OTHER_MAGIC)) != SVt_ARRAY)
+        return nullptr;
+    const NV n = SvNVX(index_value);
+    return n >= 0 && n < 2147483648.0 ? existing_element_slot(av, static_cast<IV>(n)) : nullptr;
 }
 // An element op that needs no step after the fetch: not `local`, nothing
 // to vivify.
