@@ -46,16 +46,30 @@ bool copy_plain_string(SV *dst, SV *src) {
     return true;
 }
 
-OP *pp_sassign() {
-    SV *target = stack_sp[0];
-    SV *value = stack_sp[-1];
-    if (op->o_private & OPP_TARGET_FIRST) std::swap(target, value);
+namespace {
+
+// A scalar assignment past the copy of a plain number: taint checks, plain
+// strings, the general copy.  Out of line, so that the number case saves
+// no registers.
+[[gnu::noinline]] OP *assign_scalar(SV *target, SV *value) {
     // the value decides whether the target is tainted, not the expression
     if (tainting && tainted && !carries_taint(value)) tainted = false;
     if (value == target || (!copy_plain_number(target, value) && !copy_plain_string(target, value))) {
         if (value != target) sv_setsv(target, value);
         run_set_magic(target);
     }
+    *--stack_sp = target;
+    return op->o_next;
+}
+
+}  // namespace
+
+OP *pp_sassign() {
+    SV *target = stack_sp[0];
+    SV *value = stack_sp[-1];
+    if (op->o_private & OPP_TARGET_FIRST) std::swap(target, value);
+    // (a plain number target means no taint checks are on)
+    if (value == target || !copy_plain_number(target, value)) return assign_scalar(target, value);
     *--stack_sp = target;
     return op->o_next;
 }
