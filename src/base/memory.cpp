@@ -226,7 +226,16 @@ void bytes_repeat(char *to, const char *pattern, size_t len, size_t count) {
         memset(to, *pattern, count);
         return;
     }
-    for (size_t i = 0; i < count; ++i, to += len) memcpy(to, pattern, len);
+    // one copy of the pattern, then what is written so far copied after
+    // itself: a handful of copies instead of one per repetition
+    const size_t total = len * count;
+    if (total == 0) return;
+    memcpy(to, pattern, len);
+    for (size_t done = len; done < total;) {
+        const size_t n = done < total - done ? done : total - done;
+        memcpy(to + done, to, n);
+        done += n;
+    }
 }
 
 // ---------------------------------------------------------------- operator new

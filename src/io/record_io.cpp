@@ -31,6 +31,17 @@ static FILE *open_next_argv(GV *gv) { return next_argv_file(gv); }
 // ---------------------------------------------------------------- print
 
 static bool write_bytes(FILE *fp, const char *s, STRLEN n) {
+#if defined(__GLIBC__)
+    // What the C library's own putc does: bytes that fit the room the
+    // stream's buffer has go straight into it.  A line-buffered or
+    // unbuffered stream shows no room, so it still takes fwrite, which
+    // flushes as its mode says.
+    if (n <= static_cast<STRLEN>(fp->_IO_write_end - fp->_IO_write_ptr)) {
+        if (n) std::memcpy(fp->_IO_write_ptr, s, n);
+        fp->_IO_write_ptr += n;
+        return true;
+    }
+#endif
     return n == 0 || fwrite_unlocked(s, 1, n, fp) == n;
 }
 

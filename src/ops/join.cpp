@@ -10,31 +10,34 @@
 
 namespace {
 
-// Room the joined string will need, from the items whose strings are at
-// hand (the others are converted only once, while appending).
-STRLEN estimated_length(SV **first, SV **last, STRLEN separator_length) {
+// What one pass over the items finds: the room the joined string will
+// need from the items whose strings are at hand (the others are converted
+// only once, while appending), whether every item's bytes can be read as
+// they are (nothing runs and nothing can fail while they are copied), and
+// whether converting one may run code (magic, overloading) that could
+// change the separator, whose bytes are then read from a copy.
+struct item_survey {
+    STRLEN length;
+    bool all_plain_strings;
+    bool may_run_code;
+};
+
+item_survey survey_items(SV *separator, STRLEN separator_length, SV **first, SV **last) {
     const STRLEN items = static_cast<STRLEN>(last - first);
-    STRLEN total = items > 1 ? checked_size(items - 1, separator_length) : 0;
-    for (SV **p = first + 1; p <= last; ++p)
-        if (*p && ((*p)->flags & SVf_STR) && __builtin_add_overflow(total, SvCUR(*p), &total)) out_of_memory();
-    return total;
-}
-
-// Converting an item may run code (magic, overloading) that could change
-// the separator; its bytes are then read from a copy.
-bool items_may_run_code(SV *separator, SV **first, SV **last) {
-    if (SvREADONLY(separator)) return false;
-    for (SV **p = first + 1; p <= last; ++p)
-        if (*p && (*p == separator || ((*p)->flags & (SVf_GET_MAGIC | SVf_REF)))) return true;
-    return false;
-}
-
-// True when every item's bytes can be read as they are: nothing runs and
-// nothing can fail while they are copied.
-bool all_plain_strings(SV **first, SV **last) {
-    for (SV **p = first + 1; p <= last; ++p)
-        if (!*p || ((*p)->flags & (SVf_STR | SVf_GET_MAGIC | SVf_REF)) != SVf_STR) return false;
-    return true;
+    item_survey survey{items > 1 ? checked_size(items - 1, separator_length) : 0, true, false};
+    for (SV **p = first + 1; p <= last; ++p) {
+        SV *sv = *p;
+        if (!sv) {
+            survey.all_plain_strings = false;
+            continue;
+        }
+        const U32 f = sv->flags;
+        if ((f & SVf_STR) && __builtin_add_overflow(survey.length, SvCUR(sv), &survey.length)) out_of_memory();
+        if ((f & (SVf_STR | SVf_GET_MAGIC | SVf_REF)) != SVf_STR) survey.all_plain_strings = false;
+        if (sv == separator || (f & (SVf_GET_MAGIC | SVf_REF))) survey.may_run_code = true;
+    }
+    if (!separator || SvREADONLY(separator)) survey.may_run_code = false;
+    return survey;
 }
 
 // Copies the items and separators into `out`, which has room for them all.
@@ -62,14 +65,13 @@ bool is_among(SV *sv, SV *separator, SV **first, SV **last) {
 void join_into(SV *result, SV *separator, SV **first, SV **last) {
     STRLEN seplen = 0;
     const char *sep = separator ? SvPV(separator, &seplen) : "";
-    if (separator && seplen && items_may_run_code(separator, first, last))
-        sep = SvPVX(sv_2mortal(newSVpv(sep, seplen)));
+    const item_survey survey = survey_items(separator, seplen, first, last);
+    if (seplen && survey.may_run_code) sep = SvPVX(sv_2mortal(newSVpv(sep, seplen)));
     string_builder out(result);
-    const STRLEN total = estimated_length(first, last, seplen);
-    char *room = out.reserve(total);
-    if (all_plain_strings(first, last)) {
+    char *room = out.reserve(survey.length);
+    if (survey.all_plain_strings) {
         copy_joined(room, sep, seplen, first, last);
-        out.commit(total);
+        out.commit(survey.length);
         out.finish();
         return;
     }

@@ -24,7 +24,11 @@ void keep_last(SV **mark) {
     *stack_sp = last;
 }
 
-SV *new_copy(SV *sv) { return sv ? newSVsv(sv) : new_sv(0); }
+SV *new_copy(SV *sv) {
+    if (!sv) return new_sv(0);
+    SV *copy = new_plain_number_copy(sv);
+    return copy ? copy : newSVsv(sv);
+}
 
 // Hands out an element removed from an array.
 SV *removed_element(AV *av, SV *sv) {
@@ -32,10 +36,7 @@ SV *removed_element(AV *av, SV *sv) {
     return (av->flags & AVf_OWNS) ? sv_2mortal(sv) : sv;
 }
 
-void set_length_result(SV *target, AV *av) {
-    sv_setiv(target, av_len(av) + 1);
-    if (SvSMAGICAL(target)) mg_set(target);
-}
+void set_length_result(SV *target, AV *av) { set_integer_value(target, av_len(av) + 1); }
 
 I32 count_entries(HV *hv) {
     if (!mg_find(hv, 'P')) return SvHV(hv)->keys;
@@ -48,6 +49,28 @@ I32 count_entries(HV *hv) {
 
 // ---------------------------------------------------------------- slices
 
+namespace {
+
+// Replaces the integer indices from `item` on by the existing elements they
+// name in a plain array, while they do; returns the first item left for
+// the general fetch.  Nothing here runs code, so the array cannot change
+// under the loop.
+SV **take_plain_elements(const xpvav *body, SV **item, SV **last, IV base) {
+    SV *const *const elements = body->array;
+    const UV count = static_cast<UV>(IV{body->fill} + 1);
+    for (; item <= last; ++item) {
+        SV *index_value = *item;
+        if (!(index_value->flags & SVf_INT)) break;
+        IV index = SvIVX(index_value);
+        if (index > 0) index -= base;
+        if (static_cast<UV>(index) >= count || elements[index] == &sv_undef) break;
+        *item = elements[index];
+    }
+    return item;
+}
+
+}  // namespace
+
 OP *pp_aslice() {
     SV **mark = pop_mark_slot();
     AV *av = pop_value();
@@ -57,16 +80,15 @@ OP *pp_aslice() {
         if (lvalue && localize) {
             IV highest = -1;
             for (SV **item = mark + 1; item <= stack_sp; ++item) highest = std::max(highest, adjusted(SvIV(*item)));
-            av_extend(av, static_cast<I32>(highest));
+            av_extend(av, clamp_index(highest));
         }
-        const xpvav *body = SvAV(av);
-        const bool plain = !SvMAGICAL(av);
-        for (SV **item = mark + 1; item <= stack_sp; ++item) {
-            I32 i = static_cast<I32>(adjusted(SvIV(*item)));
-            if (plain && i >= 0 && i <= body->fill && body->array[i] != &sv_undef && !localize) {
-                *item = body->array[i];  // an existing element of a plain array, as av_fetch gives it
-                continue;
-            }
+        const bool plain = !SvMAGICAL(av) && !localize;
+        const IV base = index_base();
+        SV **item = plain ? take_plain_elements(SvAV(av), mark + 1, stack_sp, base) : mark + 1;
+        for (; item <= stack_sp; ++item) {
+            const IV index = SvIV(*item);
+            // an index beyond the 32-bit range names no element: it must not wrap onto one
+            const I32 i = clamp_index(index > 0 ? index - base : index);
             SV **slot = av_fetch(av, i, lvalue);
             if (lvalue) {
                 if (!slot || *slot == &sv_undef)

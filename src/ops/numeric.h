@@ -42,6 +42,25 @@
     return false;
 }
 
+// Whether an integer can go without its float cached: both forms give the
+// same text, the same number and the same truth, and a counter stepping
+// by ++ from here could not reach a magnitude where its float and integer
+// forms print differently (10^15) in any run a program could make.
+inline bool integer_needs_no_float_cache(IV i) { return static_cast<IV>(static_cast<int32_t>(i)) == i; }
+
+// The number of a value read once (a sort key): as number_if_ready, and a
+// plain 32-bit integer in a body of its own kind is converted without a
+// new body to cache the float in, which would cost more than the reading.
+// A variable read again and again keeps the cached float instead.
+inline NV number_read_once(SV *sv) {
+    constexpr U32 looked_at = SVf_TYPE_MASK | SVf_GET_MAGIC | SVf_REF | SVf_NUM_PRIV | SVf_STR_PRIV | SVf_INT_PRIV |
+                              SVf_FROZEN;
+    if ((sv->flags & looked_at) == (U32{SVt_INT} | SVf_INT_PRIV) && integer_needs_no_float_cache(SvIVX(sv)))
+        return static_cast<NV>(SvIVX(sv));
+    NV n;
+    return number_if_ready(sv, &n) ? n : sv_2nv(sv);
+}
+
 // The number of a value: as above, else the conversion.
 inline NV number_of(SV *sv) {
     NV n;

@@ -6,7 +6,9 @@
 // the library does not define) stays in the result as written.
 #include "ops/sprintf.h"
 
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -193,6 +195,7 @@ private:
     bool convert_char(const conversion &c, const conversion_fields &f);
     void convert_integer(const conversion_fields &f, char letter, bool wide);
     void convert_unsigned(const conversion_fields &f, char letter, bool wide);
+    void convert_float(const conversion_fields &f, char letter);
 
     string_builder &out_;
     SV **args_;
@@ -237,14 +240,47 @@ bool formatter::convert(const conversion &c) {
     case 'x': convert_unsigned(f, c.letter, wide); break;
     case 'O': convert_unsigned(f, 'o', true); break;
     case 'X': convert_unsigned(f, 'X', true); break;
-    default: {
-        char format[c_format_size];
-        c_format(format, f, "", c.letter);
-        append_c_field(out_, format, SvNV(take()));
-        break;
-    }
+    default: convert_float(f, c.letter); break;
     }
     return true;
+}
+
+namespace {
+
+// The text of a finite float under %e, %f or %g (or %E, %G) with no flag
+// but "-", written by std::to_chars, which writes what the C library does
+// in a locale whose decimal point is '.'; false when the C library is to
+// write it (another flag, an infinity or NaN, a precision or a number too
+// large for the buffer).
+bool write_plain_float(string_builder &out, const conversion_fields &f, char letter, NV value) {
+    if (!std::isfinite(value) || f.precision > 40 || (letter == 'f' && std::fabs(value) >= 1e40)) return false;
+    if (f.flags[0] && (f.flags[0] != '-' || f.flags[1])) return false;
+    if (!locale_point_is_dot()) return false;
+    const char lower = static_cast<char>(letter | 0x20);
+    const std::chars_format style = lower == 'f'   ? std::chars_format::fixed
+                                    : lower == 'e' ? std::chars_format::scientific
+                                                   : std::chars_format::general;
+    char text[128];
+    const std::to_chars_result end =
+        std::to_chars(text, text + sizeof text, value, style, f.precision < 0 ? 6 : static_cast<int>(f.precision));
+    if (end.ec != std::errc()) return false;
+    if (letter != lower)
+        for (char *p = text; p < end.ptr; ++p)
+            if (*p == 'e') *p = 'E';
+    conversion_fields padding = f;
+    padding.precision = -1;  // the precision was the number's: the text is padded, never cut
+    append_padded(out, text, static_cast<STRLEN>(end.ptr - text), padding);
+    return true;
+}
+
+}  // namespace
+
+void formatter::convert_float(const conversion_fields &f, char letter) {
+    const NV value = SvNV(take());
+    if (write_plain_float(out_, f, letter, value)) return;
+    char format[c_format_size];
+    c_format(format, f, "", letter);
+    append_c_field(out_, format, value);
 }
 
 bool formatter::convert_string(const conversion &c, const conversion_fields &f) {
@@ -280,11 +316,7 @@ void formatter::convert_integer(const conversion_fields &f, char letter, bool wi
     if (!f.flags[0] && f.width < 0 && f.precision < 0) {
         // No flags, width or precision: the digits need no C library.
         const IV v = wide ? long_integer_of(arg) : static_cast<I32>(SvIV(arg));
-        char *const start = out_.reserve(21);
-        char *d = start;
-        if (v < 0) *d++ = '-';
-        d = write_decimal(d, v < 0 ? UV(0) - static_cast<UV>(v) : static_cast<UV>(v));
-        out_.commit(static_cast<STRLEN>(d - start));
+        out_.commit(format_iv(out_.reserve(21), v));
         return;
     }
     char format[c_format_size];

@@ -130,7 +130,7 @@ search_operands pop_search_operands() {
 OP *found_at(const char *found, const char *s) {
     const IV base = statement_index_base();
     SV *target = op_target();
-    sv_setiv(target, found ? (found - s) + base : base - 1);
+    set_integer_value(target, found ? (found - s) + base : base - 1);
     return set_top_and_next(target);
 }
 
@@ -214,12 +214,80 @@ void lvalue_proxy_bind(SV *proxy, int type, char kind, SV *target, STRLEN offset
 
 // ---------------------------------------------------------------- concatenation
 
+namespace {
+
+// A value whose string body storing bytes changes in nothing else: plain,
+// writable, without an offset, a reference or magic.
+inline bool is_plain_string_body(const SV *sv) {
+    constexpr U32 looked_at = SVf_REF | SVf_FROZEN | SVf_OFFSET | SVf_MAGIC_MASK;
+    return !(sv->flags & looked_at) && SvTYPE(sv) >= SVt_STR && SvTYPE(sv) <= SVt_STRNUM;
+}
+
+// Such a value holding a string, which appending extends.
+inline bool is_plain_append_target(const SV *sv) { return (sv->flags & SVf_STR) && is_plain_string_body(sv); }
+
+// A string that can be read as it is: nothing to fetch.
+inline bool is_readable_string(const SV *sv) { return (sv->flags & (SVf_STR | SVf_GET_MAGIC)) == SVf_STR; }
+
+// Leaves `sv` holding only its string of `len` bytes.
+inline void end_string(SV *sv, char *buf, STRLEN len) {
+    buf[len] = '\0';
+    SvCUR(sv) = len;
+    sv->flags = (sv->flags & ~SVf_OK_OFF_MASK) | SVf_STR | SVf_STR_PRIV;
+}
+
+// The buffer size for appending `more` bytes to a string of `cur` bytes:
+// exact up to 64 bytes, then half as much again, since appends come in
+// loops.
+inline STRLEN appending_size(STRLEN cur, STRLEN more) {
+    const STRLEN want = cur + more + 1;
+    return cur > 64 && want + (cur >> 1) > want ? want + (cur >> 1) : want;
+}
+
+// Room for `more` bytes after the string of `sv` and its NUL.
+inline char *append_room(SV *sv, STRLEN more) {
+    const STRLEN cur = SvCUR(sv);
+    return SvLEN(sv) > cur + more ? SvPVX(sv) : sv_grow_buffer(sv, appending_size(cur, more));
+}
+
+// `$s .= EXPR` (and `$s = $s . EXPR`) when both are plain strings: the
+// bytes are appended directly; false when the general path must decide.
+bool append_plain_strings(SV *target, SV *right) {
+    if (target == right || tainting || !is_plain_append_target(target) || !is_readable_string(right)) return false;
+    const STRLEN n = SvCUR(right);
+    char *buf = append_room(target, n);
+    const STRLEN cur = SvCUR(target);
+    std::memcpy(buf + cur, SvPVX(right), n);
+    end_string(target, buf, cur + n);
+    return true;
+}
+
+// `LEFT . RIGHT` into the op's own target when both are plain strings (an
+// interpolation's pieces): both are copied in at once.
+bool join_plain_strings(SV *target, SV *left, SV *right) {
+    if (target == left || target == right || tainting || !is_plain_string_body(target) || !is_readable_string(left) ||
+        !is_readable_string(right))
+        return false;
+    const STRLEN l = SvCUR(left), r = SvCUR(right);
+    char *buf = SvLEN(target) > l + r ? SvPVX(target) : sv_grow_buffer(target, l + r + 1);
+    std::memcpy(buf, SvPVX(left), l);
+    std::memcpy(buf + l, SvPVX(right), r);
+    end_string(target, buf, l + r);
+    return true;
+}
+
+}  // namespace
+
 OP *pp_concat() {
     SV *right = stack_at(0);
     SV *left = stack_at(1);
     SV *target = binary_target(left);
     if (SV *result = overloaded_binary(left, right, OV_CONCAT))
         return finish_with_overload_result(target, result);
+    if (target == left ? append_plain_strings(target, right) : join_plain_strings(target, left, right)) {
+        --stack_sp;
+        return set_top_and_next(target);
+    }
     if (target != left) {
         // The right operand's bytes must survive the target being set.
         if (target == right) right = sv_temp_copy(right);
@@ -234,13 +302,9 @@ OP *pp_concat() {
     STRLEN n;
     const char *s = SvPV(right, &n);
     // Appending in a loop: leave room to grow into.
-    if (SvTYPE(target) >= SVt_STR && (target->flags & SVf_STR) && !(target->flags & SVf_FROZEN)) {
-        STRLEN cur = SvCUR(target);
-        if (SvLEN(target) <= cur + n && cur > 64 && right != target) {
-            STRLEN want = cur + n + 1 + (cur >> 1);
-            if (want > cur) sv_grow(target, want);
-        }
-    }
+    if (SvTYPE(target) >= SVt_STR && (target->flags & SVf_STR) && !(target->flags & SVf_FROZEN) && right != target &&
+        SvLEN(target) <= SvCUR(target) + n)
+        sv_grow(target, appending_size(SvCUR(target), n));
     sv_catpvn(target, s, n);
     run_set_magic(target);
     --stack_sp;
@@ -271,8 +335,7 @@ OP *pp_scmp() {
     --stack_sp;
     if (SV *result = overloaded_binary(left, right, OV_SCMP)) return set_top_and_next(result);
     SV *target = op_target();
-    sv_setiv(target, sv_cmp(left, right));
-    run_set_magic(target);
+    set_integer_value(target, sv_cmp(left, right));
     return set_top_and_next(target);
 }
 
@@ -280,8 +343,8 @@ OP *pp_scmp() {
 
 OP *pp_length() {
     SV *target = op_target();
-    sv_setiv(target, static_cast<IV>(sv_len(stack_at(0))));
-    return finish_unary(target);
+    set_integer_value(target, static_cast<IV>(sv_len(stack_at(0))));
+    return set_top_and_next(target);
 }
 
 OP *pp_substr() {
@@ -396,8 +459,8 @@ OP *pp_ord() {
     STRLEN n;
     const char *s = SvPV(stack_at(0), &n);
     SV *target = op_target();
-    sv_setiv(target, n ? static_cast<U8>(s[0]) : 0);
-    return finish_unary(target);
+    set_integer_value(target, n ? static_cast<U8>(s[0]) : 0);
+    return set_top_and_next(target);
 }
 
 OP *pp_chr() {

@@ -63,17 +63,32 @@ inline I32 clamp_index(IV i) {
     return i > INT32_MAX ? INT32_MAX : i < INT32_MIN ? INT32_MIN : static_cast<I32>(i);
 }
 
+// The slot of element `index` of the plain array `av` when it exists and
+// there is no `$[` to subtract; null otherwise.
+inline SV **existing_element_slot(SV *av, IV index) {
+    xpvav *body = SvAV(av);
+    if (index < 0 || index > body->fill || (index > 0 && statement_index_base() != 0)) return nullptr;
+    SV **slot = &body->array[index];
+    return *slot == &sv_undef ? nullptr : slot;
+}
+
 // The slot of element `index_value` of `av` when the fetch needs none of
 // the general steps: an array without a tie or other magic, an integer index
 // from 0 up naming an element that exists, and no `$[` to subtract; null
 // otherwise (the general fetch then decides).
 inline SV **plain_element_slot(SV *av, SV *index_value) {
     if ((av->flags & (SVf_TYPE_MASK | SVf_OTHER_MAGIC)) != SVt_ARRAY || !(index_value->flags & SVf_INT)) return nullptr;
-    const IV index = SvIVX(index_value);
-    xpvav *body = SvAV(av);
-    if (index < 0 || index > body->fill || (index > 0 && statement_index_base() != 0)) return nullptr;
-    SV **slot = &body->array[index];
-    return *slot == &sv_undef ? nullptr : slot;
+    return existing_element_slot(av, SvIVX(index_value));
+}
+
+// The same for a float index ($i + 1), which names the element of its
+// integer part; null for any other index.
+inline SV **plain_float_index_slot(SV *av, SV *index_value) {
+    if ((index_value->flags & (SVf_INT | SVf_NUM)) != SVf_NUM ||
+        (av->flags & (SVf_TYPE_MASK | SVf_OTHER_MAGIC)) != SVt_ARRAY)
+        return nullptr;
+    const NV n = SvNVX(index_value);
+    return n >= 0 && n < 2147483648.0 ? existing_element_slot(av, static_cast<IV>(n)) : nullptr;
 }
 // An element op that needs no step after the fetch: not `local`, nothing
 // to vivify.
@@ -156,6 +171,18 @@ inline SV *new_temp(SV *sv) {
     return sv;
 }
 
+// A new value copying `sv` when it holds only an integer or only a float
+// and nothing else (no string, reference or magic): the copy is that number
+// in a body of its own kind, without the general copy's steps.  Null for
+// anything else.
+inline SV *new_plain_number_copy(SV *sv) {
+    if (tainting || SvTYPE(sv) > SVt_STRNUM) return nullptr;
+    const U32 held = sv->flags & (SVf_OK_OFF_MASK | SVf_MAGIC_MASK);
+    if (held == (SVf_NUM | SVf_NUM_PRIV)) return newSVnv(SvNVX(sv));
+    if (held == (SVf_INT | SVf_INT_PRIV)) return newSViv(SvIVX(sv));
+    return nullptr;
+}
+
 inline SV *temp_copy(SV *sv) {
     const U32 held = sv->flags & (SVf_TYPE_MASK | SVf_OK_OFF_MASK | SVf_MAGIC_MASK);
     if (held == (U32{SVt_NUM} | SVf_NUM | SVf_NUM_PRIV) && !tainting) return new_temp(newSVnv(SvNVX(sv)));
@@ -181,6 +208,12 @@ inline SV *keep_lone_temp(SV *sv) {
     sv->flags &= ~SVf_MORTAL;
     return sv;
 }
+
+// Copies a plain scalar that holds only a string, has no offset and is not
+// a temporary (whose buffer the general copy would take over) into a plain
+// string target whose buffer has room for it; false when the general copy
+// is needed.  (Out of line: the callers' number paths keep their registers.)
+bool copy_plain_string(SV *dst, SV *src) VESK_LINK(copy_plain_string);
 
 // Copies a value that holds only an integer or only a float into a plain
 // target whose body has the slot; false when the general copy is needed.

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "ops/numeric.h"
@@ -30,16 +31,45 @@ bool compiling() { return cur_statement == &compiling_statement; }
 
 }  // namespace
 
+bool copy_plain_string(SV *dst, SV *src) {
+    constexpr U32 looked_at = SVf_OK_OFF_MASK | SVf_MAGIC_MASK | SVf_MORTAL;
+    if ((src->flags & looked_at) != (SVf_STR | SVf_STR_PRIV) || SvTYPE(src) > SVt_STRNUM || !is_plain_store_target(dst))
+        return false;
+    const U32 type = SvTYPE(dst);
+    const STRLEN n = SvCUR(src);
+    if (type < SVt_STR || type > SVt_STRNUM || SvLEN(dst) <= n) return false;
+    char *buf = SvPVX(dst);
+    std::memmove(buf, SvPVX(src), n);
+    buf[n] = '\0';
+    SvCUR(dst) = n;
+    dst->flags = (dst->flags & ~SVf_OK_OFF_MASK) | SVf_STR | SVf_STR_PRIV;
+    return true;
+}
+
+namespace {
+
+// A scalar assignment past the copy of a plain number: taint checks, plain
+// strings, the general copy.  Out of line, so that the number case saves
+// no registers.
+[[gnu::noinline]] OP *assign_scalar(SV *target, SV *value) {
+    // the value decides whether the target is tainted, not the expression
+    if (tainting && tainted && !carries_taint(value)) tainted = false;
+    if (value == target || (!copy_plain_number(target, value) && !copy_plain_string(target, value))) {
+        if (value != target) sv_setsv(target, value);
+        run_set_magic(target);
+    }
+    *--stack_sp = target;
+    return op->o_next;
+}
+
+}  // namespace
+
 OP *pp_sassign() {
     SV *target = stack_sp[0];
     SV *value = stack_sp[-1];
     if (op->o_private & OPP_TARGET_FIRST) std::swap(target, value);
-    // the value decides whether the target is tainted, not the expression
-    if (tainting && tainted && !carries_taint(value)) tainted = false;
-    if (value == target || !copy_plain_number(target, value)) {
-        if (value != target) sv_setsv(target, value);
-        run_set_magic(target);
-    }
+    // (a plain number target means no taint checks are on)
+    if (value == target || !copy_plain_number(target, value)) return assign_scalar(target, value);
     *--stack_sp = target;
     return op->o_next;
 }
@@ -91,6 +121,8 @@ void append_copies(AV *av, I32 index, SV **right, SV **last_right, bool &held) {
         SV *copy;
         if (is_lone_temp(*right, magical)) {
             copy = keep_lone_temp(*right);
+        } else if ((copy = new_plain_number_copy(*right))) {
+            *right = copy;
         } else {
             // the copy may take over a temporary's buffer: it dies with the statement
             copy = new_sv(0);
@@ -243,7 +275,7 @@ OP *pp_aassign() {
     if (op->o_private & OPP_OVERLAP)
         for (SV **r = first_right; r <= last_right; ++r) {
             hold_rest_if((*r)->flags & SVf_MAGIC_MASK, r, last_right, held);
-            if (!(SvTEMP(*r) && (*r)->refcnt == 1)) *r = sv_temp_copy(*r);
+            if (!(SvTEMP(*r) && (*r)->refcnt == 1)) *r = temp_copy(*r);
         }
 
     SV **right = first_right;

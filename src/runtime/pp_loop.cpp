@@ -90,13 +90,25 @@ bool counts_as_string(SV *left) {
 }
 
 // The integers a numeric range runs through; false for a string range.
-bool integer_range(SV *left, SV *right, IV *from, IV *to) {
+bool integer_range_of_values(SV *left, SV *right, IV *from, IV *to) {
     if (SvGMAGICAL(left)) mg_get(left);
     if (SvGMAGICAL(right)) mg_get(right);
     if (counts_as_string(left)) return false;
     *from = SvIV(left);
     *to = SvIV(right);
     return true;
+}
+
+// The same, in line when both are integers already with nothing to fetch
+// (which is not a string range).
+[[gnu::always_inline]] inline bool integer_range(SV *left, SV *right, IV *from, IV *to) {
+    constexpr U32 plain_integer = SVf_INT | SVf_GET_MAGIC;
+    if ((left->flags & plain_integer) == SVf_INT && (right->flags & plain_integer) == SVf_INT) {
+        *from = SvIVX(left);
+        *to = SvIVX(right);
+        return true;
+    }
+    return integer_range_of_values(left, right, from, to);
 }
 
 void push_string_range(SV *left, SV *right) {
@@ -596,15 +608,18 @@ constexpr IV shared_index_count = 1024;
 IV shared_index_cells[shared_index_count];
 SV shared_index_values[shared_index_count];
 
-SV *shared_index(IV i) {
-    SV *sv = &shared_index_values[i];
-    if (!sv->body) {
-        shared_index_cells[i] = i;
-        sv->body = reinterpret_cast<char *>(&shared_index_cells[i]) - SV_INT_BIAS;
-        sv->refcnt = 1;  // never counted in or out: nothing but the slice sees it
-        sv->flags = U32{SVt_INT} | SVf_INT | SVf_INT_PRIV | SVf_FROZEN;
+// The values, made the first time a range needs them.
+SV *shared_indices() {
+    if (!shared_index_values[0].body) {
+        for (IV i = 0; i < shared_index_count; ++i) {
+            SV *sv = &shared_index_values[i];
+            shared_index_cells[i] = i;
+            sv->body = reinterpret_cast<char *>(&shared_index_cells[i]) - SV_INT_BIAS;
+            sv->refcnt = 1;  // never counted in or out: nothing but the slice sees it
+            sv->flags = U32{SVt_INT} | SVf_INT | SVf_INT_PRIV | SVf_FROZEN;
+        }
     }
-    return sv;
+    return shared_index_values;
 }
 
 // The op that runs after `o`, past any null ops.
@@ -644,7 +659,10 @@ OP *pp_flop() {
             if (span >= static_cast<UV>(INT32_MAX)) out_of_memory();
             extend_stack(static_cast<IV>(span) + 1);
             if (from >= 0 && to < shared_index_count && feeds_array_slice(op)) {
-                for (IV i = from; i <= to; ++i) *++stack_sp = shared_index(i);
+                SV *const indices = shared_indices();
+                SV **sp = stack_sp;
+                for (IV i = from; i <= to; ++i) *++sp = &indices[i];
+                stack_sp = sp;
                 return op->o_next;
             }
             for (IV i = from;; ++i) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "magic/mg.h"
+#include "ops/numeric.h"
 #include "runtime/call.h"
 #include "runtime/pp.h"
 #include "runtime/save.h"
@@ -255,6 +256,13 @@ bool plain_scalar(const SV *sv) {
            !(sv->flags & (SVf_MAGIC_MASK | SVf_REF | SVf_OVERLOADED));
 }
 
+// A plain scalar holding a number and no string that may take a string
+// form of its own.
+bool is_writable_plain_number(const SV *sv) {
+    return plain_scalar(sv) && !(sv->flags & (SVf_FROZEN | SVf_STR_PRIV)) &&
+           (sv->flags & (SVf_INT_PRIV | SVf_NUM_PRIV));
+}
+
 // True when taking the number of a plain scalar cannot warn: it has one,
 // or warnings are off, or its string is a number.
 bool number_is_quiet(SV *sv) {
@@ -283,7 +291,7 @@ bool sort_by_number(SV **items, size_t n, bool descending) {
         if (!plain_scalar(items[i]) || !number_is_quiet(items[i])) return false;
     merge_buffer<ordered_value> keys(n);
     for (size_t i = 0; i < n; ++i) {
-        NV number = SvNV(items[i]);
+        NV number = number_read_once(items[i]);
         if (number != number) return false;
         uint64_t order = number_order(number);
         keys.data[i] = {descending ? ~order : order, items[i]};
@@ -452,6 +460,8 @@ OP *pp_sort() {
             ++first;
         }
     }
+    const block_kind kind = with_block ? classify_block(sort_start) : block_kind::general;
+    const bool by_number = kind == block_kind::number_ascending || kind == block_kind::number_descending;
     // code the sort runs (the comparison, an overloaded stringification, a
     // tie method) may empty the array the values came from: the values are
     // held from the first such code on
@@ -460,7 +470,10 @@ OP *pp_sort() {
     for (SV **item = first; item <= stack_sp; ++item) {
         SV *value = *item;
         if (!value) continue;
-        if (value->flags & SVf_STR_PRIV) {
+        if (by_number && is_writable_plain_number(value)) {
+            // its string form would change nothing the sort or the program
+            // sees: the form is made when something asks for it
+        } else if (value->flags & SVf_STR_PRIV) {
             value->flags &= ~SVf_MORTAL;
         } else {
             if (!held && (value->flags & (SVf_MAGIC_MASK | SVf_OVERLOADED))) {
@@ -485,7 +498,7 @@ OP *pp_sort() {
         if (!with_comparison) {
             extend_stack(20);
             sort_default(mark + 1, n);
-        } else if (!with_block || !sort_directly(mark + 1, n, classify_block(sort_start))) {
+        } else if (!with_block || !sort_directly(mark + 1, n, kind)) {
             if (!held) hold_list_for_statement(mark + 1, stack_sp);
             IV offset = mark - stack_base;
             sort_with_comparison(mark + 1, n);
@@ -504,16 +517,32 @@ OP *pp_sort() {
 
 namespace {
 
-void start_element(SV *element) {
-    scope_enter();
-    save_sv_slot(reinterpret_cast<SV **>(&cur_match));
+// Whether the innermost grep or map running holds the values it has still
+// to visit (saved and set by each, so a nested one leaves it as it was).
+I32 filter_holds = 0;
+// Whether its block can change nothing a scope restores: it only computes
+// and matches no pattern (so the last match stays), and whether the
+// element being visited got a scope of its own all the same (set as each
+// is reached).  Saved and set by each filter as filter_holds is.
+I32 filter_block_is_pure = 0;
+I32 element_has_scope = 0;
+
+// A plain element of a pure block needs no scope: nothing the block runs
+// saves anything or changes the last match.  Reading a tied or overloaded
+// one may run code that does.
+void start_element(SV *element, bool plain) {
+    element_has_scope = !(filter_block_is_pure && plain);
+    if (element_has_scope) {
+        scope_enter();
+        save_sv_slot(reinterpret_cast<SV **>(&cur_match));
+    }
     element->flags &= ~SVf_MORTAL;
     GvSV(underscore_glob) = element;
 }
 
-// Whether the innermost grep or map running holds the values it has still
-// to visit (saved and set by each, so a nested one leaves it as it was).
-I32 filter_holds = 0;
+void leave_element() {
+    if (element_has_scope) scope_leave();
+}
 
 // Starts the block on `element`, the first of those at [element, last] the
 // filter has still to visit; grep's results so far, which are values of the
@@ -521,12 +550,13 @@ I32 filter_holds = 0;
 // holds its values from the first one whose reading may run code on:
 // checked here, as the element is reached, it costs no pass over the list.
 void start_element(SV **element, SV **last, SV **kept = nullptr, SV **kept_last = nullptr) {
-    if (!filter_holds && ((*element)->flags & (SVf_MAGIC_MASK | SVf_OVERLOADED))) {
+    const bool plain = !((*element)->flags & (SVf_MAGIC_MASK | SVf_OVERLOADED));
+    if (!filter_holds && !plain) {
         if (kept) hold_list_for_statement(kept, kept_last);
         hold_list_for_statement(element, last);
         filter_holds = 1;
     }
-    start_element(*element);
+    start_element(*element, plain);
 }
 
 // Whether a grep or map block only computes: it reads nothing but `$_` and
@@ -534,12 +564,16 @@ void start_element(SV **element, SV **last, SV **kept = nullptr, SV **kept_last 
 // unless a value of the list is tied or overloaded, the block cannot free a
 // value of the list, and the values need no count held on them (holding one
 // on each of a million elements costs a fifth of a simple map's time).
-bool block_only_computes(const OP *start, const OP *end) {
+bool block_only_computes(const OP *start, const OP *end, bool *matches) {
     int budget = 32;
+    *matches = false;
     for (const OP *o = start; o != end; o = o->o_next) {
         if (!o || --budget == 0) return false;
         switch (o->o_type) {
-        case OP_NULL: case OP_SCOPE: case OP_CONST: case OP_PUSHMARK: case OP_LIST: case OP_MATCH:
+        case OP_MATCH:
+            *matches = true;
+            break;
+        case OP_NULL: case OP_SCOPE: case OP_CONST: case OP_PUSHMARK: case OP_LIST:
         case OP_LENGTH: case OP_LC: case OP_UC: case OP_LCFIRST: case OP_UCFIRST: case OP_INT: case OP_ABS:
             break;
         case OP_GVSV:
@@ -581,7 +615,8 @@ OP *pp_grepstart() {
     }
     SV **top = stack_sp;
     SV **first = stack_base + list_mark + 1;
-    const bool only_computes = block_only_computes(logop(op->o_next)->o_other, op->o_next);
+    bool matches;
+    const bool only_computes = block_only_computes(logop(op->o_next)->o_other, op->o_next, &matches);
     stack_sp = stack_base + list_mark + 1;
     push_mark();  // destination
     push_mark();  // source
@@ -590,7 +625,10 @@ OP *pp_grepstart() {
     save_temps();
     save_sv_slot(&GvSV(underscore_glob));
     save_I32(&filter_holds);
+    save_I32(&filter_block_is_pure);
+    save_I32(&element_has_scope);
     filter_holds = !only_computes;
+    filter_block_is_pure = only_computes && !matches;
     // the block may empty or replace the array the values came from
     if (!only_computes) hold_list_for_statement(first, top);
     start_element(first, top);
@@ -606,7 +644,7 @@ OP *pp_grepwhile() {
     I32 &destination = markstack_ptr[-1];
     if (SvTRUE(verdict)) stack_base[destination++] = stack_base[source];
     ++source;
-    scope_leave();
+    leave_element();
     if (stack_base + source > stack_sp) return finish_filter(destination);
     start_element(stack_base + source, stack_sp, stack_base + markstack_ptr[-2] + 1, stack_base + destination - 1);
     return logop(op)->o_other;
@@ -634,11 +672,11 @@ OP *pp_mapwhile() {
         }
         for (I32 i = 0; i < results; ++i) {
             SV *value = stack_base[top + 1 + i];
-            stack_base[destination++] = SvTEMP(value) ? value : sv_temp_copy(value);
+            stack_base[destination++] = SvTEMP(value) ? value : temp_copy(value);
         }
         stack_sp = stack_base + top;
     }
-    scope_leave();
+    leave_element();
     if (source > top) {
         pop_mark();  // top
         return finish_filter(destination);

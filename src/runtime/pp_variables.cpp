@@ -357,10 +357,15 @@ OP *pp_aelemfast() {
     return op->o_next;
 }
 
-OP *pp_aelem() {
+namespace {
+
+// The element fetch past its plain case: a float index, `local`,
+// vivifying, a tied or magical array, a missing element, `$[`.  Out of
+// line, so that the plain case saves no registers.
+[[gnu::noinline]] OP *fetch_element() {
     SV *index_value = pop_value();
     SV *container = *stack_sp;
-    if (SV **slot = plain_element_slot(container, index_value); slot && element_needs_no_preparation(op)) {
+    if (SV **slot = plain_float_index_slot(container, index_value); slot && element_needs_no_preparation(op)) {
         *stack_sp = *slot;
         return op->o_next;
     }
@@ -382,6 +387,16 @@ OP *pp_aelem() {
     SV **slot = av_fetch(av, key, 0);
     *stack_sp = slot ? *slot : &sv_undef;
     return op->o_next;
+}
+
+}  // namespace
+
+OP *pp_aelem() {
+    if (SV **slot = plain_element_slot(stack_sp[-1], stack_sp[0]); slot && element_needs_no_preparation(op)) {
+        *--stack_sp = *slot;
+        return op->o_next;
+    }
+    return fetch_element();
 }
 
 OP *pp_helem() {

@@ -411,6 +411,9 @@ STRLEN sv_len(SV *sv) VESK_LINK(sv_len);
 // length returned.
 STRLEN format_iv(char *buf, IV i) VESK_LINK(format_iv);
 STRLEN format_nv(char *buf, NV n) VESK_LINK(format_nv);
+// Whether the current numeric locale writes '.' as its decimal point (the
+// text std::to_chars writes is then the C library's).
+bool locale_point_is_dot() VESK_LINK(locale_point_is_dot);
 // String to number as the conversions read it: leading white space and sign,
 // decimal digits (and for floats a fraction and an exponent).  errno is left
 // alone.

@@ -166,11 +166,6 @@ char *place_token(SV *sv, STRLEN n, STRLEN *lp) {
     return buf;
 }
 
-// Whether the current numeric locale writes '.' as its decimal point.
-bool locale_point_is_dot() {
-    const char *point = nl_langinfo(RADIXCHAR);
-    return point[0] == '.' && point[1] == '\0';
-}
 
 bool string_truth(SV *sv) {
     STRLEN n = SvCUR(sv);
@@ -190,19 +185,53 @@ bool scalar_truth(SV *sv) {
 
 // ---------------------------------------------------------------- numbers and text
 
+bool locale_point_is_dot() {
+    const char *point = nl_langinfo(RADIXCHAR);
+    return point[0] == '.' && point[1] == '\0';
+}
+
+namespace {
+
+// "00" to "99": integers are written two digits at a time.
+constexpr char digit_pairs[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+unsigned decimal_digits(UV u) {
+    unsigned n = 1;
+    for (;;) {
+        if (u < 10) return n;
+        if (u < 100) return n + 1;
+        if (u < 1000) return n + 2;
+        if (u < 10000) return n + 3;
+        u /= 10000;
+        n += 4;
+    }
+}
+
+}  // namespace
+
 STRLEN format_iv(char *buf, IV i) {
-    char digits[24];
-    char *d = digits + sizeof digits;
     UV u = i < 0 ? UV(0) - static_cast<UV>(i) : static_cast<UV>(i);
-    do {
-        *--d = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u);
-    if (i < 0) *--d = '-';
-    STRLEN n = static_cast<STRLEN>(digits + sizeof digits - d);
-    std::memcpy(buf, d, n);
-    buf[n] = '\0';
-    return n;
+    char *start = buf;
+    if (i < 0) *start++ = '-';
+    const unsigned count = decimal_digits(u);
+    char *d = start + count;
+    *d = '\0';
+    while (u >= 100) {
+        const unsigned pair = static_cast<unsigned>(u % 100) * 2;
+        u /= 100;
+        *--d = digit_pairs[pair + 1];
+        *--d = digit_pairs[pair];
+    }
+    if (u >= 10) {
+        *--d = digit_pairs[u * 2 + 1];
+        *--d = digit_pairs[u * 2];
+    } else {
+        *--d = static_cast<char>('0' + u);
+    }
+    return static_cast<STRLEN>(start + count - buf);
 }
 
 STRLEN format_nv(char *buf, NV n) {

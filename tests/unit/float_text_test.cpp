@@ -1,5 +1,6 @@
-// Float text: format_nv writes what the C library's "%.15g" writes, checked
-// against snprintf over edge values and a large pseudo-random sweep.
+// Number text: format_nv writes what the C library's "%.15g" writes and
+// format_iv what "%ld" writes, checked against snprintf over edge values and
+// large pseudo-random sweeps.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "values/sv.h"
 
@@ -74,6 +76,39 @@ TEST(FloatText, AgreesWithTheCLibraryOnASweep) {
     // halfway cases at the fifteenth digit, where the rounding decides
     int64_t m = 100000000000000;
     EXPECT_EQ(first_difference(100000, [&] { return (static_cast<NV>(m++) + 0.5) / 1e5; }), "");
+}
+
+// Returns the first integer whose text differs from "%ld", with both texts, or "".
+template <class Next>
+std::string first_integer_difference(size_t count, Next next) {
+    for (size_t i = 0; i < count; ++i) {
+        const IV n = next();
+        char ours[32], theirs[32];
+        const STRLEN len = format_iv(ours, n);
+        std::snprintf(theirs, sizeof theirs, "%ld", static_cast<long>(n));
+        if (std::string(ours, len) != theirs || std::strlen(ours) != len)
+            return std::string(theirs) + ": " + std::string(ours, len);
+    }
+    return "";
+}
+
+TEST(IntegerText, AgreesWithTheCLibrary) {
+    std::vector<IV> edges = {std::numeric_limits<IV>::min(), std::numeric_limits<IV>::max(),
+                             std::numeric_limits<IV>::min() + 1};
+    // every power of ten and its neighbours, both signs: each digit count
+    for (IV p = 1; p <= std::numeric_limits<IV>::max() / 10; p *= 10)
+        for (IV n : {p - 1, p, p + 1, 10 * p - 1})
+            for (IV sign : {1, -1}) edges.push_back(sign * n);
+    size_t i = 0;
+    EXPECT_EQ(first_integer_difference(edges.size(), [&] { return edges[i++]; }), "");
+    std::mt19937_64 rng(20270104);
+    EXPECT_EQ(first_integer_difference(300000,
+                                       [&] {
+                                           // spread over the digit counts: shift away a random number of bits
+                                           const uint64_t bits = rng();
+                                           return static_cast<IV>(bits) >> (rng() % 64);
+                                       }),
+              "");
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <random>
+#include <cstring>
+#include <cmath>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -135,6 +139,35 @@ TEST(Sprintf, FloatingConversions) {
         {"%lf|%llg", {1.5, 2.5}, "1.500000|2.5"},
         {"%f", {"2.5xyz"}, "2.500000"},
     });
+}
+
+// Floats written without the C library must read exactly as it writes
+// them: every letter, precisions and widths, over edge values and a sweep.
+TEST(Sprintf, FloatsAgreeWithTheCLibrary) {
+    std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 1e-5, 9.9999995, 123456.789, 1e15, 1e21, 1e39,
+                                  -1e39, 1e40, 1e300, 5e-324, 0.1 + 0.2, 1.0 / 3, -2.0 / 3};
+    std::mt19937_64 rng(20270104);
+    std::uniform_real_distribution<double> spread(-1e6, 1e6);
+    for (int i = 0; i < 3000; ++i) {
+        uint64_t bits = rng();
+        double bitwise;
+        std::memcpy(&bitwise, &bits, sizeof bitwise);
+        values.push_back(bitwise);
+        values.push_back(spread(rng));
+        values.push_back(std::round(spread(rng)) / 100);
+    }
+    const char *shapes[] = {"%", "%.0", "%.1", "%.2", "%.3", "%.9", "%.17", "%.40", "%.41", "%12", "%-12.3", "%3.1"};
+    int checked = 0;
+    for (double v : values)
+        for (const char *shape : shapes)
+            for (char letter : {'f', 'e', 'g', 'E', 'G'}) {
+                const std::string pattern = std::string(shape) + letter;
+                char expected[512];
+                std::snprintf(expected, sizeof expected, pattern.c_str(), v);
+                ASSERT_EQ(format(pattern, {v}), expected) << pattern << " of " << v;
+                ++checked;
+            }
+    EXPECT_GT(checked, 500000);
 }
 
 TEST(Sprintf, PercentSignsArgumentsAndTheEnd) {
