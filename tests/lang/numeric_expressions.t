@@ -1,0 +1,110 @@
+# Whole arithmetic expressions over scalars, constants and array elements
+# run as one step when every operand is a plain number; anything else
+# (magic, strings, undef, references, missing elements, errors) must give
+# exactly what the operators give one by one.  Each expression runs in a
+# loop whose operands change kind between turns.
+
+#### results into a lexical, a target, the left of op= and an element
+my ($x, $y, $z) = (1.5, 2, 4);
+my @a = (1, 2.5, 10);
+my ($r, $s);
+for my $turn (1 .. 3) {
+    $r = 2.0 * $x * $y + $z;
+    $s = -$a[1] * ($a[0] + $a[2]) / $z - sqrt($a[2] * $a[2]);
+    $a[0] += $x * $y;
+    $r -= $a[$turn - 1] - 1;
+    print "$r $s @a\n";
+    $x = "3";  # a string from now on: the operators convert it
+}
+# expect: 7 -16.875 4 2.5 10
+# expect: 14.5 -18.75 10 2.5 10
+# expect: 7 -22.5 16 2.5 10
+
+#### a comparison tested by and / or, and its value when false
+my ($i, $lim) = (0, 3.5);
+my @seen;
+while ($i < $lim && $i * 2 + 1 <= 7) { push @seen, $i; $i += 1 }
+print "@seen\n";                                  # expect: 0 1 2 3
+my @v = map { my $t = $_ * 1.0; ($t + 1 > 2) || "no" } 0 .. 2;
+print join(",", @v), "\n";                        # expect: no,no,1
+my $f = ($lim * 2 < 1.5) && 1;
+print "[$f]\n";                                   # expect: []
+my $g = ($i < $lim) && 1;
+print "[$g]\n";                                   # expect: []
+my $nan = 9**9**9 / 9**9**9;
+print "nan\n" if $nan * 1 != $nan * 1;           # expect: nan
+
+#### operands that are not plain numbers take the operators
+my $u;
+my $str = "5 apples";
+{
+    local $^W = 1;
+    local $SIG{__WARN__} = sub { print "warned: ", $_[0] =~ /(isn't numeric|uninitialized)/, "\n" };
+    for my $k (1 .. 2) {
+        my $w = 1.5;
+        my $q = $w * 2 + $u;
+        my $p = $w * 2 + $str;
+        my @short = (1.5);
+        my $e = $short[0] * 2 + $short[$k];
+        print "$q $p $e\n";
+    }
+}
+# expect: warned: uninitialized
+# expect: warned: isn't numeric
+# expect: warned: uninitialized
+# expect: 3 8 3
+# expect: warned: uninitialized
+# expect: warned: uninitialized
+# expect: 3 8 3
+
+#### tied operands and a tied result
+package Counter;
+sub TIESCALAR { my ($c, $v) = @_; bless { v => $v }, $c }
+sub FETCH { print "fetch\n"; $_[0]{v} }
+sub STORE { print "store $_[1]\n"; $_[0]{v} = $_[1] }
+package main;
+my ($m, $n) = (2.5, 4.0);
+tie my $t, 'Counter', 3;
+my $res = $m * $t + $n;
+print "$res\n";
+tie my $out, 'Counter', 0;
+$out = $m * $n - 1.5;
+$out += $m * 2.0;
+# expect: fetch
+# expect: 11.5
+# expect: store 8.5
+# expect: fetch
+# expect: store 13.5
+# expect: fetch
+
+#### overloaded objects take their own operators
+package Vec;
+use overload '+' => sub { "sum" }, '*' => sub { Vec->new }, '<' => sub { "less" };
+sub new { bless {}, shift }
+package main;
+my $obj = Vec->new;
+my ($one, $two) = (1.0, 2.0);
+my $sum = $one * $two + $obj;
+my $cmp = $obj * $one < $two;
+print "$sum $cmp\n";                              # expect: sum less
+
+#### errors come from the operators, with their lines
+my ($zero, $neg, $num) = (0.0, -4.0, 2.0);
+my $ok = eval { my $d = $num * 2 + 1 / $zero; 1 };
+print $ok ? "no error\n" : $@;                   # expect: Illegal division by zero at numeric_expressions.t line 93.
+$ok = eval { my $d = $num + sqrt($neg * 1.0); 1 };
+print $ok ? "no error\n" : $@;                   # expect: Can't take sqrt of -4 at numeric_expressions.t line 95.
+for (1.5) { eval { $_ += $num * 2 }; print $@ }  # expect: Modification of a read-only value attempted at numeric_expressions.t line 97.
+
+#### elements past the end, negative indices and a changed array base
+my @e = (1.0, 2.0, 3.0);
+my $j = -1;
+my $sum2 = $e[$j] * 2 + $e[0];
+print "$sum2\n";                                  # expect: 7
+$e[5] += $e[1] * 2 + 1;
+print scalar(@e), " $e[5]\n";                     # expect: 6 5
+{
+    $[ = 1;
+    my $b1 = $e[1] * 10 + $e[2];
+    print "$b1\n";                                # expect: 12
+}
