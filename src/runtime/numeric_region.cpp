@@ -15,6 +15,7 @@
 #include "ops/numeric.h"
 #include "runtime/pp.h"
 #include "runtime/quicken.h"
+#include "runtime/statement_boundary.h"
 #include "symbols/gv.h"
 
 namespace {
@@ -39,7 +40,15 @@ enum class step_kind : U8 {
     ge,
     eq,
     ne,
-    done,  // ends every program
+    keep_first,  // after the first leaf of an `op=`: its value takes the result
+    // the last step of every program: where the result goes
+    done_target,         // the root's target (the lexical it was made to store into)
+    done_target_unread,  // the same, not pushed: a statement boundary is next
+    done_left,           // the left operand of `op=`, the program's first leaf
+    done_left_unread,
+    done_truth,          // a comparison's true or false on the stack
+    done_and,            // the same, tested at once by the `and` after it
+    done_or,             // the same, tested by an `or`
 };
 
 struct region_step {
@@ -53,19 +62,9 @@ struct region_step {
     };
 };
 
-// What becomes of the result.
-enum class region_end : U8 {
-    into_target,   // the root's target (the lexical it was made to store into)
-    into_left,     // the left operand of `op=`, the program's first leaf
-    truth,         // a comparison's true or false on the stack
-    truth_and,     // the same, tested at once by the `and` after it
-    truth_or,      // the same, tested by an `or`
-};
-
 struct numeric_region {
     run_fn fallback;  // the first op's run function without the program
     OP *root;         // the last op the program stands for
-    region_end end;
     U32 count;
     region_step *steps;  // in the same allocation, after the record
 };
@@ -101,56 +100,45 @@ U32 keep(numeric_region *r) {
 
 // ---------------------------------------------------------------- running
 
-[[gnu::always_inline]] inline OP *store_number(SV *target, NV n, OP *root) {
-    set_number_value(target, n);
-    push_with_room(target);
-    return root->o_next;
-}
+OP *run_numeric_region();
 
-// Where the program's result goes; `first` is the value of its first leaf.
-[[gnu::always_inline]] inline OP *finish_region(const numeric_region &r, NV n, SV *first) {
-    OP *root = r.root;
-    op = root;
-    switch (r.end) {
-    case region_end::into_target: return store_number(curpad[root->o_target], n, root);
-    case region_end::into_left: return store_number(first, n, root);
-    case region_end::truth: push_with_room(n != 0.0 ? &sv_yes : &sv_no); return root->o_next;
-    case region_end::truth_and: {
-        // the and leaves a false value for its own next op and drops a true one
-        OP *test = root->o_next;
-        if (n != 0.0) return logop(test)->o_other;
-        push_with_room(&sv_no);
-        return test->o_next;
-    }
-    default: {
-        OP *test = root->o_next;
-        if (n == 0.0) return logop(test)->o_other;
-        push_with_room(&sv_yes);
-        return test->o_next;
-    }
-    }
+// A statement boundary carrying the program of its statement's expression.
+inline bool carries_statement_program(const OP *o) {
+    return o->o_type == OP_NEXTSTATE && o->o_run == run_numeric_region;
 }
 
 // Runs the program of the running op.  Each step jumps straight to the
 // next one's code (the last step is `done`).  Any step finding what it
 // cannot compute, before anything was changed, hands the op to its
-// fallback, which runs the ops one by one.
+// fallback, which runs the ops one by one.  A statement boundary carrying
+// a program enters its statement first, and when the statement is followed
+// by another such boundary, that one runs here too.
 OP *run_numeric_region() {
     static const void *const code[] = {
         &&pad, &&constant, &&package, &&element_pad_index, &&element_constant_index, &&add, &&subtract,
-        &&multiply, &&divide, &&negate, &&square_root, &&lt, &&gt, &&le, &&ge, &&eq, &&ne, &&done,
+        &&multiply, &&divide, &&negate, &&square_root, &&lt, &&gt, &&le, &&ge, &&eq, &&ne, &&keep_first, &&done_target,
+        &&done_target_unread, &&done_left, &&done_left_unread, &&done_truth, &&done_and, &&done_or,
     };
-    static_assert(sizeof code / sizeof *code == static_cast<size_t>(step_kind::done) + 1);
+    static_assert(sizeof code / sizeof *code == static_cast<size_t>(step_kind::done_or) + 1);
+    NV stack[max_depth];
+    OP *statement = op->o_type == OP_NEXTSTATE ? op : nullptr;
+next_statement:
+    if (statement) begin_statement(statement);
     const numeric_region &r = *regions[op->o_form];
     const region_step *s = r.steps;
     SV **const pad_values = curpad;
-    NV stack[max_depth];
     NV *top = stack - 1;
-    SV *sv, **slot, *first = nullptr;
+    SV *sv = nullptr, **slot, *first = nullptr, *kept;
+    OP *next;
+    bool take_other;
 #define NEXT_STEP goto *code[static_cast<U8>((++s)->kind)]
     goto *code[static_cast<U8>(s->kind)];
 pad:
     sv = pad_values[s->slot];
+    if (__builtin_expect((sv->flags & SVf_NUM) != 0, 1)) {
+        *++top = SvNVX(sv);
+        NEXT_STEP;
+    }
     goto leaf;
 package:
     sv = GvSV(s->gv);
@@ -165,7 +153,9 @@ element:
     sv = *slot;
 leaf:
     if (!number_if_ready(sv, ++top)) goto fall_back;
-    if (top == stack) first = sv;
+    NEXT_STEP;
+keep_first:
+    first = sv;
     NEXT_STEP;
 constant:
     *++top = s->number;
@@ -209,9 +199,52 @@ ne:
     top[-1] = !(top[-1] == top[0]), --top;  // NaN equals nothing
     NEXT_STEP;
 #undef NEXT_STEP
-done:
-    return finish_region(r, *top, first);
+done_target:
+done_target_unread:
+    sv = pad_values[r.root->o_target];
+    goto store;
+done_left:
+done_left_unread:
+    sv = first;
+store:
+    op = r.root;
+    set_number_value(sv, *top);
+    if (s->kind == step_kind::done_target || s->kind == step_kind::done_left) push_with_room(sv);
+    next = r.root->o_next;
+    goto finished;
+done_truth:
+    op = r.root;
+    push_with_room(*top != 0.0 ? &sv_yes : &sv_no);
+    next = r.root->o_next;
+    goto finished;
+done_and:
+    kept = &sv_no;
+    take_other = *top != 0.0;
+    goto tested;
+done_or:
+    kept = &sv_yes;
+    take_other = *top == 0.0;
+tested:
+    // the and (or) leaves a false (true) value for its own next op and drops
+    // the other to run its other branch
+    op = r.root;
+    next = r.root->o_next;
+    if (take_other) {
+        next = logop(next)->o_other;
+    } else {
+        push_with_room(kept);
+        next = next->o_next;
+    }
+finished:
+    if (!statement || !carries_statement_program(next)) return next;
+    op = statement = next;
+    goto next_statement;
 fall_back:
+    if (statement) {
+        // the statement has begun; its ops run one by one
+        op = statement->o_next;
+        return op->o_run();
+    }
     return r.fallback();
 }
 
@@ -246,12 +279,12 @@ bool is_comparison(step_kind k) { return k >= step_kind::lt && k <= step_kind::n
 
 class region_reader {
 public:
-    explicit region_reader(OP *first) : first_(first) {}
+    region_reader(OP *first, bool whole_statement) : first_(first), whole_statement_(whole_statement) {}
 
     // The program starting at the first op, or null.
     numeric_region *read(run_fn fallback) {
         const OP *o = first_;
-        region_end end = region_end::into_target;
+        step_kind end = step_kind::done_target;
         const OP *root = nullptr;
         while (o && count_ < max_steps) {
             if (const OP *next = leaf(o)) {
@@ -268,7 +301,8 @@ public:
                     break;
                 add_step({kind, 0, 0, {}});
                 root = o;
-                end = assigns ? region_end::into_left : truth_end(o->o_next);
+                end = assigns ? step_kind::done_left : truth_end(o->o_next);
+                if (assigns) keep_first_leaf();
                 break;
             }
             if (!o->o_target) break;
@@ -284,14 +318,13 @@ public:
             root = subtree_[0].root;
             count_ = subtree_[0].end;
         }
-        if (!worth_a_program()) return nullptr;
+        if (!whole_statement_ && !worth_a_program()) return nullptr;
         if (depth_needed() > max_depth) return nullptr;
-        steps_[count_] = {step_kind::done, 0, 0, {}};
+        steps_[count_] = {unread_if_boundary_next(end, root), 0, 0, {}};
         auto *r = static_cast<numeric_region *>(
             alloc_bytes(sizeof(numeric_region) + (count_ + 1) * sizeof(region_step)));
         r->fallback = fallback;
         r->root = const_cast<OP *>(root);
-        r->end = end;
         r->count = count_;
         r->steps = reinterpret_cast<region_step *>(r + 1);
         for (unsigned i = 0; i <= count_; ++i) r->steps[i] = steps_[i];
@@ -299,10 +332,20 @@ public:
     }
 
 private:
-    static region_end truth_end(const OP *test) {
-        if (test && test->o_type == OP_AND) return region_end::truth_and;
-        if (test && test->o_type == OP_OR) return region_end::truth_or;
-        return region_end::truth;
+    static step_kind truth_end(const OP *test) {
+        if (test && test->o_type == OP_AND) return step_kind::done_and;
+        if (test && test->o_type == OP_OR) return step_kind::done_or;
+        return step_kind::done_truth;
+    }
+
+    // A stored result is not pushed when a statement boundary comes next:
+    // the boundary would drop it from the stack unread.
+    static step_kind unread_if_boundary_next(step_kind end, const OP *root) {
+        const OP *next = root->o_next;
+        if (!next || (next->o_type != OP_NEXTSTATE && next->o_type != OP_UNSTACK)) return end;
+        if (end == step_kind::done_target) return step_kind::done_target_unread;
+        if (end == step_kind::done_left) return step_kind::done_left_unread;
+        return end;
     }
 
     // Two plain leaves and one operator are what the operand pairs of
@@ -318,7 +361,7 @@ private:
         for (unsigned i = 0; i < count_; ++i) {
             const step_kind k = steps_[i].kind;
             if (k < step_kind::add) most = std::max(most, ++depth);
-            else if (!is_unary(k)) --depth;
+            else if (!is_unary(k) && k != step_kind::keep_first) --depth;
         }
         return most;
     }
@@ -333,6 +376,14 @@ private:
     }
 
     void add_step(region_step s) { steps_[count_++] = s; }
+
+    // The step after the first leaf notes its value (the left operand of
+    // `op=`, which the result goes into).
+    void keep_first_leaf() {
+        for (unsigned i = count_; i > 1; --i) steps_[i] = steps_[i - 1];
+        steps_[1] = {step_kind::keep_first, 0, 0, {}};
+        ++count_;
+    }
 
     void add_leaf(region_step s, const OP *root) {
         add_step(s);
@@ -385,7 +436,8 @@ private:
     }
 
     OP *first_;
-    region_step steps_[max_steps + 1];
+    bool whole_statement_;  // the program also stands for the statement boundary before it
+    region_step steps_[max_steps + 2];  // room for keep_first and done
     unsigned count_ = 0;
     subtree subtree_[max_steps];
     unsigned subtrees_ = 0;
@@ -395,9 +447,18 @@ private:
 
 run_fn numeric_region_form(OP *first, run_fn fallback) {
     if (tainting) return nullptr;  // the operators check their operands' taint
-    numeric_region *r = region_reader(first).read(fallback);
+    numeric_region *r = region_reader(first, false).read(fallback);
     if (!r) return nullptr;
     first->o_form = keep(r);
+    return run_numeric_region;
+}
+
+run_fn statement_region_form(OP *nextstate) {
+    OP *first = nextstate->o_next;
+    if (tainting || !first) return nullptr;
+    numeric_region *r = region_reader(first, true).read(nullptr);
+    if (!r) return nullptr;
+    nextstate->o_form = keep(r);
     return run_numeric_region;
 }
 

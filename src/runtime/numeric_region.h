@@ -21,3 +21,7 @@
 // program is recorded in first->o_form), else null.  `fallback` is the run
 // function `first` has otherwise.
 run_fn numeric_region_form(OP *first, run_fn fallback) VESK_LINK(numeric_region_form);
+// The same for a statement boundary followed by such an expression: the
+// program begins the statement and then computes the expression; when it
+// cannot, the statement's ops run one by one.
+run_fn statement_region_form(OP *nextstate) VESK_LINK(statement_region_form);

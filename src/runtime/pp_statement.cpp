@@ -6,22 +6,12 @@
 #include "runtime/save.h"
 #include "runtime/quicken.h"
 #include "runtime/stack.h"
-
-// Cuts the argument stack back to the base of the innermost context (the
-// bottom of the stack outside any context).
-static inline void cut_stack_to_context_base() {
-    stack_sp = stack_base + (context_index >= 0 ? context_stack[context_index].base_sp : 0);
-}
+#include "runtime/statement_boundary.h"
 
 OP *pp_nextstate() { return quicken_and_run<run_nextstate_plain>(); }
 
 OP *run_nextstate_plain() {
-    cur_statement = stmtop(op);
-    tainted = false;
-    cut_stack_to_context_base();
-    if (temps_top > temps_boundary) temps_free();
-    // signals that arrived are handled here, between statements
-    if (signals_pending) dispatch_pending_signals();
+    begin_statement(op);
     return op->o_next;
 }
 

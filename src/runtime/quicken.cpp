@@ -504,6 +504,8 @@ run_fn operand_form(OP *o, run_fn plain, run_fn chained) {
 }  // namespace
 
 run_fn quickened_run(OP *o, run_fn plain, run_fn chained) {
+    if (o->o_type == OP_NEXTSTATE)
+        if (run_fn whole = statement_region_form(o)) return whole;
     const run_fn form = operand_form(o, plain, chained);
     if (run_fn whole = numeric_region_form(o, form)) return whole;
     return form;

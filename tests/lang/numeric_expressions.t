@@ -108,3 +108,41 @@ print scalar(@e), " $e[5]\n";                     # expect: 6 5
     my $b1 = $e[1] * 10 + $e[2];
     print "$b1\n";                                # expect: 12
 }
+
+#### statements that are only an expression keep their boundaries: lines, signals, temporaries
+my ($p1, $p2, $acc) = (1.5, 0.0, 0.0);
+my $got = 0;
+$SIG{USR1} = sub { $got++ };
+kill 'USR1', $$;
+$acc = $p1 * 2.0 + $p2;
+print "signal $got $acc\n";                       # expect: signal 1 3
+$acc = $p1 * $acc;
+eval { $acc = $acc + $p1 / $p2 };
+print $@;                                         # expect: Illegal division by zero at numeric_expressions.t line 120.
+{
+    local $^W = 1;
+    local $SIG{__WARN__} = sub { print "warned: $_[0]" };
+    my $undef;
+    $acc = $p1 * 2.0 + $undef;
+    $acc = $acc * $acc;
+    $acc -= $acc * 0.5;
+    print "$acc\n";
+}
+# expect: warned: Use of uninitialized value at numeric_expressions.t line 126.
+# expect: 4.5
+package Noisy;
+sub DESTROY { print "destroyed\n" }
+package main;
+{
+    my ($s1, $s2) = (2.0, 3.0);
+    my $n = bless [], 'Noisy';
+    undef $n if 0;
+    print "made\n";
+    ${\ bless [], 'Noisy'};
+    $s1 = $s1 * $s2 + 1;
+    print "after $s1\n";
+}
+# expect: made
+# expect: destroyed
+# expect: after 7
+# expect: destroyed
