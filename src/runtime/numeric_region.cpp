@@ -41,6 +41,8 @@ enum class step_kind : U8 {
     eq,
     ne,
     keep_first,  // after the first leaf of an `op=`: its value takes the result
+    increment_pad,  // ++ on a pad scalar holding a plain integer or float
+    decrement_pad,
     // the last step of every program: where the result goes
     done_target,         // the root's target (the lexical it was made to store into)
     done_target_unread,  // the same, not pushed: a statement boundary is next
@@ -49,6 +51,8 @@ enum class step_kind : U8 {
     done_truth,          // a comparison's true or false on the stack
     done_and,            // the same, tested at once by the `and` after it
     done_or,             // the same, tested by an `or`
+    done_stepped,        // the value ++ or -- stepped
+    done_stepped_unread,
 };
 
 struct region_step {
@@ -116,10 +120,11 @@ inline bool carries_statement_program(const OP *o) {
 OP *run_numeric_region() {
     static const void *const code[] = {
         &&pad, &&constant, &&package, &&element_pad_index, &&element_constant_index, &&add, &&subtract,
-        &&multiply, &&divide, &&negate, &&square_root, &&lt, &&gt, &&le, &&ge, &&eq, &&ne, &&keep_first, &&done_target,
-        &&done_target_unread, &&done_left, &&done_left_unread, &&done_truth, &&done_and, &&done_or,
+        &&multiply, &&divide, &&negate, &&square_root, &&lt, &&gt, &&le, &&ge, &&eq, &&ne, &&keep_first, &&increment_pad,
+        &&decrement_pad, &&done_target, &&done_target_unread, &&done_left, &&done_left_unread, &&done_truth,
+        &&done_and, &&done_or, &&done_stepped, &&done_stepped_unread,
     };
-    static_assert(sizeof code / sizeof *code == static_cast<size_t>(step_kind::done_or) + 1);
+    static_assert(sizeof code / sizeof *code == static_cast<size_t>(step_kind::done_stepped_unread) + 1);
     NV stack[max_depth];
     OP *statement = op->o_type == OP_NEXTSTATE ? op : nullptr;
 next_statement:
@@ -156,6 +161,16 @@ leaf:
     NEXT_STEP;
 keep_first:
     first = sv;
+    NEXT_STEP;
+increment_pad:
+    // as ++ steps such a value in place; anything else (a string, magic,
+    // the last integer) takes the operator
+    first = pad_values[s->slot];
+    if ((first->flags & SVf_MAGIC_MASK) || !step_in_place<true>(first)) goto fall_back;
+    NEXT_STEP;
+decrement_pad:
+    first = pad_values[s->slot];
+    if ((first->flags & SVf_MAGIC_MASK) || !step_in_place<false>(first)) goto fall_back;
     NEXT_STEP;
 constant:
     *++top = s->number;
@@ -210,6 +225,12 @@ store:
     op = r.root;
     set_number_value(sv, *top);
     if (s->kind == step_kind::done_target || s->kind == step_kind::done_left) push_with_room(sv);
+    next = r.root->o_next;
+    goto finished;
+done_stepped:
+done_stepped_unread:
+    op = r.root;
+    if (s->kind == step_kind::done_stepped) push_with_room(first);
     next = r.root->o_next;
     goto finished;
 done_truth:
@@ -274,6 +295,16 @@ step_kind operator_step(const OP *o) {
     }
 }
 
+step_kind stepping(const OP *o) {
+    switch (o->o_type) {
+    case OP_PREINC:
+    case OP_I_PREINC: return step_kind::increment_pad;
+    case OP_PREDEC:
+    case OP_I_PREDEC: return step_kind::decrement_pad;
+    default: return step_kind::pad;  // no stepping op
+    }
+}
+
 bool is_unary(step_kind k) { return k == step_kind::negate || k == step_kind::square_root; }
 bool is_comparison(step_kind k) { return k >= step_kind::lt && k <= step_kind::ne; }
 
@@ -290,6 +321,17 @@ public:
             if (const OP *next = leaf(o)) {
                 o = next;
                 continue;
+            }
+            if (const step_kind step = stepping(o); step != step_kind::pad) {
+                // ++ or -- of a pad scalar, as a whole statement (elsewhere
+                // the ops cost less than a program)
+                if (!whole_statement_ || subtrees_ != 1 || count_ != 1 || steps_[0].kind != step_kind::pad ||
+                    !takes_top_subtrees(o, 1))
+                    break;
+                steps_[0].kind = step;
+                root = o;
+                end = step_kind::done_stepped;
+                break;
             }
             const step_kind kind = operator_step(o);
             if (kind == step_kind::pad || !takes_top_subtrees(o, is_unary(kind) ? 1 : 2)) break;
@@ -345,6 +387,7 @@ private:
         if (!next || (next->o_type != OP_NEXTSTATE && next->o_type != OP_UNSTACK)) return end;
         if (end == step_kind::done_target) return step_kind::done_target_unread;
         if (end == step_kind::done_left) return step_kind::done_left_unread;
+        if (end == step_kind::done_stepped) return step_kind::done_stepped_unread;
         return end;
     }
 

@@ -146,3 +146,27 @@ package main;
 # expect: destroyed
 # expect: after 7
 # expect: destroyed
+
+#### ++ and -- as whole statements on plain numbers, and on everything else
+my ($ci, $cf, $cs, $cu, $cmax, $cmin) = (5, 1.5, "az", undef, 9223372036854775807, -9223372036854775807);
+for (1 .. 2) {
+    $ci++;
+    $cf--;
+    $cs++;
+    $cu++;
+    $cmin--;
+    ++$ci;
+}
+print "$ci $cf $cs $cu $cmin\n";                  # expect: 9 -0.5 bb 2 -9.22337203685478e+18
+$cmax++;
+print "$cmax\n";                                  # expect: 9.22337203685478e+18
+package Counter;
+sub TIESCALAR { my ($c, $v) = @_; bless { v => $v }, $c }
+sub FETCH { print "fetch\n"; $_[0]{v} }
+sub STORE { print "store $_[1]\n"; $_[0]{v} = $_[1] }
+package main;
+tie my $tc, 'Counter', 1;
+$tc++;
+# expect: fetch
+# expect: store 2
+for my $c (1) { eval { $c++ }; print $@ }        # expect: Modification of a read-only value attempted at numeric_expressions.t line 172.
