@@ -8,7 +8,20 @@
 #include "runtime/stack.h"
 #include "runtime/statement_boundary.h"
 
-OP *pp_nextstate() { return quicken_and_run<run_nextstate_plain>(); }
+namespace {
+
+// The boundary, then the statement's first op without a trip through the
+// run loop (a signal handler that dies leaves by its exception).
+OP *run_nextstate_chained() {
+    begin_statement(op);
+    OP *next = op->o_next;
+    op = next;
+    return next->o_run();
+}
+
+}  // namespace
+
+OP *pp_nextstate() { return quicken_and_run<run_nextstate_plain, run_nextstate_chained>(); }
 
 OP *run_nextstate_plain() {
     begin_statement(op);

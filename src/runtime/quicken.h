@@ -48,9 +48,10 @@ OP *run_chained() {
 }
 
 // A quickened op's run function in the table: picks its form and runs it.
-template <OP *(*Plain)()>
+// `Chained` is `Plain` followed at once by the next op.
+template <OP *(*Plain)(), OP *(*Chained)() = run_chained<Plain>>
 inline OP *quicken_and_run() {
-    return (op->o_run = quickened_run(op, Plain, run_chained<Plain>))();
+    return (op->o_run = quickened_run(op, Plain, Chained))();
 }
 
 // The plain run functions the quickened ops fall back to.
