@@ -170,3 +170,29 @@ $tc++;
 # expect: fetch
 # expect: store 2
 for my $c (1) { eval { $c++ }; print $@ }        # expect: Modification of a read-only value attempted at numeric_expressions.t line 172.
+
+#### a run of statements where one cannot be computed: each keeps its own line, the rest still run
+my ($a1, $a2, $a3) = (1.0, 2.0, 3.0);
+my $word = "x";
+local $SIG{__WARN__} = sub { print "warned: $_[0]" };
+$^W = 1;
+for my $turn (1 .. 2) {
+    $a1 = $a1 * 2.0 + $a2;
+    $a2 = $a2 * 1.0 + ($turn == 2 ? $word : 0) * 1.0;
+    $a3 = $a3 - $a1 / 4.0;
+    print "line ", __LINE__, ": $a1 $a2 $a3\n";
+}
+our $g = 1.5;
+sub bump { local $g = $g * 2.0; my $l = 0.5; $l = $g * $l + 1.0; return $l }
+print bump(), " $g\n";
+# expect: line 183: 4 2 2
+# expect: warned: Argument "x" isn't numeric in multiply at numeric_expressions.t line 181.
+# expect: line 183: 10 2 -0.5
+# expect: 2.5 1.5
+
+#### programs of code compiled again and again are freed with their ops and their places reused
+my $total = 0;
+for my $k (1 .. 300) {
+    $total += eval q{ my ($p, $q) = (1.5, 2.0); my $r = 0; $r = $p * $q + $k; $r -= $q * 0.5; $r };
+}
+print "$total\n";                                 # expect: 45750
