@@ -105,6 +105,7 @@ void op_destroy(OP *root) {
             release_owned(o);
             release_pad_slot(o->o_target);
         }
+        if (o->o_form) release_op_form(o);
         if (masked_builds && masked_build_keep_record(o)) continue;
         free_bytes(o);
     }

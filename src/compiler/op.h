@@ -18,7 +18,10 @@ struct op_base {
     U16 o_seq;        // sequence number set by the peephole pass
     U8 o_flags;       // public flags (OPF_*)
     U8 o_private;     // per-op bits
+    U32 o_form;       // combined form chosen at first run (runtime/quicken), 0 = none
 };
+// o_form sits in what was the record's tail padding: no other field moved.
+static_assert(sizeof(op_base) == 40);
 
 struct op_unary : op_base {
     OP *o_first;
@@ -200,6 +203,8 @@ void op_destroy(OP *o) VESK_LINK(op_destroy);
 // childless, with OPF_CONTAINER) holding a reference to the handle's glob;
 // one with an operand may carry OPF_CONTAINER from lvalue marking (`\-e $f`).
 bool op_is_filetest_glob(const OP *o) VESK_LINK(op_is_filetest_glob);
+// Frees the combined form an op was given when it first ran (o_form).
+void release_op_form(OP *o) VESK_LINK(release_op_form);
 // Turns an op into a null op in place: the former type moves to o_target,
 // children, flags and private bits stay.
 void op_nullify(OP *o) VESK_LINK(op_nullify);

@@ -136,6 +136,29 @@ inline void run_set_magic(SV *sv) {
 constexpr U32 SVf_SLOW_STORE = SVf_FROZEN | SVf_REF | SVf_OFFSET | SVf_MAGIC_MASK;
 inline bool is_plain_store_target(const SV *sv) { return !(sv->flags & SVf_SLOW_STORE) && !tainting; }
 
+// A value that holds a plain valid integer is stepped in place by ++ and
+// --, unless the step would leave the integers; everything else goes
+// through the general increment, which also refuses read-only values and
+// handles strings.  The step leaves the integer the only form.
+inline bool steps_in_place(SV *sv, IV limit) {
+    return (sv->flags & (SVf_INT | SVf_FROZEN | SVf_REF)) == SVf_INT && SvIVX(sv) != limit;
+}
+constexpr U32 SVf_OTHER_NUMBER_FORMS = SVf_NUM | SVf_STR | SVf_NUM_PRIV | SVf_STR_PRIV;
+
+// ++ (Up) or -- of a value that steps in place: a plain integer, or a
+// plain float.  False, with nothing changed, for anything else.
+template <bool Up>
+inline bool step_in_place(SV *sv) {
+    if (steps_in_place(sv, Up ? INT64_MAX : INT64_MIN)) {
+        SvIVX(sv) += Up ? 1 : -1;
+        sv->flags &= ~SVf_OTHER_NUMBER_FORMS;
+        return true;
+    }
+    if (!sv_is_plain_float(sv)) return false;
+    SvNVX(sv) += Up ? 1.0 : -1.0;
+    return true;
+}
+
 // Stores a float as the value's only form, then runs its set-magic.
 inline void set_number_value(SV *sv, NV n) {
     const U32 type = SvTYPE(sv);

@@ -6,36 +6,13 @@
 
 namespace {
 
-// A value that holds a plain valid integer is stepped in place, unless the
-// step would leave the integers; everything else goes through the general
-// increment, which also refuses read-only values and handles strings.
-inline bool steps_in_place(SV *sv, IV limit) {
-    return (sv->flags & (SVf_INT | SVf_FROZEN | SVf_REF)) == SVf_INT && SvIVX(sv) != limit;
-}
-
-constexpr U32 other_forms = SVf_NUM | SVf_STR | SVf_NUM_PRIV | SVf_STR_PRIV;
-
 void increment(SV *sv) {
-    if (steps_in_place(sv, INT64_MAX)) {
-        ++SvIVX(sv);
-        sv->flags &= ~other_forms;
-    } else if (sv_is_plain_float(sv)) {
-        SvNVX(sv) += 1.0;
-    } else {
-        sv_inc(sv);
-    }
+    if (!step_in_place<true>(sv)) sv_inc(sv);
     run_set_magic(sv);
 }
 
 void decrement(SV *sv) {
-    if (steps_in_place(sv, INT64_MIN)) {
-        --SvIVX(sv);
-        sv->flags &= ~other_forms;
-    } else if (sv_is_plain_float(sv)) {
-        SvNVX(sv) -= 1.0;
-    } else {
-        sv_dec(sv);
-    }
+    if (!step_in_place<false>(sv)) sv_dec(sv);
     run_set_magic(sv);
 }
 

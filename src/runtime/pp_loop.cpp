@@ -189,7 +189,7 @@ void release_loop_alias(void *slot_address) {
 void set_range_value(SV **slot, IV value) {
     SV *current = *slot;
     if (current->refcnt == 1 && SvTYPE(current) < SVt_MAGICAL && !(current->flags & (SVf_REF | SVf_FROZEN))) {
-        sv_setiv(current, value);
+        set_integer_value(current, value);
         return;
     }
     *slot = newSViv(value);
@@ -263,6 +263,24 @@ OP *pp_enteriter() {
     return op->o_next;
 }
 
+namespace {
+
+// The end of a turn of pp_iter: true or false for the `and` after it, which
+// keeps a false value for its next op (the end of the loop) and drops a
+// true one to run its other branch (the body); that test is done here.
+inline OP *iteration_result(bool more) {
+    OP *test = op->o_next;
+    if (!test || test->o_type != OP_AND) {
+        push_value(more ? &sv_yes : &sv_no);
+        return test;
+    }
+    if (more) return logop(test)->o_other;
+    push_value(&sv_no);
+    return test->o_next;
+}
+
+}  // namespace
+
 OP *pp_iter() {
     if (context_index < 0 || context_stack[context_index].type != CXt_LOOP) return die_op("panic: pp_iter");
     CONTEXT *cx = &context_stack[context_index];
@@ -270,10 +288,7 @@ OP *pp_iter() {
     AV *list = cx->loop.loop_list;
     if (!list) {
         IV value = cx->loop.range_next;
-        if (value > cx->loop.range_last) {
-            push_value(&sv_no);
-            return op->o_next;
-        }
+        if (value > cx->loop.range_last) return iteration_result(false);
         if (value == cx->loop.range_last) {
             cx->loop.range_next = INT64_MAX;  // done, without counting past the last
             cx->loop.range_last = INT64_MIN;
@@ -281,15 +296,11 @@ OP *pp_iter() {
             cx->loop.range_next = value + 1;
         }
         set_range_value(cx->loop.loop_var_slot, value);
-        push_value(&sv_yes);
-        return op->o_next;
+        return iteration_result(true);
     }
     bool on_stack = list == active_stack;
     IV last = on_stack ? cx->base_sp : SvAV(list)->fill;
-    if (cx->loop.loop_index >= last) {
-        push_value(&sv_no);
-        return op->o_next;
-    }
+    if (cx->loop.loop_index >= last) return iteration_result(false);
     IV index = ++cx->loop.loop_index;
     SV *element = on_stack ? stack_base[index] : SvAV(list)->array[index];
     if (!element) element = &sv_undef;
@@ -298,8 +309,7 @@ OP *pp_iter() {
     SV *old = *slot;
     *slot = sv_refcnt_inc(element);
     drop_alias(old);
-    push_value(&sv_yes);
-    return op->o_next;
+    return iteration_result(true);
 }
 
 // Loop results that nobody takes need no copies: the loop is in void

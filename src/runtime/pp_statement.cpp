@@ -6,22 +6,25 @@
 #include "runtime/save.h"
 #include "runtime/quicken.h"
 #include "runtime/stack.h"
+#include "runtime/statement_boundary.h"
 
-// Cuts the argument stack back to the base of the innermost context (the
-// bottom of the stack outside any context).
-static inline void cut_stack_to_context_base() {
-    stack_sp = stack_base + (context_index >= 0 ? context_stack[context_index].base_sp : 0);
+namespace {
+
+// The boundary, then the statement's first op without a trip through the
+// run loop (a signal handler that dies leaves by its exception).
+OP *run_nextstate_chained() {
+    begin_statement(op);
+    OP *next = op->o_next;
+    op = next;
+    return next->o_run();
 }
 
-OP *pp_nextstate() { return quicken_and_run<run_nextstate_plain>(); }
+}  // namespace
+
+OP *pp_nextstate() { return quicken_and_run<run_nextstate_plain, run_nextstate_chained>(); }
 
 OP *run_nextstate_plain() {
-    cur_statement = stmtop(op);
-    tainted = false;
-    cut_stack_to_context_base();
-    if (temps_top > temps_boundary) temps_free();
-    // signals that arrived are handled here, between statements
-    if (signals_pending) dispatch_pending_signals();
+    begin_statement(op);
     return op->o_next;
 }
 

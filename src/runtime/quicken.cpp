@@ -11,6 +11,7 @@
 #include "runtime/quicken.h"
 
 #include "ops/numeric.h"
+#include "runtime/numeric_region.h"
 #include "runtime/pp.h"
 #include "runtime/save.h"
 #include "symbols/gv.h"
@@ -22,15 +23,9 @@ namespace {
 
 enum class operand_kind { none, pad, constant, package, glob };
 
-// A pad scalar op pushes its variable and does nothing else unless it
-// introduces the variable or vivifies it.
-bool padsv_only_pushes(const OP *o) {
-    return !(o->o_flags & OPF_LVALUE) || !(o->o_private & (OPP_LOCALIZE | OPP_VIVIFY_ARRAY | OPP_VIVIFY_HASH));
-}
-
 operand_kind kind_of(const OP *o) {
     switch (o->o_type) {
-    case OP_PADSV: return padsv_only_pushes(o) ? operand_kind::pad : operand_kind::none;
+    case OP_PADSV: return pad_scalar_only_pushes(o) ? operand_kind::pad : operand_kind::none;
     case OP_CONST: return operand_kind::constant;
     case OP_GVSV: return (o->o_private & OPP_LOCALIZE) ? operand_kind::none : operand_kind::package;
     case OP_GV: return operand_kind::glob;
@@ -71,7 +66,7 @@ bool takes_two_scalars(U16 type) {
     }
 }
 
-const OP *first_child(const OP *o) { return (o->o_flags & OPF_CHILDREN) ? unop(const_cast<OP *>(o))->o_first : nullptr; }
+using ::first_child;
 
 // `consumer` has exactly the children `a` then `b`, run in that order just
 // before it.
@@ -214,22 +209,33 @@ constexpr bool comparison_holds(T l, T r) {
     }
 }
 
+constexpr bool is_arithmetic(number_op kind) {
+    return kind == number_op::add || kind == number_op::subtract || kind == number_op::multiply;
+}
+
 // Runs the consumer on the two numbers: an arithmetic result goes into its
-// target, a comparison leaves true or false.
-template <number_op Kind, class T>
+// target, a comparison leaves true or false.  With `Tested`, the op after
+// the comparison is an `and`, which keeps a false value for its next op and
+// drops a true one to run its other branch: that is done here at once.
+template <number_op Kind, bool Tested, class T>
 inline OP *finish_number_op(T l, T r) {
-    if constexpr (Kind == number_op::add || Kind == number_op::subtract || Kind == number_op::multiply) {
+    if constexpr (is_arithmetic(Kind)) {
         const NV result = Kind == number_op::add ? l + r : Kind == number_op::subtract ? l - r : l * r;
         SV *target = op_target();
         set_number_value(target, result);
         push_with_room(target);
+    } else if constexpr (Tested) {
+        OP *test = op->o_next;
+        if (comparison_holds<Kind>(l, r)) return logop(test)->o_other;
+        push_with_room(&sv_no);
+        return test->o_next;
     } else {
         push_with_room(comparison_holds<Kind>(l, r) ? &sv_yes : &sv_no);
     }
     return op->o_next;
 }
 
-template <operand_kind First, operand_kind Second, number_op Kind>
+template <operand_kind First, operand_kind Second, number_op Kind, bool Tested = false>
 OP *run_number_pair() {
     const OP *second = op->o_next;
     OP *consumer = second->o_next;
@@ -239,43 +245,49 @@ OP *run_number_pair() {
         IV l, r;
         if (tainting || !integer_as_is(a, &l) || !integer_as_is(b, &r)) return push_pair_and_run(a, b, consumer);
         op = consumer;
-        return finish_number_op<Kind>(l, r);
+        return finish_number_op<Kind, Tested>(l, r);
     } else {
         NV l, r;
         if (tainting || !number_if_ready(a, &l) || !number_if_ready(b, &r)) return push_pair_and_run(a, b, consumer);
         op = consumer;
-        return finish_number_op<Kind>(l, r);
+        return finish_number_op<Kind, Tested>(l, r);
     }
 }
 
+// A comparison tested by the `and` after it.
+template <operand_kind First, operand_kind Second, number_op Kind>
+run_fn tested_or_not(bool tested) {
+    return tested ? run_number_pair<First, Second, Kind, true> : run_number_pair<First, Second, Kind>;
+}
+
 template <operand_kind First, operand_kind Second>
-run_fn number_pair_form(number_op kind) {
+run_fn number_pair_form(number_op kind, bool tested) {
     switch (kind) {
     case number_op::add: return run_number_pair<First, Second, number_op::add>;
     case number_op::subtract: return run_number_pair<First, Second, number_op::subtract>;
     case number_op::multiply: return run_number_pair<First, Second, number_op::multiply>;
-    case number_op::lt: return run_number_pair<First, Second, number_op::lt>;
-    case number_op::gt: return run_number_pair<First, Second, number_op::gt>;
-    case number_op::le: return run_number_pair<First, Second, number_op::le>;
-    case number_op::ge: return run_number_pair<First, Second, number_op::ge>;
-    case number_op::eq: return run_number_pair<First, Second, number_op::eq>;
-    case number_op::ne: return run_number_pair<First, Second, number_op::ne>;
-    case number_op::i_lt: return run_number_pair<First, Second, number_op::i_lt>;
-    case number_op::i_gt: return run_number_pair<First, Second, number_op::i_gt>;
-    case number_op::i_le: return run_number_pair<First, Second, number_op::i_le>;
-    case number_op::i_ge: return run_number_pair<First, Second, number_op::i_ge>;
-    case number_op::i_eq: return run_number_pair<First, Second, number_op::i_eq>;
-    case number_op::i_ne: return run_number_pair<First, Second, number_op::i_ne>;
+    case number_op::lt: return tested_or_not<First, Second, number_op::lt>(tested);
+    case number_op::gt: return tested_or_not<First, Second, number_op::gt>(tested);
+    case number_op::le: return tested_or_not<First, Second, number_op::le>(tested);
+    case number_op::ge: return tested_or_not<First, Second, number_op::ge>(tested);
+    case number_op::eq: return tested_or_not<First, Second, number_op::eq>(tested);
+    case number_op::ne: return tested_or_not<First, Second, number_op::ne>(tested);
+    case number_op::i_lt: return tested_or_not<First, Second, number_op::i_lt>(tested);
+    case number_op::i_gt: return tested_or_not<First, Second, number_op::i_gt>(tested);
+    case number_op::i_le: return tested_or_not<First, Second, number_op::i_le>(tested);
+    case number_op::i_ge: return tested_or_not<First, Second, number_op::i_ge>(tested);
+    case number_op::i_eq: return tested_or_not<First, Second, number_op::i_eq>(tested);
+    case number_op::i_ne: return tested_or_not<First, Second, number_op::i_ne>(tested);
     default: return nullptr;
     }
 }
 
 template <operand_kind First>
-run_fn number_pair_form(operand_kind second, number_op kind) {
+run_fn number_pair_form(operand_kind second, number_op kind, bool tested) {
     switch (second) {
-    case operand_kind::pad: return number_pair_form<First, operand_kind::pad>(kind);
-    case operand_kind::constant: return number_pair_form<First, operand_kind::constant>(kind);
-    case operand_kind::package: return number_pair_form<First, operand_kind::package>(kind);
+    case operand_kind::pad: return number_pair_form<First, operand_kind::pad>(kind, tested);
+    case operand_kind::constant: return number_pair_form<First, operand_kind::constant>(kind, tested);
+    case operand_kind::package: return number_pair_form<First, operand_kind::package>(kind, tested);
     default: return nullptr;
     }
 }
@@ -286,10 +298,11 @@ run_fn number_pair_form(operand_kind first, operand_kind second, const OP *consu
     const number_op kind = number_op_of(consumer);
     if (kind == number_op::none || (first == operand_kind::constant && second == operand_kind::constant))
         return nullptr;
+    const bool tested = !is_arithmetic(kind) && consumer->o_next && consumer->o_next->o_type == OP_AND;
     switch (first) {
-    case operand_kind::pad: return number_pair_form<operand_kind::pad>(second, kind);
-    case operand_kind::constant: return number_pair_form<operand_kind::constant>(second, kind);
-    case operand_kind::package: return number_pair_form<operand_kind::package>(second, kind);
+    case operand_kind::pad: return number_pair_form<operand_kind::pad>(second, kind, tested);
+    case operand_kind::constant: return number_pair_form<operand_kind::constant>(second, kind, tested);
+    case operand_kind::package: return number_pair_form<operand_kind::package>(second, kind, tested);
     default: return nullptr;
     }
 }
@@ -340,19 +353,30 @@ run_fn pad_element_form(bool through_rv2av) {
 }
 
 run_fn pad_element_form(const OP *padav) {
-    if (!(padav->o_flags & OPF_CONTAINER) || (padav->o_private & OPP_LOCALIZE)) return nullptr;
-    const OP *container = container_op(padav);
-    const OP *index_op = container->o_next;
+    const OP *index_op = pad_element_index(padav);
     if (!index_op) return nullptr;
-    const OP *element = index_op->o_next;
-    if (!element || element->o_type != OP_AELEM || !runs_pair(element, container, index_op)) return nullptr;
-    const bool through_rv2av = container != padav;
+    const bool through_rv2av = container_op(padav) != padav;
     switch (kind_of(index_op)) {
     case operand_kind::pad: return pad_element_form<operand_kind::pad>(through_rv2av);
     case operand_kind::constant: return pad_element_form<operand_kind::constant>(through_rv2av);
     default: return nullptr;
     }
 }
+
+}  // namespace
+
+const OP *pad_element_index(const OP *padav) {
+    if (padav->o_type != OP_PADAV || !(padav->o_flags & OPF_CONTAINER) || (padav->o_private & OPP_LOCALIZE))
+        return nullptr;
+    const OP *container = container_op(padav);
+    const OP *index_op = container->o_next;
+    if (!index_op) return nullptr;
+    const OP *element = index_op->o_next;
+    if (!element || element->o_type != OP_AELEM || !runs_pair(element, container, index_op)) return nullptr;
+    return index_op;
+}
+
+namespace {
 
 // ---------------------------------------------------------------- my $x = shift
 // `my $x = shift;` runs as gv, a container rv2av over it, shift, the pad
@@ -461,12 +485,10 @@ OP *run_bind_arguments() {
     return assign->o_next;
 }
 
-}  // namespace
-
-run_fn quickened_run(OP *o, run_fn plain, run_fn chained) {
+// The form an op takes when it starts no whole numeric expression.
+run_fn operand_form(OP *o, run_fn plain, run_fn chained) {
     if (binds_arguments_to_new_scalars(o)) return run_bind_arguments;
-    if (o->o_type == OP_PADAV)
-        if (run_fn form = pad_element_form(o)) return form;
+    if (run_fn form = pad_element_form(o)) return form;
     if (assigns_shift_to_new_scalar(o)) return run_shift_into_new_scalar;
     const operand_kind kind = kind_of(o);
     const OP *next = o->o_next;
@@ -477,4 +499,14 @@ run_fn quickened_run(OP *o, run_fn plain, run_fn chained) {
         }
     if (!chains_into(o, next)) return plain;
     return kind != operand_kind::none ? last_form(kind) : chained;
+}
+
+}  // namespace
+
+run_fn quickened_run(OP *o, run_fn plain, run_fn chained) {
+    if (o->o_type == OP_NEXTSTATE)
+        if (run_fn whole = statement_region_form(o)) return whole;
+    const run_fn form = operand_form(o, plain, chained);
+    if (run_fn whole = numeric_region_form(o, form)) return whole;
+    return form;
 }

@@ -20,6 +20,21 @@
 // (`plain`, then the next op at once), or `plain`.
 run_fn quickened_run(OP *o, run_fn plain, run_fn chained) VESK_LINK(quickened_run);
 
+// A pad scalar op pushes its variable and does nothing else unless it
+// introduces the variable or vivifies it.
+inline bool pad_scalar_only_pushes(const OP *o) {
+    return !(o->o_flags & OPF_LVALUE) || !(o->o_private & (OPP_LOCALIZE | OPP_VIVIFY_ARRAY | OPP_VIVIFY_HASH));
+}
+
+inline const OP *first_child(const OP *o) {
+    return (o->o_flags & OPF_CHILDREN) ? static_cast<const op_unary *>(o)->o_first : nullptr;
+}
+
+// `$array[INDEX]` on a lexical array: the pad array op `padav`, a container
+// rv2av over it or not, the index op and the element op, which takes the
+// two and nothing else.  The index op, or null for any other shape.
+const OP *pad_element_index(const OP *padav) VESK_LINK(pad_element_index);
+
 // The run function `Plain`, then the op after it without a trip through
 // the run loop; any other op it hands on (after an error caught by an
 // eval) goes back to the run loop.
@@ -33,9 +48,10 @@ OP *run_chained() {
 }
 
 // A quickened op's run function in the table: picks its form and runs it.
-template <OP *(*Plain)()>
+// `Chained` is `Plain` followed at once by the next op.
+template <OP *(*Plain)(), OP *(*Chained)() = run_chained<Plain>>
 inline OP *quicken_and_run() {
-    return (op->o_run = quickened_run(op, Plain, run_chained<Plain>))();
+    return (op->o_run = quickened_run(op, Plain, Chained))();
 }
 
 // The plain run functions the quickened ops fall back to.

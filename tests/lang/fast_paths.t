@@ -452,3 +452,20 @@ our @alias; *alias = $plain;
 print "@alias\n";                                   # expect: 1 2
 my @held = ($plain) x 3;
 print scalar(@held), " ", ($held[2] == $plain ? "shared" : "copied"), "\n";   # expect: 3 shared
+
+#### a range loop's variable: reused when nothing else holds it, a new value when something does
+my (@held, @seen);
+for my $i (1 .. 3) {
+    my $f = $i * 0.5;          # reads the integer as a number too
+    push @seen, "$i:$f";
+    push @held, \$i if $i != 2;
+}
+print "@seen ${$held[0]} ${$held[1]}\n";          # expect: 1:0.5 2:1 3:1.5 1 3
+my $n = 0;
+for my $j (5 .. 4) { $n++ }
+for my $j (7 .. 7) { $n += $j }
+print "$n\n";                                     # expect: 7
+my @list = (0, "", "0.0");
+my $count = 0;
+for (@list) { $count++ }
+print "$count\n";                                 # expect: 3

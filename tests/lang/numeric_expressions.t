@@ -1,0 +1,198 @@
+# Whole arithmetic expressions over scalars, constants and array elements
+# run as one step when every operand is a plain number; anything else
+# (magic, strings, undef, references, missing elements, errors) must give
+# exactly what the operators give one by one.  Each expression runs in a
+# loop whose operands change kind between turns.
+
+#### results into a lexical, a target, the left of op= and an element
+my ($x, $y, $z) = (1.5, 2, 4);
+my @a = (1, 2.5, 10);
+my ($r, $s);
+for my $turn (1 .. 3) {
+    $r = 2.0 * $x * $y + $z;
+    $s = -$a[1] * ($a[0] + $a[2]) / $z - sqrt($a[2] * $a[2]);
+    $a[0] += $x * $y;
+    $r -= $a[$turn - 1] - 1;
+    print "$r $s @a\n";
+    $x = "3";  # a string from now on: the operators convert it
+}
+# expect: 7 -16.875 4 2.5 10
+# expect: 14.5 -18.75 10 2.5 10
+# expect: 7 -22.5 16 2.5 10
+
+#### a comparison tested by and / or, and its value when false
+my ($i, $lim) = (0, 3.5);
+my @seen;
+while ($i < $lim && $i * 2 + 1 <= 7) { push @seen, $i; $i += 1 }
+print "@seen\n";                                  # expect: 0 1 2 3
+my @v = map { my $t = $_ * 1.0; ($t + 1 > 2) || "no" } 0 .. 2;
+print join(",", @v), "\n";                        # expect: no,no,1
+my $f = ($lim * 2 < 1.5) && 1;
+print "[$f]\n";                                   # expect: []
+my $g = ($i < $lim) && 1;
+print "[$g]\n";                                   # expect: []
+my $nan = 9**9**9 / 9**9**9;
+print "nan\n" if $nan * 1 != $nan * 1;           # expect: nan
+
+#### operands that are not plain numbers take the operators
+my $u;
+my $str = "5 apples";
+{
+    local $^W = 1;
+    local $SIG{__WARN__} = sub { print "warned: ", $_[0] =~ /(isn't numeric|uninitialized)/, "\n" };
+    for my $k (1 .. 2) {
+        my $w = 1.5;
+        my $q = $w * 2 + $u;
+        my $p = $w * 2 + $str;
+        my @short = (1.5);
+        my $e = $short[0] * 2 + $short[$k];
+        print "$q $p $e\n";
+    }
+}
+# expect: warned: uninitialized
+# expect: warned: isn't numeric
+# expect: warned: uninitialized
+# expect: 3 8 3
+# expect: warned: uninitialized
+# expect: warned: uninitialized
+# expect: 3 8 3
+
+#### tied operands and a tied result
+package Counter;
+sub TIESCALAR { my ($c, $v) = @_; bless { v => $v }, $c }
+sub FETCH { print "fetch\n"; $_[0]{v} }
+sub STORE { print "store $_[1]\n"; $_[0]{v} = $_[1] }
+package main;
+my ($m, $n) = (2.5, 4.0);
+tie my $t, 'Counter', 3;
+my $res = $m * $t + $n;
+print "$res\n";
+tie my $out, 'Counter', 0;
+$out = $m * $n - 1.5;
+$out += $m * 2.0;
+# expect: fetch
+# expect: 11.5
+# expect: store 8.5
+# expect: fetch
+# expect: store 13.5
+# expect: fetch
+
+#### overloaded objects take their own operators
+package Vec;
+use overload '+' => sub { "sum" }, '*' => sub { Vec->new }, '<' => sub { "less" };
+sub new { bless {}, shift }
+package main;
+my $obj = Vec->new;
+my ($one, $two) = (1.0, 2.0);
+my $sum = $one * $two + $obj;
+my $cmp = $obj * $one < $two;
+print "$sum $cmp\n";                              # expect: sum less
+
+#### errors come from the operators, with their lines
+my ($zero, $neg, $num) = (0.0, -4.0, 2.0);
+my $ok = eval { my $d = $num * 2 + 1 / $zero; 1 };
+print $ok ? "no error\n" : $@;                   # expect: Illegal division by zero at numeric_expressions.t line 93.
+$ok = eval { my $d = $num + sqrt($neg * 1.0); 1 };
+print $ok ? "no error\n" : $@;                   # expect: Can't take sqrt of -4 at numeric_expressions.t line 95.
+for (1.5) { eval { $_ += $num * 2 }; print $@ }  # expect: Modification of a read-only value attempted at numeric_expressions.t line 97.
+
+#### elements past the end, negative indices and a changed array base
+my @e = (1.0, 2.0, 3.0);
+my $j = -1;
+my $sum2 = $e[$j] * 2 + $e[0];
+print "$sum2\n";                                  # expect: 7
+$e[5] += $e[1] * 2 + 1;
+print scalar(@e), " $e[5]\n";                     # expect: 6 5
+{
+    $[ = 1;
+    my $b1 = $e[1] * 10 + $e[2];
+    print "$b1\n";                                # expect: 12
+}
+
+#### statements that are only an expression keep their boundaries: lines, signals, temporaries
+my ($p1, $p2, $acc) = (1.5, 0.0, 0.0);
+my $got = 0;
+$SIG{USR1} = sub { $got++ };
+kill 'USR1', $$;
+$acc = $p1 * 2.0 + $p2;
+print "signal $got $acc\n";                       # expect: signal 1 3
+$acc = $p1 * $acc;
+eval { $acc = $acc + $p1 / $p2 };
+print $@;                                         # expect: Illegal division by zero at numeric_expressions.t line 120.
+{
+    local $^W = 1;
+    local $SIG{__WARN__} = sub { print "warned: $_[0]" };
+    my $undef;
+    $acc = $p1 * 2.0 + $undef;
+    $acc = $acc * $acc;
+    $acc -= $acc * 0.5;
+    print "$acc\n";
+}
+# expect: warned: Use of uninitialized value at numeric_expressions.t line 126.
+# expect: 4.5
+package Noisy;
+sub DESTROY { print "destroyed\n" }
+package main;
+{
+    my ($s1, $s2) = (2.0, 3.0);
+    my $n = bless [], 'Noisy';
+    undef $n if 0;
+    print "made\n";
+    ${\ bless [], 'Noisy'};
+    $s1 = $s1 * $s2 + 1;
+    print "after $s1\n";
+}
+# expect: made
+# expect: destroyed
+# expect: after 7
+# expect: destroyed
+
+#### ++ and -- as whole statements on plain numbers, and on everything else
+my ($ci, $cf, $cs, $cu, $cmax, $cmin) = (5, 1.5, "az", undef, 9223372036854775807, -9223372036854775807);
+for (1 .. 2) {
+    $ci++;
+    $cf--;
+    $cs++;
+    $cu++;
+    $cmin--;
+    ++$ci;
+}
+print "$ci $cf $cs $cu $cmin\n";                  # expect: 9 -0.5 bb 2 -9.22337203685478e+18
+$cmax++;
+print "$cmax\n";                                  # expect: 9.22337203685478e+18
+package Counter;
+sub TIESCALAR { my ($c, $v) = @_; bless { v => $v }, $c }
+sub FETCH { print "fetch\n"; $_[0]{v} }
+sub STORE { print "store $_[1]\n"; $_[0]{v} = $_[1] }
+package main;
+tie my $tc, 'Counter', 1;
+$tc++;
+# expect: fetch
+# expect: store 2
+for my $c (1) { eval { $c++ }; print $@ }        # expect: Modification of a read-only value attempted at numeric_expressions.t line 172.
+
+#### a run of statements where one cannot be computed: each keeps its own line, the rest still run
+my ($a1, $a2, $a3) = (1.0, 2.0, 3.0);
+my $word = "x";
+local $SIG{__WARN__} = sub { print "warned: $_[0]" };
+$^W = 1;
+for my $turn (1 .. 2) {
+    $a1 = $a1 * 2.0 + $a2;
+    $a2 = $a2 * 1.0 + ($turn == 2 ? $word : 0) * 1.0;
+    $a3 = $a3 - $a1 / 4.0;
+    print "line ", __LINE__, ": $a1 $a2 $a3\n";
+}
+our $g = 1.5;
+sub bump { local $g = $g * 2.0; my $l = 0.5; $l = $g * $l + 1.0; return $l }
+print bump(), " $g\n";
+# expect: line 183: 4 2 2
+# expect: warned: Argument "x" isn't numeric in multiply at numeric_expressions.t line 181.
+# expect: line 183: 10 2 -0.5
+# expect: 2.5 1.5
+
+#### programs of code compiled again and again are freed with their ops and their places reused
+my $total = 0;
+for my $k (1 .. 300) {
+    $total += eval q{ my ($p, $q) = (1.5, 2.0); my $r = 0; $r = $p * $q + $k; $r -= $q * 0.5; $r };
+}
+print "$total\n";                                 # expect: 45750
