@@ -255,14 +255,31 @@ SV *save_hash_element(HV *hv, const char *key, I32 klen, SV **slot) {
     return install_local_scalar(slot, old);
 }
 
+static void release_element_cell(void *cell) {
+    sv_free(*static_cast<SV **>(cell));
+    free_bytes(cell);
+}
+
+// An element of a tied container is a proxy temporary in a holder that the
+// next tied fetch reuses: the proxy is kept, counted, in a cell of its own
+// until the scope ends, and the local value is installed there (lent the
+// proxy's magic, so storing into it goes through the tie; the restore
+// stores the saved value back the same way).
+static SV *save_tied_element(SV **slot) {
+    auto **cell = alloc_array<SV *>(1);
+    *cell = sv_refcnt_inc(*slot);
+    save_call_at_exit(release_element_cell, cell);
+    return save_scalar_slot(cell);
+}
+
 SV *save_local_array_element(AV *av, I32 key, SV **slot) {
-    if (SvRMAGICAL(av) && mg_find(av, 'P')) return save_scalar_slot(slot);  // a tied array's proxy
+    if (SvRMAGICAL(av) && mg_find(av, 'P')) return save_tied_element(slot);
     if (key < 0) key += static_cast<I32>(SvAV(av)->fill) + 1;  // the element, wherever the end moves
     return save_array_element(av, key, slot);
 }
 
 SV *save_local_hash_element(HV *hv, const char *key, STRLEN klen, SV **slot) {
-    if (SvRMAGICAL(hv) && mg_find(hv, 'P')) return save_scalar_slot(slot);
+    if (SvRMAGICAL(hv) && mg_find(hv, 'P')) return save_tied_element(slot);
     return save_hash_element(hv, key, static_cast<I32>(klen), slot);
 }
 

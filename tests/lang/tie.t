@@ -114,3 +114,24 @@ sub list_result { my @l = (1); ($d, $d) } sub returned { return ($d, $d) } sub o
 @a = list_result(); @b = returned(); print "@a @b ", one(), one_returned(), "\n";   # expect: v v v v vv
 @e = eval { ($d, $d) }; $s = eval q{$d}; $o = do { 1; $d }; print "@e $s$o\n";       # expect: v v vv
 $u = ""; for (1 .. 2) { $u .= $d } print "$u\n";                                    # expect: vv
+
+#### local on an element of a tied array or hash stores the saved value back through the tie
+package TA; sub TIEARRAY { bless { v => [8, 9] }, $_[0] } sub FETCH { $_[0]{v}[$_[1]] } sub STORE { $_[0]{v}[$_[1]] = $_[2] }
+sub FETCHSIZE { scalar @{$_[0]{v}} } sub STORESIZE { $#{$_[0]{v}} = $_[1] - 1 } sub CLEAR { @{$_[0]{v}} = () } sub EXTEND {}
+package TH; sub TIEHASH { bless { v => { k => 8, j => 9 } }, $_[0] } sub FETCH { $_[0]{v}{$_[1]} } sub STORE { $_[0]{v}{$_[1]} = $_[2] }
+sub EXISTS { exists $_[0]{v}{$_[1]} } sub DELETE { delete $_[0]{v}{$_[1]} }
+package main;
+my (@a, %h);
+tie @a, "TA";
+tie %h, "TH";
+{ local $a[0] = 6; my $other = $a[1]; print "in: $a[0] $other\n"; }   # expect: in: 6 9
+print "out: $a[0]\n";                               # expect: out: 8
+{ local $a[1]; print defined $a[1] ? "defined\n" : "undef\n"; }   # expect: undef
+print "after: @{[ $a[0], $a[1] ]}\n";               # expect: after: 8 9
+{ local $h{k} = 6; my $other = $h{j}; print "in: $h{k} $other\n"; }   # expect: in: 6 9
+print "out: $h{k}\n";                               # expect: out: 8
+my $r = [1, 2];
+undef @$r;
+tie @$r, "TA";
+{ local $r->[0] = 5; print "anon: $r->[0]\n"; }     # expect: anon: 5
+print "anon after: $r->[0]\n";                      # expect: anon after: 8
