@@ -397,13 +397,13 @@ OP *pp_splice() {
     stack_sp = mark;
     if (op_in_list_context()) {
         extend_stack(length);
-        for (IV i = 0; i < length; ++i) push_value(owns ? sv_2mortal(removed[i]) : removed[i]);
+        for (IV i = 0; i < length; ++i) push_value(removed_element(av, removed[i]));
     } else {
         SV *last = &sv_undef;
         if (length) {
             for (IV i = 0; i + 1 < length; ++i)
                 if (owns) sv_free(removed[i]);
-            last = owns ? sv_2mortal(removed[length - 1]) : removed[length - 1];
+            last = removed_element(av, removed[length - 1]);
         }
         push_with_room(last);
     }

@@ -33,3 +33,18 @@ tie $t, 'Up', "q"; print join(",", "a", $t, "b"), "\n";  # expect: a,Q,b
 @s = splice(@never_either, 1, 2**63);
 print scalar(@r), scalar(@s), scalar(@never), "\n";
 # expect: 000
+
+#### splice removing elements that were never stored gives undef for them
+my @a = (1, 2);
+@a = ();
+$a[2] = 3;
+my $first = splice(@a, 0, 1);
+print scalar(@a), " ", defined $first ? "defined" : "undef", "\n";   # expect: 2 undef
+my @b;
+$b[3] = 4;
+my @gone = splice(@b, 0, 2);
+print scalar(@gone), " ", join(",", map { defined $_ ? $_ : "u" } @gone), " ", scalar(@b), " $b[1]\n";   # expect: 2 u,u 2 4
+my $r = [1];
+$#$r = 3;
+my $last = splice(@$r, 1);
+print defined $last ? "defined" : "undef", " @$r\n";   # expect: undef 1
