@@ -208,7 +208,7 @@ OP *op_fold(OP *o) {
 // where one too large for memory fails only if it runs (and a foreach
 // counts through it without building it).
 static bool too_long_to_fold(OP *flop) {
-    constexpr UV FOLD_LIMIT = UV(1) << 20;
+    constexpr UV FOLD_LIMIT = UV(1) << 16;
     OP *range = unop(unop(flop)->o_first)->o_first;
     OP *left = unop(range)->o_first;
     OP *right = left ? left->o_sibling : nullptr;

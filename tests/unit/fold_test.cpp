@@ -176,7 +176,7 @@ TEST_F(Fold, ConstantRangeInListContextIsExpandedOnce) {
 
     // a range longer than the stack has room for: the stack grows (and
     // moves) while the range is expanded
-    const IV count = 100000;
+    const IV count = 60000;
     ptrdiff_t depth = stack_sp - stack_base;
     o = ctx_list(op_new_range(0, int_const(1), int_const(count)));
     ASSERT_EQ(shape(o), "rv2av(const=REF)");
