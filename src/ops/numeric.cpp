@@ -73,12 +73,23 @@ OP *pp_atan2() {
     return arithmetic<OV_ATAN2, operands_as::numbers>([](NV l, NV r) { return std::atan2(l, r); });
 }
 
-OP *pp_divide() {
+namespace {
+
+[[gnu::noinline]] OP *divide_in_general() {
     if (OP *next = overloaded_first(OV_DIVIDE, overload_result::into_target)) return next;
     NV r = number_of(stack_sp[0]);
     if (r == 0.0) return die_op("Illegal division by zero");
     NV l = number_of(stack_sp[-1]);
     return finish_binary_number(l / r);
+}
+
+}  // namespace
+
+OP *pp_divide() {
+    NV l, r;
+    if (plain_number_operands(&l, &r) && r != 0.0)
+        if (SV *target = stored_plain_result(l / r)) return finish_binary(target);
+    return divide_in_general();
 }
 
 // The divisor is the right operand's number as an unsigned integer (so a

@@ -164,18 +164,57 @@ inline auto read_operands() {
 inline OP *finish_binary_value(NV n) { return finish_binary_number(n); }
 inline OP *finish_binary_value(IV i) { return finish_binary_integer(i); }
 
-// An arithmetic operator: the result of compute(left, right) in the target.
+// The numbers of both operands when each is ready (number_if_ready) and
+// neither can be overloaded: nothing is fetched and nothing can warn.
+[[gnu::always_inline]] inline bool plain_number_operands(NV *l, NV *r) {
+    SV *right = stack_sp[0];
+    SV *left = stack_sp[-1];
+    return !((left->flags | right->flags) & SVf_OVERLOADED) && number_if_ready(right, r) && number_if_ready(left, l);
+}
+
+// Stores the plain case's result in the op's target (the left operand for
+// `op=`) and returns the target when that is a plain number holder; null,
+// with nothing stored, otherwise.  (Not the next op: at the end of a sort
+// block that is null too.)
+template <class T>
+[[gnu::always_inline]] inline SV *stored_plain_result(T result) {
+    SV *target = binary_target(stack_sp[-1]);
+    return store_if_plain(target, result) ? target : nullptr;
+}
+
+// The general forms, out of line so that the plain cases below need no
+// saved registers.
 template <int Method, operands_as As, class Compute>
-inline OP *arithmetic(Compute compute) {
+[[gnu::noinline]] OP *arithmetic_in_general(Compute compute) {
     if (OP *next = overloaded_first(Method, overload_result::into_target)) return next;
     auto [l, r] = read_operands<As>();
     return finish_binary_value(compute(l, r));
 }
 
-// A comparison: true or false on the stack.
 template <int Method, operands_as As, class Compare>
-inline OP *comparison(Compare compare) {
+[[gnu::noinline]] OP *comparison_in_general(Compare compare) {
     if (OP *next = overloaded_first(Method, overload_result::as_is)) return next;
     auto [l, r] = read_operands<As>();
     return finish_comparison(compare(l, r));
+}
+
+// An arithmetic operator: the result of compute(left, right) in the target.
+template <int Method, operands_as As, class Compute>
+inline OP *arithmetic(Compute compute) {
+    if constexpr (As == operands_as::numbers) {
+        NV l, r;
+        if (plain_number_operands(&l, &r))
+            if (SV *target = stored_plain_result(compute(l, r))) return finish_binary(target);
+    }
+    return arithmetic_in_general<Method, As>(compute);
+}
+
+// A comparison: true or false on the stack.
+template <int Method, operands_as As, class Compare>
+inline OP *comparison(Compare compare) {
+    if constexpr (As == operands_as::numbers) {
+        NV l, r;
+        if (plain_number_operands(&l, &r)) return finish_comparison(compare(l, r));
+    }
+    return comparison_in_general<Method, As>(compare);
 }

@@ -159,26 +159,37 @@ inline bool step_in_place(SV *sv) {
     return true;
 }
 
+// Stores a float as the value's only form when the value is a plain number
+// holder with a float slot; false (nothing stored) otherwise.
+inline bool store_number_if_plain(SV *sv, NV n) {
+    const U32 type = SvTYPE(sv);
+    if ((type != SVt_NUM && type != SVt_STRNUM) || !is_plain_store_target(sv)) return false;
+    SvNVX(sv) = n;
+    sv->flags = (sv->flags & ~SVf_OK_OFF_MASK) | SVf_NUM | SVf_NUM_PRIV;
+    return true;
+}
+
+// The same for an integer, in a body with an integer slot.
+inline bool store_integer_if_plain(SV *sv, IV i) {
+    const U32 type = SvTYPE(sv);
+    if ((type != SVt_INT && type != SVt_STRINT && type != SVt_STRNUM) || !is_plain_store_target(sv)) return false;
+    SvIVX(sv) = i;
+    sv->flags = (sv->flags & ~SVf_OK_OFF_MASK) | SVf_INT | SVf_INT_PRIV;
+    return true;
+}
+inline bool store_if_plain(SV *sv, NV n) { return store_number_if_plain(sv, n); }
+inline bool store_if_plain(SV *sv, IV i) { return store_integer_if_plain(sv, i); }
+
 // Stores a float as the value's only form, then runs its set-magic.
 inline void set_number_value(SV *sv, NV n) {
-    const U32 type = SvTYPE(sv);
-    if ((type == SVt_NUM || type == SVt_STRNUM) && is_plain_store_target(sv)) {
-        SvNVX(sv) = n;
-        sv->flags = (sv->flags & ~SVf_OK_OFF_MASK) | SVf_NUM | SVf_NUM_PRIV;
-        return;
-    }
+    if (store_number_if_plain(sv, n)) return;
     sv_setnv(sv, n);
     run_set_magic(sv);
 }
 
 // Stores an integer as the value's only form, then runs its set-magic.
 inline void set_integer_value(SV *sv, IV i) {
-    const U32 type = SvTYPE(sv);
-    if ((type == SVt_INT || type == SVt_STRINT || type == SVt_STRNUM) && is_plain_store_target(sv)) {
-        SvIVX(sv) = i;
-        sv->flags = (sv->flags & ~SVf_OK_OFF_MASK) | SVf_INT | SVf_INT_PRIV;
-        return;
-    }
+    if (store_integer_if_plain(sv, i)) return;
     sv_setiv(sv, i);
     run_set_magic(sv);
 }

@@ -6,17 +6,11 @@
 #include "symbols/overload.h"
 
 OP *pp_add() {
-    if (OP *next = overloaded_first(OV_ADD, overload_result::into_target)) return next;
-    const NV right = number_of(stack_sp[0]);  // the right operand is read first
-    const NV left = number_of(stack_sp[-1]);
-    return finish_binary_number(left + right);
+    return arithmetic<OV_ADD, operands_as::numbers>([](NV l, NV r) { return l + r; });
 }
 
 OP *pp_eq() {
-    if (OP *next = overloaded_first(OV_EQ, overload_result::as_is)) return next;
-    const NV right = number_of(stack_sp[0]);
-    const NV left = number_of(stack_sp[-1]);
-    return finish_comparison(left == right);  // NaN equals nothing
+    return comparison<OV_EQ, operands_as::numbers>([](NV l, NV r) { return l == r; });  // NaN equals nothing
 }
 
 OP *pp_seq() {

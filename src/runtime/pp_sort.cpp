@@ -489,6 +489,10 @@ OP *pp_sort() {
                 SvPV_nolen(copy);
                 value = copy;
             }
+            // it has a string now, and loses its temporary's mark as such a
+            // value does: a comparison copying $a or $b must copy the string,
+            // not take it away from the value being sorted
+            value->flags &= ~SVf_MORTAL;
         }
         *to++ = value;
     }

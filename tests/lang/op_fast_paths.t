@@ -213,3 +213,17 @@ tie $t, 'Str', "T"; print "<$t>" . "\n";
 @l = (); for $w ("p", "qq", "r" x 100) { $s = "a" . $w; push @l, length($s) } print "@l\n";   # expect: 2 3 101
 $u = undef; $v = "v" . $u . "w"; print "$v\n";      # expect: vw
 # stderr: Use of uninitialized value at op_fast_paths.t line 214.
+
+#### arithmetic on plain numbers as the last step of a sort block, and on overloaded objects
+package Num;
+use overload '<=>' => sub { my ($x, $y, $swap) = @_; my $r = $x->{v} <=> (ref $y ? $y->{v} : $y); $swap ? -$r : $r },
+             '-' => sub { my ($x, $y, $swap) = @_; my $r = $x->{v} - (ref $y ? $y->{v} : $y); $swap ? -$r : $r },
+             '""' => sub { $_[0]{v} };
+sub new { bless { v => $_[1] }, $_[0] }
+package main;
+@o = map { Num->new($_) } (3, 1, 2);
+@s = sort { $a <=> $b } @o; print "@s | ";
+@s = sort { $b - $a } @o; print "@s | ";
+@s = sort { $a * 1 <=> $b / 1 } (3, 1, 2); print "@s | ";
+@s = sort { $x = 1; $b - $a } (3, 1, 2); print "@s\n";   # expect: 1 2 3 | 3 2 1 | 1 2 3 | 3 2 1
+$z = 0; eval { $q = 1 / $z }; print $@;                  # expect: Illegal division by zero at op_fast_paths.t line 229.

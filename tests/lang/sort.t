@@ -151,3 +151,8 @@ OUT: print "out\n";                         # expect: out
 #### a sort inside a comparison puts the outer comparison back
 @a = sort { @b = sort { $b <=> $a } (1, 2); $a <=> $b } (3, 1, 2, 5, 4);
 print "@a | @b\n";                          # expect: 1 2 3 4 5 | 2 1
+
+#### a comparison that copies $a or $b leaves the values being sorted whole
+@b = sort { $x = $a; $x <=> $b } (3, 1, 2); print "@b\n";                 # expect: 1 2 3
+@c = sort { $x = $a; $x <=> $b } map { $_ * 1 } (3, 1, 2); print "@c\n";  # expect: 1 2 3
+@d = sort { $y = $b; $a cmp $y } map { $_ . "" } qw(b c a); print "@d\n"; # expect: a b c
