@@ -86,10 +86,10 @@ namespace {
 }  // namespace
 
 OP *pp_divide() {
-    NV l, r;
-    if (plain_number_operands(&l, &r) && r != 0.0)
-        if (SV *target = stored_plain_result(l / r)) return finish_binary(target);
-    return divide_in_general();
+    NV r;
+    if (!plain_right_number(&r)) return divide_in_general();
+    if (r == 0.0) return die_op("Illegal division by zero");
+    return finish_binary_number(number_of(stack_sp[-1]) / r);
 }
 
 // The divisor is the right operand's number as an unsigned integer (so a

@@ -164,22 +164,13 @@ inline auto read_operands() {
 inline OP *finish_binary_value(NV n) { return finish_binary_number(n); }
 inline OP *finish_binary_value(IV i) { return finish_binary_integer(i); }
 
-// The numbers of both operands when each is ready (number_if_ready) and
-// neither can be overloaded: nothing is fetched and nothing can warn.
-[[gnu::always_inline]] inline bool plain_number_operands(NV *l, NV *r) {
-    SV *right = stack_sp[0];
-    SV *left = stack_sp[-1];
-    return !((left->flags | right->flags) & SVf_OVERLOADED) && number_if_ready(right, r) && number_if_ready(left, l);
-}
-
-// Stores the plain case's result in the op's target (the left operand for
-// `op=`) and returns the target when that is a plain number holder; null,
-// with nothing stored, otherwise.  (Not the next op: at the end of a sort
-// block that is null too.)
-template <class T>
-[[gnu::always_inline]] inline SV *stored_plain_result(T result) {
-    SV *target = binary_target(stack_sp[-1]);
-    return store_if_plain(target, result) ? target : nullptr;
+// The right operand's number when neither operand can be overloaded and
+// the right one, read first, is ready (number_if_ready).  The left one is
+// then converted as the general path would (a fresh integer gets the float
+// it caches, a tied value is fetched, an undefined one warns): from there
+// on the operator must finish without going back to the general path.
+[[gnu::always_inline]] inline bool plain_right_number(NV *r) {
+    return !((stack_sp[-1]->flags | stack_sp[0]->flags) & SVf_OVERLOADED) && number_if_ready(stack_sp[0], r);
 }
 
 // The general forms, out of line so that the plain cases below need no
@@ -202,9 +193,8 @@ template <int Method, operands_as As, class Compare>
 template <int Method, operands_as As, class Compute>
 inline OP *arithmetic(Compute compute) {
     if constexpr (As == operands_as::numbers) {
-        NV l, r;
-        if (plain_number_operands(&l, &r))
-            if (SV *target = stored_plain_result(compute(l, r))) return finish_binary(target);
+        NV r;
+        if (plain_right_number(&r)) return finish_binary_value(compute(number_of(stack_sp[-1]), r));
     }
     return arithmetic_in_general<Method, As>(compute);
 }
@@ -213,8 +203,8 @@ inline OP *arithmetic(Compute compute) {
 template <int Method, operands_as As, class Compare>
 inline OP *comparison(Compare compare) {
     if constexpr (As == operands_as::numbers) {
-        NV l, r;
-        if (plain_number_operands(&l, &r)) return finish_comparison(compare(l, r));
+        NV r;
+        if (plain_right_number(&r)) return finish_comparison(compare(number_of(stack_sp[-1]), r));
     }
     return comparison_in_general<Method, As>(compare);
 }

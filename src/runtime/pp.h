@@ -177,8 +177,6 @@ inline bool store_integer_if_plain(SV *sv, IV i) {
     sv->flags = (sv->flags & ~SVf_OK_OFF_MASK) | SVf_INT | SVf_INT_PRIV;
     return true;
 }
-inline bool store_if_plain(SV *sv, NV n) { return store_number_if_plain(sv, n); }
-inline bool store_if_plain(SV *sv, IV i) { return store_integer_if_plain(sv, i); }
 
 // Stores a float as the value's only form, then runs its set-magic.
 inline void set_number_value(SV *sv, NV n) {
