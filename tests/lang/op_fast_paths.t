@@ -22,6 +22,8 @@ package main;
 my $counter = tie $t, 'Counter', 21;
 my $p = $t * 2; my $q = 3 * $t; my $r = $t + $t;
 print "$p $q $r $counter->{n}\n";                      # expect: 42 63 42 4
+my $d = $t / 2; eval { $d = $t / 0 }; print "$d $counter->{n} $@";
+# expect: 10.5 5 Illegal division by zero at op_fast_paths.t line 25.
 
 #### a numeric sort of plain numbers, read-only values and tied ones
 package Counter;
@@ -83,7 +85,7 @@ $l = "x" x 70; $l .= "y" for 1 .. 100; print length($l), " ", substr($l, 68, 4),
 $u = undef; $u .= "z"; $e = ""; $e .= ""; print "$u [$e]\n";  # expect: z []
 my $r = \"const";
 eval { $$r .= "x" }; print $@;
-# expect: Modification of a read-only value attempted at op_fast_paths.t line 85.
+# expect: Modification of a read-only value attempted at op_fast_paths.t line 87.
 
 #### slices and ranges of plain integers, of $[, strings and tied bounds
 package Str;
@@ -163,7 +165,7 @@ tie $tied, 'Str', "v"; $tied = $s; print "$tied\n";
 $h = *long; $u = $h; $x = "same"; $x = $x; print "$u $x\n";       # expect: *main::long same
 my $r = \"ro";
 eval { $$r = $s }; print $@;
-# expect: Modification of a read-only value attempted at op_fast_paths.t line 165.
+# expect: Modification of a read-only value attempted at op_fast_paths.t line 167.
 
 #### an array slice takes plain elements directly; an index past 32 bits names no element
 package Rec;
@@ -212,7 +214,7 @@ tie $t, 'Str', "T"; print "<$t>" . "\n";
 # expect: <T>
 @l = (); for $w ("p", "qq", "r" x 100) { $s = "a" . $w; push @l, length($s) } print "@l\n";   # expect: 2 3 101
 $u = undef; $v = "v" . $u . "w"; print "$v\n";      # expect: vw
-# stderr: Use of uninitialized value at op_fast_paths.t line 214.
+# stderr: Use of uninitialized value at op_fast_paths.t line 216.
 
 #### arithmetic on plain numbers as the last step of a sort block, and on overloaded objects
 package Num;
@@ -226,4 +228,4 @@ package main;
 @s = sort { $b - $a } @o; print "@s | ";
 @s = sort { $a * 1 <=> $b / 1 } (3, 1, 2); print "@s | ";
 @s = sort { $x = 1; $b - $a } (3, 1, 2); print "@s\n";   # expect: 1 2 3 | 3 2 1 | 1 2 3 | 3 2 1
-$z = 0; eval { $q = 1 / $z }; print $@;                  # expect: Illegal division by zero at op_fast_paths.t line 229.
+$z = 0; eval { $q = 1 / $z }; print $@;                  # expect: Illegal division by zero at op_fast_paths.t line 231.
