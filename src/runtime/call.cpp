@@ -9,6 +9,7 @@
 #include "base/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
+#include "runtime/bind_args.h"
 #include "runtime/call.h"
 #include "runtime/context_pop.h"
 #include "runtime/eval.h"
@@ -304,8 +305,12 @@ OP *pp_entersub() {
         enter_depth_pad(cv);
     else
         enter_depth(cv);
-    if (has_args) install_args(cx, mark + 1, stack_sp);
-    return SvCV(cv)->start;
+    OP *start = SvCV(cv)->start;
+    if (!has_args) return start;
+    install_args(cx, mark + 1, stack_sp);
+    if (starts_with_binding(start))
+        if (OP *next = bind_arguments_at_entry(start, mark + 1, stack_sp - mark)) return next;
+    return start;
 }
 
 // ---------------------------------------------------------------- leaving
@@ -405,7 +410,7 @@ constexpr I32 reuse_window = 4;
     cur_match = cx->saved_match;
     const I32 floor = temps_boundary;
     const OP *call = cx->sub.call_op;
-    scope_leave();
+    leave_call_scope();
     if (call) {
         SV *target = curpad[call->o_target];
         if (number.flags == float_only)
@@ -436,7 +441,7 @@ inline void leave_sub_scope(CONTEXT *cx) {
     cur_match = cx->saved_match;
     const I32 floor = cx->sub.temps_floor;
     const IV results = stack_sp - (stack_base + cx->base_sp);
-    scope_leave();
+    leave_call_scope();
     temps_release_quiet(floor, stack_sp - results + 1, results);
 }
 
@@ -476,8 +481,9 @@ OP *pp_leavesub() {
     return pop_return_op();
 }
 
-OP *pp_return() {
-    SV **mark = stack_base + pop_mark();
+// `return` from anything but a sub's own innermost context returning one
+// number in scalar context.
+[[gnu::noinline]] static OP *general_return(SV **mark) {
     if (active_stack == sorting_stack && return_from_sort_block(mark)) return nullptr;
     // usually the sub's own context is the innermost one
     if (context_index < 0 || context_stack[context_index].type != CXt_SUB) {
@@ -528,6 +534,20 @@ OP *pp_return() {
         scope_leave();
     }
     return pop_return_op();
+}
+
+OP *pp_return() {
+    SV **mark = stack_base + pop_mark();
+    if (context_index >= 0 && active_stack != sorting_stack && stack_sp > mark) {
+        const CONTEXT &top = context_stack[context_index];
+        returned_number number;
+        if (top.type == CXt_SUB && top.call_want == G_SCALAR && read_returned_number(*stack_sp, &number)) {
+            CONTEXT *cx = pop_sub_context();
+            stack_sp = stack_base + cx->base_sp + 1;
+            return finish_number_return(cx, number);
+        }
+    }
+    return general_return(mark);
 }
 
 // ---------------------------------------------------------------- method and wantarray

@@ -1,10 +1,46 @@
-// Popping a context record in line, for the paths every call takes.
+// Popping a context record and undoing what a call saved, in line, for the
+// paths every call takes.
 #pragma once
 
 #include "io/handles.h"
+#include "runtime/save.h"
 #include "runtime/stack.h"
 #include "symbols/gv.h"
 #include "values/sv.h"
+
+// Undoes a sub frame entry whose cells start at `cells`.
+inline void restore_sub_frame(const save_cell *cells) {
+    curpad = static_cast<SV **>(cells[1].ptr);
+    temps_boundary = cells[0].i32;
+}
+// The usual undo of a clearing entry: a plain scalar nothing else holds
+// loses its value in place.  False for any other value.
+inline bool clear_plain_pad_scalar(SV *sv) {
+    constexpr U32 not_plain = SVf_FROZEN | SVf_REF | SVf_OFFSET | SVf_MAGIC_MASK;
+    const U32 type = SvTYPE(sv);
+    if (sv->refcnt > 1 || (sv->flags & not_plain) || type == SVt_EMPTY || type >= SVt_MAGICAL) return false;
+    sv->flags &= ~(SVf_PUBLIC_OK | SVf_PRIVATE_OK);
+    return true;
+}
+// Leaves the save entries above `base` that a sub call leaves (its frame,
+// the clearing of plain lexicals) in line and the rest through leave_scope.
+inline void leave_call_entries(I32 base) {
+    while (save_index > base) {
+        const save_cell *top = &save_stack[save_index - 1];
+        if (top->i32 == SAVEt_CLEAR_PAD && clear_plain_pad_scalar(curpad[top[-1].iv])) {
+            save_index -= 2;
+        } else if (top->i32 == SAVEt_SUB_FRAME) {
+            save_index -= 3;
+            restore_sub_frame(top - 2);
+        } else {
+            leave_scope(base);
+            return;
+        }
+    }
+}
+
+// Leaves the scope a sub call opened.
+inline void leave_call_scope() { leave_call_entries(scope_stack[--scope_index]); }
 
 // Pops the innermost record and restores what every kind saved.
 [[gnu::always_inline]] inline CONTEXT *take_context_record() {

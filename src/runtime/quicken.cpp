@@ -11,6 +11,7 @@
 #include "runtime/quicken.h"
 
 #include "ops/numeric.h"
+#include "runtime/bind_args.h"
 #include "runtime/numeric_region.h"
 #include "runtime/pp.h"
 #include "runtime/save.h"
@@ -388,10 +389,6 @@ namespace {
 // stack.  An array with magic, one that owns its elements or a glob with no
 // array yet goes through the ops one by one.
 
-bool introduces_pad_scalar(const OP *o) {
-    return o->o_type == OP_PADSV && (o->o_flags & OPF_LVALUE) && (o->o_private & OPP_LOCALIZE);
-}
-
 bool shifts_glob_array(const OP *gv) {
     const OP *rv2av = gv->o_next;
     if (!rv2av || rv2av->o_type != OP_RV2AV || !(rv2av->o_flags & OPF_CONTAINER) ||
@@ -430,59 +427,6 @@ OP *run_shift_into_new_scalar() {
         return assign->o_next;
     }
     return push_pair_and_run(value, target, assign);
-}
-
-// ---------------------------------------------------------------- my (...) = @_
-// `my ($a, $b) = @_;` runs as a mark, the glob `*_`, rv2av pushing its
-// elements, a second mark, the pad scalar ops introducing each variable and
-// the list assignment, whose count the statement boundary after it drops.
-// The combined form, carried by the first mark, introduces the variables as
-// the pad scalar ops do and copies the elements of @_ into them in order as
-// the assignment does (undef past the end).  An @_ with magic, or tainting,
-// goes through the ops one by one.
-
-const OP *first_bound_scalar(const OP *mark) {
-    const OP *gv = mark->o_next;
-    if (!gv || gv->o_type != OP_GV || static_cast<const op_gv *>(gv)->o_gv != underscore_glob) return nullptr;
-    const OP *rv2av = gv->o_next;
-    if (!rv2av || rv2av->o_type != OP_RV2AV || first_child(rv2av) != gv ||
-        (rv2av->o_flags & (OPF_CONTAINER | OPF_CTX_KNOWN | OPF_CTX_LIST)) != (OPF_CTX_KNOWN | OPF_CTX_LIST) ||
-        (rv2av->o_private & OPP_LOCALIZE))
-        return nullptr;
-    const OP *second_mark = rv2av->o_next;
-    if (!second_mark || second_mark->o_type != OP_PUSHMARK) return nullptr;
-    return second_mark->o_next;
-}
-
-bool binds_arguments_to_new_scalars(const OP *mark) {
-    if (mark->o_type != OP_PUSHMARK) return false;
-    const OP *o = first_bound_scalar(mark);
-    if (!o || !introduces_pad_scalar(o)) return false;
-    while (introduces_pad_scalar(o)) o = o->o_next;
-    if (!o || o->o_type != OP_AASSIGN || (o->o_private & OPP_OVERLAP)) return false;
-    const OP *after = o->o_next;
-    return after && (after->o_type == OP_NEXTSTATE || after->o_type == OP_UNSTACK);
-}
-
-OP *run_bind_arguments() {
-    AV *args = GvAV(underscore_glob);
-    if (!args || SvMAGICAL(args) || tainting) return run_pushmark_plain();
-    // the shape was checked when the mark was quickened: mark, *_, rv2av, mark
-    const OP *first = op->o_next->o_next->o_next->o_next;
-    const OP *o = first;
-    for (; o->o_type == OP_PADSV; o = o->o_next) save_clear_pad(static_cast<I32>(o->o_target));
-    OP *assign = const_cast<OP *>(o);
-    op = assign;
-    const xpvav *body = SvAV(args);
-    IV index = 0;
-    for (o = first; o != assign; o = o->o_next, ++index) {
-        SV *target = curpad[o->o_target];
-        SV *value = index <= body->fill && body->array[index] ? body->array[index] : &sv_undef;
-        tainted = false;
-        if (!copy_plain_number(target, value)) sv_setsv(target, value);
-        run_set_magic(target);
-    }
-    return assign->o_next;
 }
 
 // The form an op takes when it starts no whole numeric expression.

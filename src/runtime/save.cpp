@@ -9,6 +9,7 @@
 #include "base/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
+#include "runtime/context_pop.h"
 #include "runtime/stack.h"
 #include "symbols/gv.h"
 #include "values/av.h"
@@ -327,13 +328,8 @@ void save_glob_body(GV *gv, bool share) {
 static void clear_pad_slot(IV offset) {
     SV *&slot = curpad[offset];
     SV *sv = slot;
-    // the usual case: a plain scalar nothing else holds loses its value
-    constexpr U32 not_plain = SVf_FROZEN | SVf_REF | SVf_OFFSET | SVf_MAGIC_MASK;
+    if (clear_plain_pad_scalar(sv)) return;
     const U32 type = SvTYPE(sv);
-    if (sv->refcnt <= 1 && !(sv->flags & not_plain) && type != SVt_EMPTY && type < SVt_MAGICAL) {
-        sv->flags &= ~(SVf_PUBLIC_OK | SVf_PRIVATE_OK);
-        return;
-    }
     if (sv->refcnt <= 1) {
         // nobody else holds it: empty it in place
         if (SvREADONLY(sv)) croak("panic: leave_scope clearsv");
@@ -416,8 +412,7 @@ void leave_scope(I32 base) {
         }
         if (kind == SAVEt_SUB_FRAME) {
             save_index -= 2;
-            curpad = static_cast<SV **>(save_stack[save_index + 1].ptr);
-            temps_boundary = save_stack[save_index].i32;
+            restore_sub_frame(&save_stack[save_index]);
             continue;
         }
         if (kind < 0 || kind > SAVEt_LAST) croak("panic: leave_scope inconsistency");

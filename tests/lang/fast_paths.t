@@ -469,3 +469,39 @@ my @list = (0, "", "0.0");
 my $count = 0;
 for (@list) { $count++ }
 print "$count\n";                                 # expect: 3
+
+#### a call binds my (...) = @_ at its entry once the binding has run: values, aliases, tied arguments, errors
+package Loud;
+sub TIESCALAR { my $v = $_[1]; bless \$v, $_[0] }
+sub FETCH { my @c = caller(0); print "FETCH at line ", $c[2] - $main::base, "\n"; die "no value\n" if ${$_[0]} eq "die"; ${$_[0]} }
+package main;
+BEGIN { $base = __LINE__ }
+sub show {
+    my ($x, $y, $z) = @_;
+    $_[0] = "set" if @_ && defined $_[0] && $_[0] eq "alias";
+    return join(",", map { defined $_ ? $_ : "u" } $x, $y, $z) . " [" . scalar(@_) . "]";
+}
+my $arg = "alias";
+for my $turn (1 .. 3) { print show($turn, "b"), " ", show(), " ", show(1, 2, 3, 4), "\n"; }
+# expect: 1,b,u [2] u,u,u [0] 1,2,3 [4]
+# expect: 2,b,u [2] u,u,u [0] 1,2,3 [4]
+# expect: 3,b,u [2] u,u,u [0] 1,2,3 [4]
+print show($arg), " $arg\n";                        # expect: alias,u,u [1] set
+tie $t, 'Loud', 7;
+print show($t, [1]) =~ /^7,ARRAY/ ? "tied ok\n" : "tied wrong\n";
+# expect: FETCH at line 2
+# expect: FETCH at line 3
+# expect: FETCH at line 3
+# expect: tied ok
+tie $d, 'Loud', "die";
+print eval { show($d) } // "died: $@";
+# expect: FETCH at line 2
+# expect: died: no value
+print show(5), "\n";                                # expect: 5,u,u [1]
+sub depth { my ($n, $acc) = @_; return $n ? depth($n - 1, "$acc$n") : $acc }
+print depth(5, ""), "\n";                           # expect: 54321
+package DB;
+sub args_of { my @c = caller(1); return join(",", @DB::args) }
+package main;
+sub traced { my ($p, $q) = @_; $p = "changed"; return DB::args_of() }
+print traced("a", "b"), " ", traced("c"), "\n";     # expect: a,b c
