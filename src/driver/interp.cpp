@@ -166,7 +166,10 @@ void interp_exit(int status) {
         if (context_index > 0) unwind_contexts(0);
         CONTEXT *cx = pop_context();
         cur_match = cx->saved_match;
-        scope_leave();
+        if (cx->type == CXt_SUB && cx->sub.framed)
+            leave_scope(cx->sub.save_floor);  // a framed call opened no scope of its own
+        else
+            scope_leave();
     }
     jump_to_top_env(2);
 }

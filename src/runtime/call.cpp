@@ -190,7 +190,7 @@ CV *resolve_undefined(CV *cv, SV *item) {
 
 // ---------------------------------------------------------------- entersub
 
-[[gnu::always_inline]] static inline OP *enter_sub_body(CV *cv, bool pad_saved);
+[[gnu::always_inline]] static inline OP *enter_sub_body(CV *cv, bool framed);
 
 CV *resolve_call_item(SV *item, OP **skip) {
     *skip = nullptr;
@@ -244,11 +244,7 @@ static inline CV *plain_named_sub(SV *item) {
 
 OP *pp_entersub() {
     SV *item = stack_sp >= stack_base + top_mark() + 1 ? *stack_sp-- : nullptr;
-    if (CV *cv = plain_named_sub(item)) {
-        open_scope(save_index);
-        save_sub_frame();
-        return enter_sub_body(cv, true);
-    }
+    if (CV *cv = plain_named_sub(item)) return enter_sub_body(cv, true);
     OP *skip;
     CV *cv = resolve_call_item(item, &skip);
     if (skip) return skip;
@@ -284,14 +280,20 @@ OP *pp_entersub() {
 }
 
 // Enters a sub that has a body: the context, the pad of the next depth and
-// @_; the scope and the temporaries' floor are already set, and with
-// `pad_saved` the pad in use has been saved too.
-[[gnu::always_inline]] static inline OP *enter_sub_body(CV *cv, bool pad_saved) {
+// @_.  A framed call saves the pad in use and starts the temporaries' floor
+// itself; otherwise the scope and the floor are already set.
+[[gnu::always_inline]] static inline OP *enter_sub_body(CV *cv, bool framed) {
     U8 want = op_call_want(op);
     SV **mark = stack_base + pop_mark();
     bool has_args = op->o_flags & OPF_EXTRA_OPERAND;
-    push_return_op(op->o_next);
+    if (!framed) push_return_op(op->o_next);
     CONTEXT *cx = push_context_record(CXt_SUB, mark, want);
+    cx->sub.framed = framed;
+    if (framed) {
+        cx->sub.save_floor = save_index;
+        cx->sub.return_op = op->o_next;
+        push_sub_frame();
+    }
     cx->sub.cv = cv;
     cx->sub.gv = nullptr;
     cx->sub.saved_default_output = nullptr;
@@ -301,7 +303,7 @@ OP *pp_entersub() {
     cx->sub.saved_depth = SvCV(cv)->depth;
     cx->sub.built_args = has_args;
     cx->sub.call_op = op->o_type == OP_ENTERSUB && op->o_target ? op : nullptr;
-    if (pad_saved)
+    if (framed)
         enter_depth_pad(cv);
     else
         enter_depth(cv);
@@ -410,7 +412,7 @@ constexpr I32 reuse_window = 4;
     cur_match = cx->saved_match;
     const I32 floor = temps_boundary;
     const OP *call = cx->sub.call_op;
-    leave_call_scope();
+    OP *next = leave_call(cx);
     if (call) {
         SV *target = curpad[call->o_target];
         if (number.flags == float_only)
@@ -422,7 +424,7 @@ constexpr I32 reuse_window = 4;
         *stack_sp = number_temp(number, floor);
     }
     temps_release_quiet(floor, stack_sp, 1);
-    return pop_return_op();
+    return next;
 }
 
 // Copying a result with get-magic runs code (a tied FETCH) that pushes
@@ -435,14 +437,16 @@ inline CONTEXT *record_kept_for(CONTEXT *cx, CONTEXT &saved, const SV *result) {
 }
 
 // Leaves the scope of a sub whose results are on the stack above the
-// context's base, then frees what the call made that nothing needs.
-inline void leave_sub_scope(CONTEXT *cx) {
+// context's base, then frees what the call made that nothing needs; gives
+// the op after the call.
+inline OP *leave_sub_scope(CONTEXT *cx) {
     release_args(cx);
     cur_match = cx->saved_match;
     const I32 floor = cx->sub.temps_floor;
     const IV results = stack_sp - (stack_base + cx->base_sp);
-    leave_call_scope();
+    OP *next = leave_call(cx);
     temps_release_quiet(floor, stack_sp - results + 1, results);
+    return next;
 }
 
 }  // namespace
@@ -477,8 +481,7 @@ OP *pp_leavesub() {
         }
         *stack_sp = result;
     }
-    leave_sub_scope(cx);
-    return pop_return_op();
+    return leave_sub_scope(cx);
 }
 
 // `return` from anything but a sub's own innermost context returning one
@@ -527,12 +530,9 @@ OP *pp_leavesub() {
         }
         stack_sp = base + count;
     }
-    if (cx->type == CXt_SUB) {
-        leave_sub_scope(cx);
-    } else {
-        cur_match = cx->saved_match;
-        scope_leave();
-    }
+    if (cx->type == CXt_SUB) return leave_sub_scope(cx);
+    cur_match = cx->saved_match;
+    scope_leave();
     return pop_return_op();
 }
 
@@ -668,6 +668,10 @@ OP *goto_sub() {
     markstack_ptr = mark_stack + cx->saved_mark_offset;
     scope_index = cx->saved_scope_index;
     return_index = cx->saved_return_index;
+    if (cx->type != CXt_SUB) {
+        cx->sub.call_op = nullptr;
+        cx->sub.framed = false;
+    }
     bool has_args = cx->type == CXt_SUB && cx->sub.built_args;
     const I32 call_temps_floor = cx->type == CXt_SUB ? cx->sub.temps_floor : temps_boundary;
     SV **args_from = stack_sp;
@@ -684,8 +688,8 @@ OP *goto_sub() {
         old_args->flags &= ~AVf_OWNS;
     }
     if (cx->type == CXt_SUB && cx->sub.cv) leave_depth(cx->sub.cv, cx->sub.saved_depth);
-    // undo what the sub did since its own scope opened
-    I32 floor = scope_stack[scope_index - 1];
+    // undo what the sub did since its own scope opened (its frame's floor)
+    I32 floor = cx->sub.framed ? cx->sub.save_floor : scope_stack[scope_index - 1];
     if (save_index > floor) leave_scope(floor);
     free_temps_of_left_sub(call_temps_floor, args_from + 1, stack_sp);
     save_temps();
@@ -700,7 +704,6 @@ OP *goto_sub() {
         SvCV(cv)->xsub(cv);
         return pp_leavesub();
     }
-    if (cx->type != CXt_SUB) cx->sub.call_op = nullptr;
     cx->type = CXt_SUB;
     cx->sub.cv = cv;
     cx->sub.saved_depth = SvCV(cv)->depth;

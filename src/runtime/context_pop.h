@@ -39,8 +39,29 @@ inline void leave_call_entries(I32 base) {
     }
 }
 
-// Leaves the scope a sub call opened.
-inline void leave_call_scope() { leave_call_entries(scope_stack[--scope_index]); }
+// Pushes a sub frame entry in line.
+inline void push_sub_frame() {
+    if (save_index + 3 > save_max) save_reserve(3);
+    save_cell *cells = save_stack + save_index;
+    cells[0].i32 = temps_boundary;
+    cells[1].ptr = curpad;
+    cells[2].i32 = SAVEt_SUB_FRAME;
+    save_index += 3;
+    temps_boundary = temps_top;
+}
+
+// Leaves what a popped sub record's call saved (its own scope, or for a
+// framed call the entries above its floor) and gives the op to go on with.
+// The record is read first: a destructor run meanwhile may reuse it.
+inline OP *leave_call(const CONTEXT *cx) {
+    if (cx->sub.framed) {
+        OP *next = cx->sub.return_op;
+        leave_call_entries(cx->sub.save_floor);
+        return next;
+    }
+    leave_call_entries(scope_stack[--scope_index]);
+    return pop_return_op();
+}
 
 // Pops the innermost record and restores what every kind saved.
 [[gnu::always_inline]] inline CONTEXT *take_context_record() {

@@ -105,14 +105,6 @@ void save_free_op(OP *o) {
     push_kind(SAVEt_FREE_OP);
 }
 
-void save_sub_frame() {
-    reserve(3);
-    push_i32(temps_boundary);
-    push_ptr(curpad);
-    push_kind(SAVEt_SUB_FRAME);
-    temps_boundary = temps_top;
-}
-
 void save_hash_delete(HV *hv, const char *key, I32 klen) {
     reserve(4);
     push_i32(klen);

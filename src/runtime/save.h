@@ -70,9 +70,9 @@ inline void save_clear_pad(I32 slot) {
     save_stack[save_index + 1].i32 = SAVEt_CLEAR_PAD;
     save_index += 2;
 }
-// What a sub call puts back when it ends, in one entry: the floor of the
-// temporaries (a new floor starts at the top) and the pad in use.
-void save_sub_frame() VESK_LINK(save_sub_frame);
+// A sub call's frame entry (SAVEt_SUB_FRAME, pushed by push_sub_frame in
+// runtime/context_pop.h) puts back the floor of the temporaries and the pad
+// in use when the call ends.
 void save_call_at_exit(void (*function)(void *), void *argument) VESK_LINK(save_call_at_exit);
 void save_value_copy(SV *sv) VESK_LINK(save_value_copy);
 void save_value_copies(AV *array, I32 n) VESK_LINK(save_value_copies);

@@ -233,7 +233,10 @@ void grow_context_stack() {
 
 CONTEXT *push_context(U32 type, SV **sp, U8 call_want) {
     CONTEXT *cx = push_context_record(type, sp, call_want);
-    if (type == CXt_SUB) cx->sub.call_op = nullptr;
+    if (type == CXt_SUB) {
+        cx->sub.call_op = nullptr;
+        cx->sub.framed = false;
+    }
     if (type == CXt_LOOP) {
         cx->loop.label = cur_statement ? cur_statement->st_label : nullptr;
         cx->loop.iteration_sp = cx->base_sp;

@@ -147,11 +147,17 @@ struct context_sub {
     AV *saved_args_array;
     AV *args_array;
     I32 temps_floor;  // the temporaries floor the call started with
+    // A framed call (a named call of a sub with a body) opens no scope and
+    // pushes no return entry: the record holds where its save entries begin
+    // and the op that follows the call.
+    I32 save_floor;
+    OP *return_op;
     // The entersub op that made the call, when its target may take a
     // returned number (null for other callers).
     OP *call_op;
     IV saved_depth;  // the code value's recursion depth before this call
     U8 built_args;
+    U8 framed;
 };
 
 struct context_eval {

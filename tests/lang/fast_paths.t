@@ -505,3 +505,49 @@ sub args_of { my @c = caller(1); return join(",", @DB::args) }
 package main;
 sub traced { my ($p, $q) = @_; $p = "changed"; return DB::args_of() }
 print traced("a", "b"), " ", traced("c"), "\n";     # expect: a,b c
+
+#### every way out of a call undoes its frame: die, last, goto &sub, sort blocks, formats and exit
+package Obj; sub new { bless { n => $_[1] }, $_[0] } sub DESTROY { print "destroy $_[0]{n}\n" }
+package main;
+$g = "outer";
+sub inner { my ($n) = @_; my $o = Obj->new("inner$n"); local $g = "inner"; die "deep $n\n" if $n == 1; last OUTER if $n == 2; return "r$n" }
+sub outer { my ($n) = @_; my $o = Obj->new("outer$n"); local $g = "outer-local"; my $r = inner($n); return "$r/$g" }
+print eval { outer(1) } // "caught: $@";
+print "g=$g\n";
+OUTER: for my $i (1 .. 2) { print "turn $i\n"; print outer(2), "\n"; print "not here\n"; }
+print "g=$g\n";
+print outer(3), "\n";
+sub fact { my ($n) = @_; return $n <= 1 ? 1 : $n * fact($n - 1) }
+my @s = sort { fact($a) <=> fact($b) } 4, 2, 3;
+print "@s ", fact(10), "\n";
+sub jumper { my ($n) = @_; my $o = Obj->new("jumper"); goto &inner }
+print jumper(3), " g=$g\n";
+format STDOUT =
+@<<<< @>>>>
+fact(3), outer(4)
+.
+write;
+sub leaver { my $o = Obj->new("leaver"); local $g = "leaving"; exit 3 }
+END { print "end g=$g\n" }
+leaver();
+# exit: 3
+# expect: caught: deep 1
+# expect: destroy outer1
+# expect: destroy inner1
+# expect: g=outer
+# expect: turn 1
+# expect: destroy outer2
+# expect: destroy inner2
+# expect: g=outer
+# expect: destroy inner3
+# expect: r3/outer-local
+# expect: destroy outer3
+# expect: 2 3 4 3628800
+# expect: destroy jumper
+# expect: r3 g=outer
+# expect: destroy inner3
+# expect: destroy inner4
+# expect: 6     r4/ou
+# expect: destroy outer4
+# expect: end g=outer
+# expect: destroy leaver
