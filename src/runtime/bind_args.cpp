@@ -30,45 +30,6 @@ const OP *first_bound_scalar(const OP *mark) {
     return second_mark->o_next;
 }
 
-// The first pad scalar op of a binding whose shape was checked when its
-// mark was quickened: mark, *_, rv2av, mark.
-inline const OP *bound_scalars_of(const OP *mark) { return mark->o_next->o_next->o_next->o_next; }
-
-inline OP *assignment_after(const OP *first) {
-    const OP *o = first;
-    while (o->o_type == OP_PADSV) o = o->o_next;
-    return const_cast<OP *>(o);
-}
-
-// Introduces the variables from `first` up to `assign` and copies the
-// `count` values at `values` into them in order (undef for a missing one);
-// the assignment is the op running meanwhile.
-inline void bind_values(const OP *first, OP *assign, SV *const *values, IV count) {
-    I32 variables = 0;
-    for (const OP *o = first; o != assign; o = o->o_next) ++variables;
-    // a clearing entry for each variable, as introducing it saves
-    if (save_index + 2 * variables > save_max) save_reserve(2 * variables);
-    save_cell *cell = save_stack + save_index;
-    for (const OP *o = first; o != assign; o = o->o_next, cell += 2) {
-        cell[0].iv = static_cast<I32>(o->o_target);
-        cell[1].i32 = SAVEt_CLEAR_PAD;
-    }
-    save_index += 2 * variables;
-    op = assign;
-    tainted = false;
-    SV **pad = curpad;
-    IV index = 0;
-    for (const OP *o = first; o != assign; o = o->o_next, ++index) {
-        SV *target = pad[o->o_target];
-        SV *value = index < count && values[index] ? values[index] : &sv_undef;
-        if (copy_plain_number(target, value)) continue;
-        sv_setsv(target, value);
-        run_set_magic(target);
-        tainted = false;
-        pad = curpad;
-    }
-}
-
 }  // namespace
 
 bool binds_arguments_to_new_scalars(const OP *mark) {
@@ -81,6 +42,8 @@ bool binds_arguments_to_new_scalars(const OP *mark) {
     return after && (after->o_type == OP_NEXTSTATE || after->o_type == OP_UNSTACK);
 }
 
+using namespace bind_detail;
+
 OP *run_bind_arguments() {
     AV *args = GvAV(underscore_glob);
     if (!args || SvMAGICAL(args) || tainting) return run_pushmark_plain();
@@ -88,17 +51,5 @@ OP *run_bind_arguments() {
     OP *assign = assignment_after(first);
     const xpvav *body = SvAV(args);
     bind_values(first, assign, body->array, body->fill + 1);
-    return assign->o_next;
-}
-
-OP *bind_arguments_at_entry(const OP *start, SV **args, IV count) {
-    if (tainting || SvMAGICAL(curpad[0])) return nullptr;
-    // what the statement boundary does that the call has not done already
-    cur_statement = stmtop(const_cast<OP *>(start));
-    tainted = false;
-    const OP *first = bound_scalars_of(start->o_next);
-    OP *assign = assignment_after(first);
-    bind_values(first, assign, args, count);
-    stack_sp = args - 1;
     return assign->o_next;
 }

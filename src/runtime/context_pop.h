@@ -73,6 +73,19 @@ inline OP *leave_call(const CONTEXT *cx) {
     return cx;
 }
 
+// A sub call ends: the sub's depth goes back to `saved_depth`, and the
+// outermost call gives back the count it took on the sub.
+inline void leave_depth(CV *cv, IV saved_depth) {
+    SvCV(cv)->depth = saved_depth;
+    if (saved_depth != 0) return;
+    // The scope of the call, left after its context, still clears lexicals
+    // in this sub's pads: a sub redefined while it ran must outlive that.
+    if (cv->refcnt > 1)
+        --cv->refcnt;
+    else
+        sv_2mortal(cv);
+}
+
 // What popping a sub context restores beyond the common part.
 [[gnu::always_inline]] inline void restore_sub_context(CONTEXT *cx) {
     if (cx->sub.built_args) {
@@ -80,7 +93,7 @@ inline OP *leave_call(const CONTEXT *cx) {
         AV *own = args;
         args = cx->sub.saved_args_array;
         // the pad still holds the call's own @_: usually only a count goes
-        if (own && own->refcnt > 1 && !sv_is_immortal(own))
+        if (own && own->refcnt > 1 && (own == cx->sub.args_array || !sv_is_immortal(own)))
             --own->refcnt;
         else
             sv_free(own);

@@ -250,17 +250,6 @@ CONTEXT *push_context(U32 type, SV **sp, U8 call_want) {
     return cx;
 }
 
-void leave_depth(CV *cv, IV saved_depth) {
-    SvCV(cv)->depth = saved_depth;
-    if (saved_depth != 0) return;
-    // The scope of the call, left after its context, still clears lexicals
-    // in this sub's pads: a sub redefined while it ran must outlive that.
-    if (cv->refcnt > 1)
-        --cv->refcnt;
-    else
-        sv_2mortal(cv);
-}
-
 static void restore_eval_context(CONTEXT *cx) {
     eval_mode = cx->eval.saved_eval_mode;
     eval_tree = cx->eval.saved_eval_tree;

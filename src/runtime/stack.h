@@ -245,9 +245,7 @@ inline CONTEXT *push_context_record(U32 type, SV **sp, U8 call_want) {
     return cx;
 }
 CONTEXT *pop_context() VESK_LINK(pop_context);
-// A sub call ends: the sub's depth goes back to `saved_depth`, and the
-// outermost call gives back the count it took on the sub.
-void leave_depth(CV *cv, IV saved_depth) VESK_LINK(leave_depth);
+// leave_depth, which ends a sub call's depth, is in runtime/context_pop.h.
 I32 find_sub_context(I32 start) VESK_LINK(find_sub_context);
 I32 find_eval_context(I32 start) VESK_LINK(find_eval_context);
 I32 find_loop(I32 start) VESK_LINK(find_loop);
