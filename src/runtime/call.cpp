@@ -9,6 +9,7 @@
 #include "base/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
+#include "magic/signals_env.h"
 #include "runtime/bind_args.h"
 #include "runtime/call.h"
 #include "runtime/context_pop.h"
@@ -190,6 +191,21 @@ CV *resolve_undefined(CV *cv, SV *item) {
 
 // ---------------------------------------------------------------- entersub
 
+// The op a call starts its body with.  The body's first statement boundary
+// is done here at once: the call has just started an empty floor of
+// temporaries, so the boundary only names its statement and cuts the stack
+// back to the call's base; when it is `my (...) = @_;` the binding runs too.
+// With a signal waiting the boundary runs as it stands, handling it first.
+[[gnu::always_inline]] static inline OP *first_statement_at_entry(OP *start, SV **mark, bool has_args) {
+    if (start->o_type != OP_NEXTSTATE || signals_pending) return start;
+    if (has_args && starts_with_binding(start))
+        if (OP *next = bind_arguments_at_entry(start, mark + 1, stack_sp - mark)) return next;
+    cur_statement = stmtop(start);
+    tainted = false;
+    stack_sp = mark;
+    return start->o_next;
+}
+
 [[gnu::always_inline]] static inline OP *enter_sub_body(CV *cv, bool framed);
 
 CV *resolve_call_item(SV *item, OP **skip) {
@@ -308,11 +324,8 @@ OP *pp_entersub() {
     else
         enter_depth(cv);
     OP *start = SvCV(cv)->start;
-    if (!has_args) return start;
-    install_args(cx, mark + 1, stack_sp);
-    if (starts_with_binding(start))
-        if (OP *next = bind_arguments_at_entry(start, mark + 1, stack_sp - mark)) return next;
-    return start;
+    if (has_args) install_args(cx, mark + 1, stack_sp);
+    return first_statement_at_entry(start, mark, has_args);
 }
 
 // ---------------------------------------------------------------- leaving

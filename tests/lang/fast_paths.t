@@ -551,3 +551,24 @@ leaver();
 # expect: destroy outer4
 # expect: end g=outer
 # expect: destroy leaver
+
+#### a call does its body's first statement boundary at once: the statement is named for warnings, errors and caller
+BEGIN { $base = __LINE__ }
+sub line_of { my ($text) = @_; $text =~ s/ at \S+ line (\d+)\.$/" at line " . ($1 - $base)/e; $text }
+$SIG{__WARN__} = sub { print "warned: ", line_of($_[0]) };
+sub warns { warn "first"; return 1 }
+sub dies { die "in first" }
+sub called_from { my @c = caller(0); return ($c[2] - $base) . " " . (caller(0))[3] }
+sub shifts { my $n = shift; warn "n=$n"; return $n }
+warns(); warns();
+eval { dies() }; print line_of($@);
+print called_from(), "\n";
+print shifts(4) + shifts(5), "\n";
+# expect: warned: first at line 3
+# expect: warned: first at line 3
+# expect: in first at line 4
+# expect: 9 main::called_from
+# expect: warned: n=4 at line 6
+# expect: warned: n=5 at line 6
+# expect: 9
+
