@@ -22,6 +22,7 @@
 #include "driver/interp.h"
 #include "frontend/lexer.h"
 #include "io/record_io.h"
+#include "runtime/args_on_stack.h"
 #include "runtime/save.h"
 #include "runtime/stack.h"
 #include "symbols/gv.h"
@@ -598,6 +599,7 @@ CV *define_sub(I32 floor, OP *name_op, OP *proto_op, OP *block) {
     refresh_curpad();
     close_pad(compile_pad, compile_pad_names);
     finish_body(cv, OP_LEAVESUB, block);
+    note_argument_reads(cv);
 
     if (name_op && !syntax_errors) {
         const char *last = last_name_component(name);

@@ -64,17 +64,19 @@ inline OP *assignment_after(const OP *first) {
 
 }  // namespace bind_detail
 
+// Whether a binding may run at a call's entry: it falls back to the ops one
+// by one under taint checks and for an @_ with magic.
+inline bool binding_may_run_at_entry() { return !tainting && !SvMAGICAL(curpad[0]); }
+
 // At a call's entry, for a body that starts with a binding statement: the
 // statement runs at once on the `count` arguments at `args` (its boundary
-// only names it: the call has just set an empty floor of temporaries) and
-// the op after it is returned; null when the binding must run as it stands.
-[[gnu::always_inline]] inline OP *bind_arguments_at_entry(const OP *start, SV **args, IV count) {
-    if (tainting || SvMAGICAL(curpad[0])) return nullptr;
-    // what the statement boundary does that the call has not done already
+// only names it: the call has just set an empty floor of temporaries), the
+// stack goes back to `base` and the op after the statement is returned.
+[[gnu::always_inline]] inline OP *bind_at_entry(const OP *start, SV **args, IV count, SV **base) {
     cur_statement = stmtop(const_cast<OP *>(start));
     const OP *first = bind_detail::bound_scalars_of(start->o_next);
     OP *assign = bind_detail::assignment_after(first);
     bind_detail::bind_values(first, assign, args, count);
-    stack_sp = args - 1;
+    stack_sp = base;
     return assign->o_next;
 }

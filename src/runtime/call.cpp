@@ -10,6 +10,7 @@
 #include "driver/interp.h"
 #include "magic/mg.h"
 #include "magic/signals_env.h"
+#include "runtime/args_on_stack.h"
 #include "runtime/bind_args.h"
 #include "runtime/call.h"
 #include "runtime/context_pop.h"
@@ -91,19 +92,20 @@ void enter_depth(CV *cv) {
     enter_depth_pad(cv);
 }
 
-// Makes the values between `first` and `last` the call's @_ (aliases).
-[[gnu::always_inline]] inline void install_args(CONTEXT *cx, SV **first, SV **last) {
-    AV *args = curpad[0];
+// The arguments between `first` and `last` are aliases from now on, not
+// temporaries a copy may take the string of.
+[[gnu::always_inline]] inline void mark_as_arguments(SV **first, SV **last) {
+    for (SV **arg = first; arg <= last; ++arg) (*arg)->flags &= ~SVf_MORTAL;
+}
+
+// Makes the values between `first` and `last` the elements of the call's
+// own @_ array `args` (aliases).
+[[gnu::always_inline]] inline void fill_args(AV *args, SV **first, SV **last) {
     xpvav *body = SvAV(args);
     if (args->flags & AVf_OWNS) {
         av_clear(args);
         args->flags &= ~AVf_OWNS;
     }
-    AV *&underscore = GvAV(underscore_glob);
-    cx->sub.saved_args_array = underscore;
-    cx->sub.args_array = args;
-    underscore = args;
-    ++args->refcnt;
     const IV count = last - first + 1;
     SV **slots = body->alloc;  // a pad's @_ never keeps its slots inline
     if (body->array != slots) {
@@ -118,10 +120,31 @@ void enter_depth(CV *cv) {
     }
     for (IV i = 0; i < count; ++i) {
         SV *value = first[i];
-        value->flags &= ~SVf_MORTAL;
+        value->flags &= ~SVf_MORTAL;  // an alias now, as mark_as_arguments makes it
         slots[i] = value;
     }
     body->fill = count - 1;
+}
+
+// Makes the values between `first` and `last` the call's @_: its pad's
+// array gets them and becomes the array of *_ while the call runs.
+[[gnu::always_inline]] inline void install_args(CONTEXT *cx, SV **first, SV **last) {
+    AV *args = curpad[0];
+    fill_args(args, first, last);
+    AV *&underscore = GvAV(underscore_glob);
+    cx->sub.saved_args_array = underscore;
+    cx->sub.args_array = args;
+    underscore = args;
+    ++args->refcnt;
+}
+
+// Whether a call of `cv` leaves its arguments on the stack (args_on_stack.h).
+// Taint checks bind by the ops, which read @_, and a waiting signal runs
+// first, before the binding; a glob sharing the record of *_ would see @_.
+[[gnu::always_inline]] inline bool leaves_args_on_stack(CV *cv) {
+    if (!(SvCV(cv)->cv_flags & CVF_ARGS_UNREAD) || tainting || signals_pending) return false;
+    const GSLOT *record = GvGP(underscore_glob);
+    return record && record->gs_refcnt == 1;
 }
 
 // Pushes the elements of an argument array (a missing one as undef).  With
@@ -196,17 +219,34 @@ CV *resolve_undefined(CV *cv, SV *item) {
 // temporaries, so the boundary only names its statement and cuts the stack
 // back to the call's base; when it is `my (...) = @_;` the binding runs too.
 // With a signal waiting the boundary runs as it stands, handling it first.
-[[gnu::always_inline]] static inline OP *first_statement_at_entry(OP *start, SV **mark, bool has_args) {
-    if (start->o_type != OP_NEXTSTATE || signals_pending) return start;
-    if (has_args && starts_with_binding(start))
-        if (OP *next = bind_arguments_at_entry(start, mark + 1, stack_sp - mark)) return next;
+// A call that left its arguments on the stack always binds here, from
+// there; its base is above them.
+[[gnu::always_inline]] static inline OP *first_statement_at_entry(CV *cv, SV **mark, SV **base, bool has_args,
+                                                                  bool args_left) {
+    OP *start = SvCV(cv)->start;
+    if (start->o_type != OP_NEXTSTATE) return start;
+    if (args_left) {
+        if (SvCV(cv)->cv_flags & CVF_BINDS_ARGS) {
+            start->o_next->o_run = run_bind_arguments;  // what quickening the mark would choose
+            return bind_at_entry(start, mark + 1, base - mark, base);
+        }
+    } else {
+        if (signals_pending) return start;
+        if (has_args && starts_with_binding(start) && binding_may_run_at_entry())
+            return bind_at_entry(start, mark + 1, stack_sp - mark, base);
+    }
     cur_statement = stmtop(start);
     tainted = false;
-    stack_sp = mark;
+    stack_sp = base;
     return start->o_next;
 }
 
-[[gnu::always_inline]] static inline OP *enter_sub_body(CV *cv, bool framed);
+// How a call of a sub with a body is entered: with a scope and return entry
+// of its own (other calls), framed (named calls), or framed and leaving its
+// arguments on the stack.
+enum class entry { scoped, framed, args_left };
+template <entry Kind>
+[[gnu::always_inline]] static inline OP *enter_sub_body(CV *cv);
 
 CV *resolve_call_item(SV *item, OP **skip) {
     *skip = nullptr;
@@ -260,7 +300,10 @@ static inline CV *plain_named_sub(SV *item) {
 
 OP *pp_entersub() {
     SV *item = stack_sp >= stack_base + top_mark() + 1 ? *stack_sp-- : nullptr;
-    if (CV *cv = plain_named_sub(item)) return enter_sub_body(cv, true);
+    if (CV *cv = plain_named_sub(item)) {
+        if ((op->o_flags & OPF_EXTRA_OPERAND) && leaves_args_on_stack(cv)) return enter_sub_body<entry::args_left>(cv);
+        return enter_sub_body<entry::framed>(cv);
+    }
     OP *skip;
     CV *cv = resolve_call_item(item, &skip);
     if (skip) return skip;
@@ -292,18 +335,22 @@ OP *pp_entersub() {
         if (!(op->o_flags & OPF_EXTRA_OPERAND)) push_current_args();
         return call_native(cv, want);
     }
-    return enter_sub_body(cv, false);
+    return enter_sub_body<entry::scoped>(cv);
 }
 
 // Enters a sub that has a body: the context, the pad of the next depth and
 // @_.  A framed call saves the pad in use and starts the temporaries' floor
 // itself; otherwise the scope and the floor are already set.
-[[gnu::always_inline]] static inline OP *enter_sub_body(CV *cv, bool framed) {
+template <entry Kind>
+[[gnu::always_inline]] static inline OP *enter_sub_body(CV *cv) {
+    constexpr bool framed = Kind != entry::scoped;
+    constexpr bool args_left = Kind == entry::args_left;
     U8 want = op_call_want(op);
     SV **mark = stack_base + pop_mark();
-    bool has_args = op->o_flags & OPF_EXTRA_OPERAND;
+    bool has_args = args_left || (op->o_flags & OPF_EXTRA_OPERAND);
+    SV **base = args_left ? stack_sp : mark;
     if (!framed) push_return_op(op->o_next);
-    CONTEXT *cx = push_context_record(CXt_SUB, mark, want);
+    CONTEXT *cx = push_context_record(CXt_SUB, base, want);
     cx->sub.framed = framed;
     if (framed) {
         cx->sub.save_floor = save_index;
@@ -317,15 +364,50 @@ OP *pp_entersub() {
     cx->sub.args_array = nullptr;
     cx->sub.temps_floor = temps_boundary;
     cx->sub.saved_depth = SvCV(cv)->depth;
-    cx->sub.built_args = has_args;
+    cx->sub.built_args = args_left ? 2 : has_args;
+    cx->sub.args_below = static_cast<I32>(base - mark);
+    if (args_left) cx->sub.args_stack = active_stack;
     cx->sub.call_op = op->o_type == OP_ENTERSUB && op->o_target ? op : nullptr;
     if (framed)
         enter_depth_pad(cv);
     else
         enter_depth(cv);
-    OP *start = SvCV(cv)->start;
-    if (has_args) install_args(cx, mark + 1, stack_sp);
-    return first_statement_at_entry(start, mark, has_args);
+    if (args_left)
+        mark_as_arguments(mark + 1, stack_sp);
+    else if (has_args)
+        install_args(cx, mark + 1, stack_sp);
+    return first_statement_at_entry(cv, mark, base, has_args, args_left);
+}
+
+void give_args_to_waiting_calls() {
+    // From the innermost call out: `above` is the nearest call above whose
+    // @_ was in force, whose saved array (or *_ itself, with none) becomes
+    // the @_ made here; `in_force` is the array in force below that call.
+    CONTEXT *above = nullptr;
+    AV *in_force = GvAV(underscore_glob);
+    for (I32 i = context_index; i >= 0; --i) {
+        CONTEXT *cx = &context_stack[i];
+        if (cx->type != CXt_SUB) continue;
+        if (cx->sub.built_args == 2) {
+            SV **pad = SvAV(SvAV(SvCV(cx->sub.cv)->padlist)->array[cx->sub.saved_depth + 1])->array;
+            if (!pad[0]) pad[0] = new_args_array();
+            AV *args = pad[0];
+            SV **first = SvAV(cx->sub.args_stack)->array + cx->base_sp - cx->sub.args_below + 1;
+            fill_args(args, first, first + cx->sub.args_below - 1);
+            cx->sub.saved_args_array = in_force;
+            cx->sub.args_array = args;
+            cx->sub.built_args = 1;
+            ++args->refcnt;
+            if (above)
+                above->sub.saved_args_array = args;
+            else
+                GvAV(underscore_glob) = args;
+        } else if (cx->sub.built_args != 1) {
+            continue;
+        }
+        above = cx;
+        in_force = cx->sub.saved_args_array;
+    }
 }
 
 // ---------------------------------------------------------------- leaving
@@ -449,14 +531,14 @@ inline CONTEXT *record_kept_for(CONTEXT *cx, CONTEXT &saved, const SV *result) {
     return &saved;
 }
 
-// Leaves the scope of a sub whose results are on the stack above the
-// context's base, then frees what the call made that nothing needs; gives
-// the op after the call.
+// Leaves the scope of a sub whose results are on the stack where its
+// results go, then frees what the call made that nothing needs; gives the
+// op after the call.
 inline OP *leave_sub_scope(CONTEXT *cx) {
     release_args(cx);
     cur_match = cx->saved_match;
     const I32 floor = cx->sub.temps_floor;
-    const IV results = stack_sp - (stack_base + cx->base_sp);
+    const IV results = stack_sp - (stack_base + sub_results_base(cx));
     OP *next = leave_call(cx);
     temps_release_quiet(floor, stack_sp - results + 1, results);
     return next;
@@ -473,6 +555,13 @@ OP *pp_leavesub() {
     CONTEXT *cx = pop_call_context();
     CONTEXT saved;
     SV **base = stack_base + cx->base_sp;
+    if (const I32 below = cx->type == CXt_SUB ? cx->sub.args_below : 0) {
+        // the results go where the arguments left on the stack begin
+        const IV count = stack_sp - base;
+        std::memmove(base + 1 - below, base + 1, count * sizeof *base);
+        base -= below;
+        stack_sp = base + count;
+    }
     if (cx->call_want == G_ARRAY) {
         hold_if_reading_calls_back(base + 1, stack_sp);  // a copy may run code emptying an array
         for (SV **item = base + 1; item <= stack_sp; ++item) {
@@ -511,7 +600,7 @@ OP *pp_leavesub() {
     I32 count = static_cast<I32>(stack_sp - mark);
     CONTEXT *cx = pop_call_context();
     CONTEXT saved;
-    SV **base = stack_base + cx->base_sp;
+    SV **base = stack_base + results_base(cx);
     if (cx->type == CXt_EVAL && cx->eval.entry_op_type == OP_REQUIRE) {
         bool failed = count == 0 || (cx->call_want == G_SCALAR && !SvTRUE(*stack_sp));
         if (failed) {
@@ -556,7 +645,7 @@ OP *pp_return() {
         returned_number number;
         if (top.type == CXt_SUB && top.call_want == G_SCALAR && read_returned_number(*stack_sp, &number)) {
             CONTEXT *cx = pop_sub_context();
-            stack_sp = stack_base + cx->base_sp + 1;
+            stack_sp = stack_base + sub_results_base(cx) + 1;
             return finish_number_return(cx, number);
         }
     }
@@ -677,14 +766,21 @@ OP *goto_sub() {
     if (index < sort_context_index) return die_op("Can't \"goto\" outside a loop block");
     if (index < context_index) unwind_contexts(index);
     CONTEXT *cx = &context_stack[context_index];
+    if (cx->type != CXt_SUB) {
+        cx->sub.call_op = nullptr;
+        cx->sub.args_below = 0;
+        cx->sub.framed = false;
+    } else {
+        // the old arguments go by @_, which a call that left them on the
+        // stack makes first; the stack of the next call starts where they did
+        if (cx->sub.built_args == 2) give_args_to_waiting_calls();
+        cx->base_sp -= cx->sub.args_below;
+        cx->sub.args_below = 0;
+    }
     stack_sp = stack_base + cx->base_sp;
     markstack_ptr = mark_stack + cx->saved_mark_offset;
     scope_index = cx->saved_scope_index;
     return_index = cx->saved_return_index;
-    if (cx->type != CXt_SUB) {
-        cx->sub.call_op = nullptr;
-        cx->sub.framed = false;
-    }
     bool has_args = cx->type == CXt_SUB && cx->sub.built_args;
     const I32 call_temps_floor = cx->type == CXt_SUB ? cx->sub.temps_floor : temps_boundary;
     SV **args_from = stack_sp;
@@ -711,7 +807,7 @@ OP *goto_sub() {
         // call as a return would.  The left sub's count and @_ are already
         // given back, so popping the context must not give them back again.
         cx->sub.cv = nullptr;
-        cx->sub.built_args = false;
+        cx->sub.built_args = 0;
         push_mark();
         *markstack_ptr = static_cast<I32>(args_from - stack_base);
         SvCV(cv)->xsub(cv);

@@ -88,7 +88,7 @@ inline void leave_depth(CV *cv, IV saved_depth) {
 
 // What popping a sub context restores beyond the common part.
 [[gnu::always_inline]] inline void restore_sub_context(CONTEXT *cx) {
-    if (cx->sub.built_args) {
+    if (cx->sub.built_args == 1) {
         AV *&args = GvAV(underscore_glob);
         AV *own = args;
         args = cx->sub.saved_args_array;
@@ -107,6 +107,12 @@ inline void leave_depth(CV *cv, IV saved_depth) {
     }
     if (CV *cv = cx->sub.cv) leave_depth(cv, cx->sub.saved_depth);
 }
+
+// Where a popped sub record's results go: its base, or below the arguments
+// the call left on the stack.
+inline I32 sub_results_base(const CONTEXT *cx) { return cx->base_sp - cx->sub.args_below; }
+// The same for a sub's or an eval's record.
+inline I32 results_base(const CONTEXT *cx) { return cx->type == CXt_SUB ? sub_results_base(cx) : cx->base_sp; }
 
 // pop_context for a record known to be a sub's.
 [[gnu::always_inline]] inline CONTEXT *pop_sub_context() {

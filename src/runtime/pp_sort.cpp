@@ -717,18 +717,25 @@ const char *file_of(const COP *statement) {
     return (name[0] == '_' && name[1] == '<') ? name + 2 : name;
 }
 
+// @DB::args becomes the arguments of the call `cx`, counting those its @_
+// has shifted off (or those the call left on the stack).
 void copy_args_for_debugger(const CONTEXT &cx) {
-    AV *args = cx.sub.args_array;
-    if (!args) return;
+    SV *const *args;
+    IV count;
+    if (cx.sub.built_args == 2) {
+        count = cx.sub.args_below;
+        args = SvAV(cx.sub.args_stack)->array + cx.base_sp - count + 1;
+    } else {
+        if (!cx.sub.args_array) return;
+        const xpvav *body = SvAV(cx.sub.args_array);
+        args = av_slot_start(cx.sub.args_array);
+        count = (body->array - args) + body->fill + 1;
+    }
     GV *gv = gv_fetch_name("DB::args", GVL_MULTI, SVt_ARRAY);
     AV *db_args = GvAV(gv_AVadd(gv));
     av_set_ownership(db_args, 0);
-    xpvav *body = SvAV(args);
-    SV **start = av_slot_start(args);
-    IV shifted = body->array - start;
-    IV count = shifted + body->fill + 1;
     av_extend(db_args, static_cast<I32>(count));
-    for (IV i = 0; i < count; ++i) SvAV(db_args)->array[i] = start[i];
+    for (IV i = 0; i < count; ++i) SvAV(db_args)->array[i] = args[i];
     SvAV(db_args)->fill = count - 1;
 }
 
@@ -772,7 +779,7 @@ OP *pp_caller() {
         SV *name = sv_newmortal();
         if (cx.sub.cv && SvCV(cx.sub.cv)->cv_gv) gv_effective_fullname(name, SvCV(cx.sub.cv)->cv_gv);
         push_value(name);
-        push_value(sv_2mortal(newSViv(cx.sub.built_args)));
+        push_value(sv_2mortal(newSViv(cx.sub.built_args != 0)));
     } else {
         push_value(mortal_text("(eval)"));
         push_value(sv_2mortal(newSViv(0)));

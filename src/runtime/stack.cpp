@@ -235,6 +235,7 @@ CONTEXT *push_context(U32 type, SV **sp, U8 call_want) {
     CONTEXT *cx = push_context_record(type, sp, call_want);
     if (type == CXt_SUB) {
         cx->sub.call_op = nullptr;
+        cx->sub.args_below = 0;
         cx->sub.framed = false;
     }
     if (type == CXt_LOOP) {

@@ -156,7 +156,12 @@ struct context_sub {
     // returned number (null for other callers).
     OP *call_op;
     IV saved_depth;  // the code value's recursion depth before this call
-    U8 built_args;
+    // Arguments a call left on the stack (args_on_stack.h) lie in the
+    // `args_below` slots under the record's base, on `args_stack`; the
+    // call's results go where they begin.
+    AV *args_stack;
+    I32 args_below;
+    U8 built_args;  // 0: no arguments, 1: they are the call's @_, 2: left on the stack
     U8 framed;
 };
 

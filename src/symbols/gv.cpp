@@ -9,6 +9,7 @@
 #include "base/diag.h"
 #include "driver/interp.h"
 #include "magic/mg.h"
+#include "runtime/args_on_stack.h"
 #include "runtime/save.h"
 #include "values/av.h"
 #include "values/hv.h"
@@ -472,7 +473,11 @@ GSLOT *gslot_new(GV *gv) {
 }
 
 GSLOT *gslot_ref(GSLOT *gp) {
-    if (gp) ++gp->gs_refcnt;
+    if (!gp) return gp;
+    ++gp->gs_refcnt;
+    // another name for *_ reaches @_: calls that left their arguments on
+    // the stack must have it
+    if (underscore_glob && gp == GvGP(underscore_glob)) give_args_to_waiting_calls();
     return gp;
 }
 

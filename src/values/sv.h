@@ -182,6 +182,8 @@ enum : U8 {
     CVF_NEEDS_CLONE = 1,
     CVF_IS_CLONE = 2,
     CVF_ANONYMOUS = 4,
+    CVF_ARGS_UNREAD = 8,  // the body reads @_ at most by a leading my (...) = @_;
+    CVF_BINDS_ARGS = 16,  // the body begins with my (...) = @_;
 };
 
 struct xpvgv {

@@ -572,3 +572,48 @@ print shifts(4) + shifts(5), "\n";
 # expect: warned: n=5 at line 6
 # expect: 9
 
+#### a call of a sub that never reads @_ leaves its arguments on the stack: results, caller, aliases of *_ and what reads @_ after all
+sub id { my ($n) = @_; return $n }
+sub one { my ($n) = @_; return 1 }
+print join(",", sort { id($a) <=> id($b) } 4, 2, 3), " ", join(",", sort { one($a) <=> one($b) } 4, 2, 3), "\n";
+sub swap { my ($p, $q) = @_; ($q, $p) }
+sub answer { 42 }
+my @r = (swap(1, 2), answer(7, 8, 9), swap("a"));
+print scalar(@r), ": @r[0 .. 3]\n";
+sub context { my ($x) = @_; return wantarray ? "list" : "scalar" }
+my @w = context(1); my $w = context(1);
+print "$w[0] $w ", (sub { (caller(0))[4] })->(1), " ", hasargs(1), "\n";
+sub hasargs { my ($x) = @_; return (caller(0))[4] }
+@args = (); @seen = ();
+sub alias_now { *args = *_ }
+sub reader { my ($x) = @_; alias_now(); return "@args" }
+print reader("x", "y"), "\n";
+sub deep { my ($n) = @_; if (!$n) { alias_now(); return "@args" } return deep($n - 1) . $n }
+print deep(3), "\n";
+*seen = *_;
+sub late { my ($x) = @_; return "@seen" }
+print late("p", "q"), "\n";
+sub inner2 { "@_" }
+sub shares2 { my ($x) = @_; &inner2 }
+sub ev { my ($x) = @_; eval '"@_"' }
+sub cmpf { push @counts, scalar(@_); $a <=> $b }
+sub sorter { my ($x) = @_; my @s = sort cmpf 3, 1, 2; "@s" }
+sub sym { my ($x) = @_; return scalar(@{"_"}) }
+print shares2(1, 2), "|", ev(3, 4), "|", sorter(5, 6, 7), " $counts[0]|", sym(8, 9), "\n";
+package Fetch; sub TIESCALAR { bless [$_[1]], $_[0] } sub FETCH { print "fetch\n"; $_[0][0] }
+package main;
+tie $t, 'Fetch', "tv";
+sub plain2 { my ($x) = @_; "<$x>" }
+print plain2($t), "\n";
+sub thrower { my ($x) = @_; die "thrown $x\n" }
+print eval { thrower(5) } // $@;
+# expect: 2,3,4 4,2,3
+# expect: 5: 2 1 42 
+# expect: list scalar 1 1
+# expect: x y
+# expect: 0123
+# expect: p q
+# expect: 1 2|3 4|1 2 3 3|2
+# expect: fetch
+# expect: <tv>
+# expect: thrown 5
