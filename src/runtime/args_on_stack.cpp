@@ -62,15 +62,40 @@ bool tree_reads_args(const OP *root, const OP *binding_glob) {
     return false;
 }
 
+// The glob op of `my $x = shift;` on @_ beginning the statement after
+// `start`, the statement ending there; null for anything else.  (Whether
+// the ops have the exact shape is known once quickening has looked at them:
+// runs_shift_into_new_scalar.)
+const OP *leading_shift_glob(const OP *start) {
+    const OP *gv = start->o_next;
+    if (!gv || gv->o_type != OP_GV || static_cast<const op_gv *>(gv)->o_gv != underscore_glob) return nullptr;
+    const OP *rv2av = gv->o_next;
+    const OP *shift = rv2av ? rv2av->o_next : nullptr;
+    const OP *padsv = shift ? shift->o_next : nullptr;
+    const OP *assign = padsv ? padsv->o_next : nullptr;
+    if (!assign || rv2av->o_type != OP_RV2AV || shift->o_type != OP_SHIFT || !introduces_pad_scalar(padsv) ||
+        assign->o_type != OP_SASSIGN || !assign->o_next || assign->o_next->o_type != OP_NEXTSTATE)
+        return nullptr;
+    return gv;
+}
+
 }  // namespace
 
 void note_argument_reads(CV *cv) {
     xpvcv *code = SvCV(cv);
-    code->cv_flags &= ~(CVF_ARGS_UNREAD | CVF_BINDS_ARGS);
+    code->cv_flags &= ~(CVF_ARGS_UNREAD | CVF_BINDS_ARGS | CVF_SHIFTS_ARG);
     if (!code->root || !code->start) return;
     const OP *start = code->start;
-    const bool binds = start->o_type == OP_NEXTSTATE && start->o_next && binds_arguments_to_new_scalars(start->o_next);
-    const OP *binding_glob = binds ? start->o_next->o_next : nullptr;
+    U8 leading = 0;
+    const OP *binding_glob = nullptr;
+    if (start->o_type == OP_NEXTSTATE && start->o_next) {
+        if (binds_arguments_to_new_scalars(start->o_next)) {
+            leading = CVF_BINDS_ARGS;
+            binding_glob = start->o_next->o_next;
+        } else if ((binding_glob = leading_shift_glob(start))) {
+            leading = CVF_SHIFTS_ARG;
+        }
+    }
     if (tree_reads_args(code->root, binding_glob)) return;
-    code->cv_flags |= CVF_ARGS_UNREAD | (binds ? CVF_BINDS_ARGS : 0);
+    code->cv_flags |= CVF_ARGS_UNREAD | leading;
 }

@@ -80,3 +80,14 @@ inline bool binding_may_run_at_entry() { return !tainting && !SvMAGICAL(curpad[0
     stack_sp = base;
     return assign->o_next;
 }
+
+// The same for `my $x = shift;` (gv, rv2av, shift, the pad scalar op,
+// sassign) on arguments no @_ holds: the variable takes the first of them.
+[[gnu::always_inline]] inline OP *bind_shift_at_entry(const OP *start, SV **args, IV count, SV **base) {
+    cur_statement = stmtop(const_cast<OP *>(start));
+    const OP *padsv = start->o_next->o_next->o_next->o_next;
+    OP *assign = padsv->o_next;
+    bind_detail::bind_values(padsv, assign, args, count);
+    stack_sp = base;
+    return assign->o_next;
+}

@@ -16,6 +16,7 @@
 #include "runtime/context_pop.h"
 #include "runtime/eval.h"
 #include "runtime/pp.h"
+#include "runtime/quicken.h"
 #include "runtime/save.h"
 #include "runtime/stack.h"
 #include "symbols/gv.h"
@@ -141,8 +142,12 @@ void enter_depth(CV *cv) {
 // Whether a call of `cv` leaves its arguments on the stack (args_on_stack.h).
 // Taint checks bind by the ops, which read @_, and a waiting signal runs
 // first, before the binding; a glob sharing the record of *_ would see @_.
+// A leading `my $x = shift;` is bound so once quickening has checked its
+// shape; until then it runs as it stands, on @_.
 [[gnu::always_inline]] inline bool leaves_args_on_stack(CV *cv) {
-    if (!(SvCV(cv)->cv_flags & CVF_ARGS_UNREAD) || tainting || signals_pending) return false;
+    const U8 flags = SvCV(cv)->cv_flags;
+    if (!(flags & CVF_ARGS_UNREAD) || tainting || signals_pending) return false;
+    if ((flags & CVF_SHIFTS_ARG) && !runs_shift_into_new_scalar(SvCV(cv)->start->o_next)) return false;
     const GSLOT *record = GvGP(underscore_glob);
     return record && record->gs_refcnt == 1;
 }
@@ -226,10 +231,12 @@ CV *resolve_undefined(CV *cv, SV *item) {
     OP *start = SvCV(cv)->start;
     if (start->o_type != OP_NEXTSTATE) return start;
     if (args_left) {
-        if (SvCV(cv)->cv_flags & CVF_BINDS_ARGS) {
+        const U8 flags = SvCV(cv)->cv_flags;
+        if (flags & CVF_BINDS_ARGS) {
             start->o_next->o_run = run_bind_arguments;  // what quickening the mark would choose
             return bind_at_entry(start, mark + 1, base - mark, base);
         }
+        if (flags & CVF_SHIFTS_ARG) return bind_shift_at_entry(start, mark + 1, base - mark, base);
     } else {
         if (signals_pending) return start;
         if (has_args && starts_with_binding(start) && binding_may_run_at_entry())

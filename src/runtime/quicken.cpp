@@ -454,3 +454,5 @@ run_fn quickened_run(OP *o, run_fn plain, run_fn chained) {
     if (run_fn whole = numeric_region_form(o, form)) return whole;
     return form;
 }
+
+bool runs_shift_into_new_scalar(const OP *o) { return o->o_run == run_shift_into_new_scalar; }

@@ -54,6 +54,9 @@ inline OP *quicken_and_run() {
     return (op->o_run = quickened_run(op, Plain, Chained))();
 }
 
+// Whether `o` has been quickened as the first op of `my $x = shift;`.
+bool runs_shift_into_new_scalar(const OP *o) VESK_LINK(runs_shift_into_new_scalar);
+
 // The plain run functions the quickened ops fall back to.
 OP *run_padsv_plain() VESK_LINK(run_padsv_plain);
 OP *run_padav_plain() VESK_LINK(run_padav_plain);

@@ -182,8 +182,9 @@ enum : U8 {
     CVF_NEEDS_CLONE = 1,
     CVF_IS_CLONE = 2,
     CVF_ANONYMOUS = 4,
-    CVF_ARGS_UNREAD = 8,  // the body reads @_ at most by a leading my (...) = @_;
+    CVF_ARGS_UNREAD = 8,  // the body reads @_ at most by a leading binding of it
     CVF_BINDS_ARGS = 16,  // the body begins with my (...) = @_;
+    CVF_SHIFTS_ARG = 32,  // the body begins with my $x = shift;
 };
 
 struct xpvgv {

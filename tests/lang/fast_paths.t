@@ -617,3 +617,28 @@ print eval { thrower(5) } // $@;
 # expect: fetch
 # expect: <tv>
 # expect: thrown 5
+
+#### a leading my $x = shift binds the first argument left on the stack once quickening has seen it
+sub sh { my $x = shift; return defined $x ? "[$x]" : "undef" }
+print join(" ", sh(), sh(undef, 2), sh(0), sh("a", "b"), sh("a", "b")), "\n";
+sub fib { my $n = shift; return $n < 2 ? $n : fib($n - 1) + fib($n - 2) }
+print fib(15), "\n";
+sub needs { my $x = shift or return "none"; return "got $x" }
+print needs(0), " ", needs(3), " ", needs(3), "\n";
+sub rest { my $x = shift; return "$x:@_" }
+print rest(1, 2, 3), " ", rest(4), "\n";
+package Fetch2; sub TIESCALAR { bless [$_[1]], $_[0] } sub FETCH { print "fetch\n"; $_[0][0] }
+package main;
+tie $tv, 'Fetch2', "tied";
+print sh($tv), sh($tv), "\n";
+sub changes { my $x = shift; $x .= "!"; return $x }
+my $orig = "o";
+print changes($orig), changes($orig), " $orig\n";
+# expect: undef undef [0] [a] [a]
+# expect: 610
+# expect: none got 3 got 3
+# expect: 1:2 3 4:
+# expect: fetch
+# expect: fetch
+# expect: [tied][tied]
+# expect: o!o! o
