@@ -538,6 +538,13 @@ inline CONTEXT *record_kept_for(CONTEXT *cx, CONTEXT &saved, const SV *result) {
     return &saved;
 }
 
+// A result of `return` from a sub that only the temporaries stack holds (a
+// value the sub made: `return [...]`, `return $a . $b`) is its own copy,
+// as leaving a sub by its end already takes it.
+inline bool returns_itself(const CONTEXT *cx, SV *result) {
+    return cx->type == CXt_SUB && is_lone_temp(result, false);
+}
+
 // Leaves the scope of a sub whose results are on the stack where its
 // results go, then frees what the call made that nothing needs; gives the
 // op after the call.
@@ -625,7 +632,9 @@ OP *pp_leavesub() {
             return finish_number_return(cx, number);
         }
         SV *result = &sv_undef;
-        if (count) {
+        if (count && returns_itself(cx, *stack_sp)) {
+            result = *stack_sp;
+        } else if (count) {
             cx = record_kept_for(cx, saved, *stack_sp);
             result = temp_copy(*stack_sp);
         }
@@ -634,8 +643,13 @@ OP *pp_leavesub() {
     } else {
         hold_if_reading_calls_back(mark + 1, mark + count);
         for (I32 i = 0; i < count; ++i) {
-            cx = record_kept_for(cx, saved, mark[1 + i]);
-            base[1 + i] = sv_temp_copy(mark[1 + i]);
+            SV *item = mark[1 + i];
+            if (returns_itself(cx, item)) {
+                base[1 + i] = item;
+                continue;
+            }
+            cx = record_kept_for(cx, saved, item);
+            base[1 + i] = sv_temp_copy(item);
         }
         stack_sp = base + count;
     }

@@ -642,3 +642,36 @@ print changes($orig), changes($orig), " $orig\n";
 # expect: fetch
 # expect: [tied][tied]
 # expect: o!o! o
+
+#### return hands over a value only the temporaries hold instead of copying it: separate values, destruction at the caller's statement end
+package Obj; sub new { bless { n => $_[1] }, $_[0] } sub DESTROY { print "destroy $_[0]{n}\n" }
+package main;
+sub make { my ($n) = @_; return Obj->new($n) }
+sub pair { my ($n) = @_; return ([$n], "s$n", $n . "x") }
+sub joined { my ($a, $b) = @_; return $a . $b }
+my @p = (pair(1), pair(2));
+print scalar(@p), " $p[0][0] $p[1] $p[2] $p[3][0] $p[5]\n";
+$p[0][0] = 9; print pair(1)->[0], " $p[0][0]\n";
+for my $v (joined("a", "b"), joined("c", "d")) { $v .= "!"; print "$v " } print "\n";
+print "name ", make("one")->{n}, "\n";
+print "after\n";
+my @objs = map { make($_) } 1 .. 2;
+print "made ", scalar(@objs), "\n";
+@objs = ();
+print "cleared\n";
+sub ret_list { return (make("l1"), make("l2")) }
+my $count = () = ret_list();
+print "count $count\n";
+# expect: 6 1 s1 1x 2 2x
+# expect:  9
+# expect: ab! cd! 
+# expect: name one
+# expect: destroy one
+# expect: after
+# expect: made 2
+# expect: destroy 2
+# expect: destroy 1
+# expect: cleared
+# expect: destroy l2
+# expect: destroy l1
+# expect: count 2
