@@ -14,12 +14,23 @@ inline void restore_sub_frame(const save_cell *cells) {
     temps_boundary = cells[0].i32;
 }
 // The usual undo of a clearing entry: a plain scalar nothing else holds
-// loses its value in place.  False for any other value.
+// loses its value in place, as does a plain reference to a value others
+// hold too (which loses a count, as sv_unref gives it).  False for any
+// other value.
 inline bool clear_plain_pad_scalar(SV *sv) {
     constexpr U32 not_plain = SVf_FROZEN | SVf_REF | SVf_OFFSET | SVf_MAGIC_MASK;
     const U32 type = SvTYPE(sv);
-    if (sv->refcnt > 1 || (sv->flags & not_plain) || type == SVt_EMPTY || type >= SVt_MAGICAL) return false;
-    sv->flags &= ~(SVf_PUBLIC_OK | SVf_PRIVATE_OK);
+    if (sv->refcnt > 1) return false;
+    if (!(sv->flags & not_plain) && type != SVt_EMPTY && type < SVt_MAGICAL) {
+        sv->flags &= ~(SVf_PUBLIC_OK | SVf_PRIVATE_OK);
+        return true;
+    }
+    if ((sv->flags & (not_plain | SVf_OVERLOADED | SVf_PRIVATE_OK)) != SVf_REF || type != SVt_REF) return false;
+    SV *referent = SvRV(sv);
+    if (!referent || referent->refcnt <= 1 || sv_is_immortal(referent)) return false;
+    --referent->refcnt;
+    SvRV(sv) = nullptr;
+    sv->flags &= ~(SVf_PUBLIC_OK | SVf_REF);
     return true;
 }
 // Leaves the save entries above `base` that a sub call leaves (its frame,

@@ -675,3 +675,40 @@ print "count $count\n";
 # expect: destroy l2
 # expect: destroy l1
 # expect: count 2
+
+#### binding a plain reference and clearing it at the return keep the counts of what it refers to
+package Obj; sub new { bless { n => $_[1] }, $_[0] } sub DESTROY { print "destroy $_[0]{n}\n" }
+package Num; use overload '""' => sub { "num" }, '+' => sub { 7 }; sub new { bless {}, $_[0] }
+package main;
+sub keep { my ($o, $n) = @_; return ref($o) . ($n // "") }
+sub last_ref { my ($o) = @_; return ref($o) }
+{
+    my $obj = Obj->new("a");
+    print keep($obj), keep($obj, 1), keep([1]), keep(\undef), keep(\"s"), "\n";
+    print "in block\n";
+}
+print "after block\n";
+print last_ref(Obj->new("temp")), "\n";
+print "after temp\n";
+my $o = Obj->new("b");
+keep($o) for 1 .. 3;
+undef $o;
+print "undone\n";
+my $num = Num->new;
+print keep($num), " ", keep($num) + 0, " $num\n";
+sub nested { my ($tree) = @_; return defined $tree->[0] ? 1 + nested($tree->[0]) : 1 }
+print nested([[[[undef]]]]), "\n";
+my $cycle = []; $cycle->[0] = $cycle;
+print keep($cycle), " ", ($cycle->[0] == $cycle ? "same" : "differ"), "\n";
+# expect: ObjObj1ARRAYSCALARSCALAR
+# expect: in block
+# expect: destroy a
+# expect: after block
+# expect: Obj
+# expect: destroy temp
+# expect: after temp
+# expect: destroy b
+# expect: undone
+# expect: Num 0 num
+# expect: 4
+# expect: ARRAY same
