@@ -23,19 +23,6 @@ inline bool starts_with_binding(const OP *start) {
 }
 namespace bind_detail {
 
-// Copies a value that is only a reference (no number or string cached, not
-// overloaded, no magic) into a target whose body is a reference's and which
-// holds nothing, as the general copy would; false otherwise.
-inline bool copy_plain_reference(SV *dst, SV *src) {
-    constexpr U32 held = SVf_OK_OFF_MASK | SVf_MAGIC_MASK;
-    if ((src->flags & held) != SVf_REF || SvTYPE(dst) != SVt_REF ||
-        (dst->flags & (held | SVf_FROZEN | SVf_OFFSET)) || tainting)
-        return false;
-    SvRV(dst) = sv_refcnt_inc(SvRV(src));
-    dst->flags |= SVf_REF;
-    return true;
-}
-
 // The first pad scalar op of a binding whose shape was checked when its
 // mark was quickened: mark, *_, rv2av, mark.
 inline const OP *bound_scalars_of(const OP *mark) { return mark->o_next->o_next->o_next->o_next; }
@@ -67,7 +54,7 @@ inline OP *assignment_after(const OP *first) {
     for (const OP *o = first; o != assign; o = o->o_next, ++index) {
         SV *target = pad[o->o_target];
         SV *value = index < count && values[index] ? values[index] : &sv_undef;
-        if (copy_plain_number(target, value) || copy_plain_reference(target, value)) continue;
+        if (copy_plain_number(target, value)) continue;
         sv_setsv(target, value);
         run_set_magic(target);
         tainted = false;
