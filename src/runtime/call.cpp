@@ -223,7 +223,8 @@ CV *resolve_undefined(CV *cv, SV *item) {
 // is done here at once: the call has just started an empty floor of
 // temporaries, so the boundary only names its statement and cuts the stack
 // back to the call's base; when it is `my (...) = @_;` the binding runs too.
-// With a signal waiting the boundary runs as it stands, handling it first.
+// With a signal waiting the boundary runs as it stands, handling it first,
+// as does one that does more than the boundary.
 // A call that left its arguments on the stack always binds here, from
 // there; its base is above them.
 [[gnu::always_inline]] static inline OP *first_statement_at_entry(CV *cv, SV **mark, SV **base, bool has_args,
@@ -242,6 +243,9 @@ CV *resolve_undefined(CV *cv, SV *item) {
         if (has_args && starts_with_binding(start) && binding_may_run_at_entry())
             return bind_at_entry(start, mark + 1, stack_sp - mark, base);
     }
+    // a boundary carrying a whole statement, or one that has not yet run to
+    // choose its form, runs as it stands
+    if (start->o_form || start->o_run == op_run[OP_NEXTSTATE]) return start;
     cur_statement = stmtop(start);
     tainted = false;
     stack_sp = base;
