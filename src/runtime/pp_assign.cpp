@@ -270,12 +270,14 @@ OP *pp_aassign() {
 
     delayed_identity_changes = identity_changes_delayed;
     // A temporary that only the stack holds cannot be one of the variables
-    // being assigned, so it needs no protective copy.
+    // being assigned, so it needs no protective copy, unless it is magical:
+    // a tied element's stand-in fetches when read, after the stores.
     bool held = false;
     if (op->o_private & OPP_OVERLAP)
         for (SV **r = first_right; r <= last_right; ++r) {
-            hold_rest_if((*r)->flags & SVf_MAGIC_MASK, r, last_right, held);
-            if (!(SvTEMP(*r) && (*r)->refcnt == 1)) *r = temp_copy(*r);
+            const bool magical = ((*r)->flags & SVf_MAGIC_MASK) != 0;
+            hold_rest_if(magical, r, last_right, held);
+            if (magical || !(SvTEMP(*r) && (*r)->refcnt == 1)) *r = temp_copy(*r);
         }
 
     SV **right = first_right;

@@ -10,6 +10,8 @@
 // the combined form.
 #include "runtime/quicken.h"
 
+#include <utility>
+
 #include "ops/numeric.h"
 #include "runtime/bind_args.h"
 #include "runtime/numeric_region.h"
@@ -429,9 +431,126 @@ OP *run_shift_into_new_scalar() {
     return push_pair_and_run(value, target, assign);
 }
 
+// ---------------------------------------------------------------- @a[L .. H] = reverse @a[L .. H]
+// The statement runs as a mark, reverse's mark, the source slice (its mark,
+// the range, the range's flip, the pad array, the slice), the reverse, a
+// mark, the target slice built the same way and the list assignment, whose
+// count the statement boundary after it drops.  The combined form, carried
+// by the first mark, reverses the elements' places in the array: when
+// every element in the range exists, is a plain scalar and is held by the
+// array alone, that is what copying the values out and back leaves, and
+// nothing can tell the two apart.  Any other array, bound or element takes
+// the ops one by one.
+
+const OP *nth_next(const OP *o, int n) {
+    for (; o && n > 0; --n) o = o->o_next;
+    return o;
+}
+
+// The range of `slice` when it is `@pad[A .. B]` without `local`, its pad
+// array op in `padav`; null for any other slice.
+const OP *slice_range(const OP *slice, const OP *&padav) {
+    if (!slice || slice->o_type != OP_ASLICE || (slice->o_private & OPP_LOCALIZE)) return nullptr;
+    const OP *mark = first_child(slice);
+    if (!mark || mark->o_type != OP_PUSHMARK || !mark->o_sibling) return nullptr;
+    const OP *subscript = mark->o_sibling;
+    padav = subscript->o_sibling;
+    if (!padav || padav->o_type != OP_PADAV || padav->o_sibling || (padav->o_private & OPP_LOCALIZE)) return nullptr;
+    const OP *flop = first_child(subscript);
+    const OP *flip = flop ? first_child(flop) : nullptr;
+    const OP *range = flip ? first_child(flip) : nullptr;
+    if (subscript->o_type != OP_NULL || !flop || flop->o_type != OP_FLOP || flop->o_sibling || !flip ||
+        flip->o_type != OP_FLIP || !range || range->o_type != OP_RANGE)
+        return nullptr;
+    if (mark->o_next != range || range->o_next != flip || flip->o_next != padav || padav->o_next != slice)
+        return nullptr;
+    const OP *low = first_child(range);
+    if (!low || !low->o_sibling || low->o_sibling->o_sibling) return nullptr;
+    return range;
+}
+
+// A range bound's integer, when it is a plain integer (its float may be
+// cached beside it) without a string.
+bool plain_bound_value(const OP *o, IV *i) {
+    SV *sv = o->o_type == OP_PADSV ? curpad[o->o_target] : static_cast<const op_sv *>(o)->o_sv;
+    if ((sv->flags & (SVf_MAGIC_MASK | SVf_REF | SVf_INT | SVf_STR)) != SVf_INT) return false;
+    *i = SvIVX(sv);
+    return true;
+}
+
+// A bound the form reads itself: a constant or a pad scalar that only pushes.
+bool is_plain_bound(const OP *o) {
+    return o->o_type == OP_CONST || (o->o_type == OP_PADSV && pad_scalar_only_pushes(o));
+}
+
+// Two bounds that always have the same value: the same pad scalar, or
+// constants holding the same plain integer.
+bool same_bound(const OP *a, const OP *b) {
+    if (!is_plain_bound(a) || a->o_type != b->o_type) return false;
+    if (a->o_type == OP_PADSV) return a->o_target == b->o_target;
+    IV x, y;
+    return plain_bound_value(a, &x) && plain_bound_value(b, &y) && x == y;
+}
+
+// `list` (a list op) holds exactly `mark` then `item`, run in that order.
+bool lists_mark_then(const OP *list, const OP *mark, const OP *item) {
+    return list && first_child(list) == mark && mark->o_type == OP_PUSHMARK && mark->o_sibling == item &&
+           !item->o_sibling && mark->o_next == first_child(item);
+}
+
+// Whether `mark` begins such a reversal; its two ranges are the same.
+bool reverses_slice_in_place(const OP *mark) {
+    if (mark->o_type != OP_PUSHMARK) return false;
+    const OP *source = nth_next(mark, 6);
+    const OP *reverse = source ? source->o_next : nullptr;
+    const OP *target = nth_next(reverse, 6);
+    const OP *assign = target ? target->o_next : nullptr;
+    if (!reverse || reverse->o_type != OP_REVERSE || !assign || assign->o_type != OP_AASSIGN) return false;
+    const OP *source_padav = nullptr, *target_padav = nullptr;
+    const OP *source_range = slice_range(source, source_padav);
+    const OP *target_range = slice_range(target, target_padav);
+    if (!source_range || !target_range || source_padav->o_target != target_padav->o_target) return false;
+    const OP *low = first_child(source_range), *other_low = first_child(target_range);
+    if (!same_bound(low, other_low) || !same_bound(low->o_sibling, other_low->o_sibling)) return false;
+    const OP *left = first_child(assign);
+    const OP *right = left ? left->o_sibling : nullptr;
+    if (!right || right->o_sibling || !lists_mark_then(left, mark, reverse) ||
+        !lists_mark_then(reverse, mark->o_next, source) || !lists_mark_then(right, reverse->o_next, target))
+        return false;
+    const OP *after = assign->o_next;
+    return after && (after->o_type == OP_NEXTSTATE || after->o_type == OP_UNSTACK);
+}
+
+// An element the reversal may move: a plain scalar only its array holds.
+bool is_movable_element(const SV *sv) {
+    constexpr U32 refused = SVf_MAGIC_MASK | SVf_BLESSED | SVf_FROZEN | SVf_COPY | SVf_TEARDOWN;
+    return sv && !sv_is_immortal(sv) && sv->refcnt == 1 && !(sv->flags & refused) && SvTYPE(sv) <= SVt_STRNUM;
+}
+
+OP *run_reverse_slice_in_place() {
+    // the shape was checked when the mark was quickened
+    const OP *source_mark = op->o_next->o_next;
+    const OP *range = source_mark->o_next;
+    const OP *padav = range->o_next->o_next;
+    const OP *assign = nth_next(padav, 9);
+    SV *av = curpad[padav->o_target];
+    IV low, high;
+    if (tainting || (av->flags & (SVf_TYPE_MASK | SVf_MAGIC_MASK)) != SVt_ARRAY || !(av->flags & AVf_OWNS) ||
+        !plain_bound_value(first_child(range), &low) || !plain_bound_value(first_child(range)->o_sibling, &high) ||
+        low < 0 || low > high || high > SvAV(av)->fill || statement_index_base() != 0)
+        return run_pushmark_plain();
+    SV **slots = SvAV(av)->array;
+    for (IV i = low; i <= high; ++i)
+        if (!is_movable_element(slots[i])) return run_pushmark_plain();
+    for (IV i = low, j = high; i < j; ++i, --j) std::swap(slots[i], slots[j]);
+    op = const_cast<OP *>(assign);
+    return assign->o_next;
+}
+
 // The form an op takes when it starts no whole numeric expression.
 run_fn operand_form(OP *o, run_fn plain, run_fn chained) {
     if (binds_arguments_to_new_scalars(o)) return run_bind_arguments;
+    if (reverses_slice_in_place(o)) return run_reverse_slice_in_place;
     if (run_fn form = pad_element_form(o)) return form;
     if (assigns_shift_to_new_scalar(o)) return run_shift_into_new_scalar;
     const operand_kind kind = kind_of(o);

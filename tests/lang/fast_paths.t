@@ -127,6 +127,62 @@ $[ = 1;
 @q[1 .. 2] = reverse @q[1 .. 2];
 print "@q\n";                                       # expect: 2 1 3
 
+#### a slice reversed in place: elements others hold, odd bounds and arrays take the general path
+my @p = (1, "two", 3.5, [4], 5);
+my $k = 3;
+sub show { join(" ", map { ref($_) ? "ref" : defined($_) ? $_ : "undef" } @_) }
+@p[0 .. $k] = reverse @p[0 .. $k];
+print show(@p), "\n";                                # expect: ref 3.5 two 1 5
+my $held = \$p[0];                                   # another holder of an element
+@p[0 .. 2] = reverse @p[0 .. 2];
+print show($$held, @p), "\n";                        # expect: two two 3.5 ref 1 5
+for my $alias (@p) { @p[0 .. 1] = reverse @p[0 .. 1]; print show($alias), "\n"; last }   # expect: 3.5
+for my $bound ("2", 2.7, -1) {                       # a string, a float, an empty range
+    my @q = (1 .. 4);
+    @q[0 .. $bound] = reverse @q[0 .. $bound];
+    print "@q\n";
+}
+# expect: 3 2 1 4
+# expect: 3 2 1 4
+# expect: 1 2 3 4
+my @r = (1 .. 4);
+@r[-3 .. -1] = reverse @r[-3 .. -1];                 # negative indices
+print "@r\n";                                        # expect: 1 4 3 2
+@r[2 .. 5] = reverse @r[2 .. 5];                     # past the end
+print show(@r), "\n";                                # expect: 1 4 undef undef 2 3
+sub recurse { my ($d) = @_; my @s = ($d, $d + 1, $d + 2); recurse($d - 1) if $d; @s[0 .. 2] = reverse @s[0 .. 2]; return "@s" }
+print recurse(2), "\n";                              # expect: 4 3 2
+package Noted;
+sub TIEARRAY { bless { a => [10, 20, 30] }, shift }
+sub FETCH { $_[0]{a}[$_[1]] }
+sub STORE { print "store $_[1] $_[2]\n"; $_[0]{a}[$_[1]] = $_[2] }
+sub FETCHSIZE { 3 }
+package Seven;
+sub TIESCALAR { my $v = 7; bless \$v }
+sub FETCH { ${$_[0]} }
+sub STORE { print "store $_[1]\n" }
+package main;
+my @t;
+tie @t, 'Noted';
+@t[0 .. 1] = reverse @t[0 .. 1];
+print "$t[0]\n";
+# expect: store 0 20
+# expect: store 1 10
+# expect: 20
+my @e = (1, 2, 3);
+tie $e[1], 'Seven';                                  # a tied element
+@e[0 .. 2] = reverse @e[0 .. 2];
+print "@e\n";
+# expect: store 7
+# expect: 3 7 1
+
+#### a slice reversed under taint checks
+# switches: -T
+my @p = (1 .. 5);
+my $k = 2;
+@p[0 .. $k] = reverse @p[0 .. $k];
+print "@p\n";                                        # expect: 3 2 1 4 5
+
 #### reversal of tied and read-only values takes the general path
 package Logged;
 sub TIESCALAR { my ($class, $v) = @_; bless \$v, $class }
