@@ -27,6 +27,9 @@ enum class step_kind : U8 {
     package,
     element_pad_index,
     element_constant_index,
+    ref_element_pad_index,       // $r->[$i], $$r[$i]
+    ref_element_constant_index,
+    stacked,  // a value an operand outside the program left on the stack
     // operators
     add,
     subtract,
@@ -57,7 +60,7 @@ enum class step_kind : U8 {
 
 struct region_step {
     step_kind kind;
-    U32 slot;        // pad slot of a scalar or an array
+    U32 slot;        // pad slot of a scalar or an array; a stacked value's depth
     U32 index_slot;  // pad slot of an element's index
     union {
         NV number;  // a constant's number
@@ -70,6 +73,7 @@ struct numeric_region {
     run_fn fallback;  // the first op's run function without the program
     OP *root;         // the last op the program stands for
     U32 count;
+    U32 stacked;      // how many operands it takes from the stack
     region_step *steps;  // in the same allocation, after the record
 };
 
@@ -119,7 +123,8 @@ inline bool carries_statement_program(const OP *o) {
 // by another such boundary, that one runs here too.
 OP *run_numeric_region() {
     static const void *const code[] = {
-        &&pad, &&constant, &&package, &&element_pad_index, &&element_constant_index, &&add, &&subtract,
+        &&pad, &&constant, &&package, &&element_pad_index, &&element_constant_index, &&ref_element_pad_index,
+        &&ref_element_constant_index, &&stacked, &&add, &&subtract,
         &&multiply, &&divide, &&negate, &&square_root, &&lt, &&gt, &&le, &&ge, &&eq, &&ne, &&keep_first, &&increment_pad,
         &&decrement_pad, &&done_target, &&done_target_unread, &&done_left, &&done_left_unread, &&done_truth,
         &&done_and, &&done_or, &&done_stepped, &&done_stepped_unread,
@@ -148,11 +153,20 @@ pad:
 package:
     sv = GvSV(s->gv);
     goto leaf;
+stacked:
+    sv = stack_sp[-static_cast<I32>(s->slot)];
+    goto leaf;
 element_pad_index:
     slot = plain_element_slot(pad_values[s->slot], pad_values[s->index_slot]);
     goto element;
 element_constant_index:
     slot = plain_element_slot(pad_values[s->slot], s->index);
+    goto element;
+ref_element_pad_index:
+    slot = plain_ref_element_slot(pad_values[s->slot], pad_values[s->index_slot]);
+    goto element;
+ref_element_constant_index:
+    slot = plain_ref_element_slot(pad_values[s->slot], s->index);
 element:
     if (!slot) goto fall_back;
     sv = *slot;
@@ -223,6 +237,7 @@ done_left_unread:
     sv = first;
 store:
     op = r.root;
+    stack_sp -= r.stacked;
     set_number_value(sv, *top);
     if (s->kind == step_kind::done_target || s->kind == step_kind::done_left) push_with_room(sv);
     next = r.root->o_next;
@@ -235,6 +250,7 @@ done_stepped_unread:
     goto finished;
 done_truth:
     op = r.root;
+    stack_sp -= r.stacked;
     push_with_room(*top != 0.0 ? &sv_yes : &sv_no);
     next = r.root->o_next;
     goto finished;
@@ -249,6 +265,7 @@ tested:
     // the and (or) leaves a false (true) value for its own next op and drops
     // the other to run its other branch
     op = r.root;
+    stack_sp -= r.stacked;
     next = r.root->o_next;
     if (take_other) {
         next = logop(next)->o_other;
@@ -273,7 +290,8 @@ fall_back:
 
 struct subtree {
     const OP *root;
-    unsigned end;  // steps up to here are its own
+    const OP *entry;  // the first op it runs
+    unsigned end;     // steps up to here are its own
     bool leaf;
 };
 
@@ -334,7 +352,10 @@ public:
                 break;
             }
             const step_kind kind = operator_step(o);
-            if (kind == step_kind::pad || !takes_top_subtrees(o, is_unary(kind) ? 1 : 2)) break;
+            if (kind == step_kind::pad) break;
+            const unsigned operands = is_unary(kind) ? 1 : 2;
+            if (!takes_top_subtrees(o, operands) && !(takes_stacked_operand(o, operands) && takes_top_subtrees(o, operands)))
+                break;
             const bool assigns = (o->o_flags & OPF_EXTRA_OPERAND) != 0;
             if (is_comparison(kind) || assigns) {
                 // ends the program, and only as the whole of it
@@ -349,9 +370,9 @@ public:
             }
             if (!o->o_target) break;
             add_step({kind, 0, 0, {}});
-            const unsigned taken = is_unary(kind) ? 1 : 2;
-            subtrees_ -= taken;
-            subtree_[subtrees_++] = {o, count_, false};
+            subtrees_ -= operands;
+            subtree_[subtrees_] = {o, subtree_[subtrees_].entry, count_, false};
+            ++subtrees_;
             o = o->o_next;
         }
         if (!root) {
@@ -368,6 +389,7 @@ public:
         r->fallback = fallback;
         r->root = const_cast<OP *>(root);
         r->count = count_;
+        r->stacked = stacked_;
         r->steps = reinterpret_cast<region_step *>(r + 1);
         for (unsigned i = 0; i <= count_; ++i) r->steps[i] = steps_[i];
         return r;
@@ -428,9 +450,33 @@ private:
         ++count_;
     }
 
-    void add_leaf(region_step s, const OP *root) {
+    void add_leaf(region_step s, const OP *root, const OP *entry) {
         add_step(s);
-        subtree_[subtrees_++] = {root, count_, true};
+        subtree_[subtrees_++] = {root, entry, count_, true};
+    }
+
+    // The first op a subtree runs: its leftmost leaf.
+    static const OP *entry_of(const OP *o) {
+        while (const OP *child = first_child(o)) o = child;
+        return o;
+    }
+
+    // An operator whose first operand ran before the program, leaving its
+    // value on the stack, and whose other operand is the whole program so
+    // far (`f($x) * $v->[$i]`, and the `$sum` of `$sum += f($x) * $y`): the
+    // value becomes the program's first leaf, read from the stack.
+    bool takes_stacked_operand(const OP *o, unsigned operands) {
+        if (whole_statement_ || operands != 2 || subtrees_ != 1 || stacked_ == max_stacked) return false;
+        const OP *operand = first_child(o);
+        if (!operand || operand->o_sibling != subtree_[0].root || operand->o_next != subtree_[0].entry) return false;
+        for (unsigned i = count_; i > 0; --i) steps_[i] = steps_[i - 1];
+        steps_[0] = {step_kind::stacked, stacked_++, 0, {}};
+        ++count_;
+        subtree_[0].end += 1;
+        subtree_[1] = subtree_[0];
+        subtree_[0] = {operand, entry_of(operand), 1, true};
+        subtrees_ = 2;
+        return true;
     }
 
     // Reads a leaf at `o`: the op after it, or null when `o` is no leaf.
@@ -438,43 +484,47 @@ private:
         if (subtrees_ == max_steps) return nullptr;
         switch (o->o_type) {
         case OP_PADSV:
-            if (!pad_scalar_only_pushes(o)) return nullptr;
-            add_leaf({step_kind::pad, o->o_target, 0, {}}, o);
+            if (!pad_scalar_only_pushes(o)) return element_leaf(o, ref_element_index(o));
+            add_leaf({step_kind::pad, o->o_target, 0, {}}, o, o);
             return o->o_next;
         case OP_CONST: {
             SV *sv = static_cast<const op_sv *>(o)->o_sv;
             region_step s{step_kind::constant, 0, 0, {}};
             if (!sv || !number_if_ready(sv, &s.number)) return nullptr;
-            add_leaf(s, o);
+            add_leaf(s, o, o);
             return o->o_next;
         }
         case OP_GVSV: {
             if (o->o_private & OPP_LOCALIZE) return nullptr;
             region_step s{step_kind::package, 0, 0, {}};
             s.gv = static_cast<const op_gv *>(o)->o_gv;
-            add_leaf(s, o);
+            add_leaf(s, o, o);
             return o->o_next;
         }
-        case OP_PADAV: return element_leaf(o);
+        case OP_PADAV: return element_leaf(o, pad_element_index(o));
         default: return nullptr;
         }
     }
 
-    const OP *element_leaf(const OP *padav) {
-        const OP *index_op = pad_element_index(padav);
+    // An element of a pad array (`container` is its pad array op) or of
+    // the array a pad scalar refers to (its pad scalar op), with a pad
+    // scalar or a constant index op.
+    const OP *element_leaf(const OP *container, const OP *index_op) {
         if (!index_op) return nullptr;
         const OP *element = index_op->o_next;
         if (!element_needs_no_preparation(element)) return nullptr;
-        region_step s{step_kind::element_pad_index, padav->o_target, 0, {}};
+        const bool through_ref = container->o_type == OP_PADSV;
+        region_step s{through_ref ? step_kind::ref_element_pad_index : step_kind::element_pad_index,
+                      container->o_target, 0, {}};
         if (index_op->o_type == OP_PADSV && pad_scalar_only_pushes(index_op)) {
             s.index_slot = index_op->o_target;
         } else if (index_op->o_type == OP_CONST && static_cast<const op_sv *>(index_op)->o_sv) {
-            s.kind = step_kind::element_constant_index;
+            s.kind = through_ref ? step_kind::ref_element_constant_index : step_kind::element_constant_index;
             s.index = static_cast<const op_sv *>(index_op)->o_sv;
         } else {
             return nullptr;
         }
-        add_leaf(s, element);
+        add_leaf(s, element, container);
         return element->o_next;
     }
 
@@ -484,6 +534,8 @@ private:
     unsigned count_ = 0;
     subtree subtree_[max_steps];
     unsigned subtrees_ = 0;
+    unsigned stacked_ = 0;
+    static constexpr unsigned max_stacked = 2;
 };
 
 }  // namespace

@@ -81,6 +81,13 @@ inline SV **plain_element_slot(SV *av, SV *index_value) {
     return existing_element_slot(av, SvIVX(index_value));
 }
 
+// The same for the array a plain reference refers to, as the container
+// dereference takes it: a reference without magic.
+inline SV **plain_ref_element_slot(SV *ref, SV *index_value) {
+    if ((ref->flags & (SVf_REF | SVf_MAGIC_MASK)) != SVf_REF) return nullptr;
+    return plain_element_slot(SvRV(ref), index_value);
+}
+
 // The same for a float index ($i + 1), which names the element of its
 // integer part; null for any other index.
 inline SV **plain_float_index_slot(SV *av, SV *index_value) {

@@ -379,6 +379,18 @@ const OP *pad_element_index(const OP *padav) {
     return index_op;
 }
 
+const OP *ref_element_index(const OP *padsv) {
+    if (padsv->o_type != OP_PADSV || (padsv->o_private & OPP_LOCALIZE) || padsv->o_sibling) return nullptr;
+    const OP *rv2av = padsv->o_next;
+    if (!rv2av || rv2av->o_type != OP_RV2AV || !(rv2av->o_flags & OPF_CONTAINER) ||
+        (rv2av->o_private & OPP_LOCALIZE) || first_child(rv2av) != padsv)
+        return nullptr;
+    const OP *index_op = rv2av->o_next;
+    const OP *element = index_op ? index_op->o_next : nullptr;
+    if (!element || element->o_type != OP_AELEM || !runs_pair(element, rv2av, index_op)) return nullptr;
+    return index_op;
+}
+
 namespace {
 
 // ---------------------------------------------------------------- my $x = shift

@@ -34,6 +34,10 @@ inline const OP *first_child(const OP *o) {
 // rv2av over it or not, the index op and the element op, which takes the
 // two and nothing else.  The index op, or null for any other shape.
 const OP *pad_element_index(const OP *padav) VESK_LINK(pad_element_index);
+// `$ref->[INDEX]` or `$$ref[INDEX]` through a lexical: the pad scalar op
+// `padsv` (which may vivify), a container rv2av over it, the index op and
+// the element op.  The index op, or null for any other shape.
+const OP *ref_element_index(const OP *padsv) VESK_LINK(ref_element_index);
 
 // The run function `Plain`, then the op after it without a trip through
 // the run loop; any other op it hands on (after an error caught by an

@@ -196,3 +196,56 @@ for my $k (1 .. 300) {
     $total += eval q{ my ($p, $q) = (1.5, 2.0); my $r = 0; $r = $p * $q + $k; $r -= $q * 0.5; $r };
 }
 print "$total\n";                                 # expect: 45750
+
+#### elements through a reference, and operands a call left on the stack
+my $v = [1.5, 2, 4.0];
+my $sum = 0;
+sub half { return $_[0] / 2 }
+sub text { return "2 pears" }
+for my $j (0 .. 2) {
+    $sum += ($j ? half($j) : half(4)) * $v->[$j];
+}
+print "$sum\n";                                   # expect: 8
+my $t = $$v[1] * 2.5 + $v->[-1];                  # a negative index
+print "$t\n";                                     # expect: 9
+{
+    local $^W = 1;
+    local $SIG{__WARN__} = sub { print "warned: ", $_[0] =~ /(isn't numeric|uninitialized)/, "\n" };
+    my $m = 1.5 * $v->[7] + 1;                    # past the end
+    my $p = text() * 1.5 + $v->[0];               # a string from the call
+    print "$m $p\n";
+}
+# expect: warned: uninitialized
+# expect: warned: isn't numeric
+# expect: 1 4.5
+my $w;
+my $n = 2.0 * $w->[1] + 1;                        # made an array reference
+print ref($w), " $n\n";                           # expect: ARRAY 1
+my $hr = {};
+eval { my $q = 1.5 * $hr->[0] + 1 };
+print $@;                                         # expect: Not an ARRAY reference at numeric_expressions.t line 225.
+package Arr;
+sub TIEARRAY { bless [] }
+sub FETCH { print "fetch $_[1]\n"; 2.5 }
+sub FETCHSIZE { 3 }
+package Acc;
+sub TIESCALAR { my $v = $_[1]; bless \$v }
+sub FETCH { print "fetch acc\n"; ${$_[0]} }
+sub STORE { print "store $_[1]\n"; ${$_[0]} = $_[1] }
+package Vec;
+use overload '*' => sub { 10 };
+package main;
+tie my @ta, 'Arr';
+my $tr = \@ta;
+my $tv = $tr->[1] * 2.0 + 1;
+print "$tv\n";
+# expect: fetch 1
+# expect: 6
+tie my $acc, 'Acc', 1;
+$acc += half(2) * $v->[0];
+# expect: fetch acc
+# expect: store 2.5
+my $o = (bless {}, 'Vec');
+sub object { $o }
+my $ov = object() * $v->[0] + 1;
+print "$ov\n";                                    # expect: 11
