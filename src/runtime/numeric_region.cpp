@@ -56,6 +56,16 @@ enum class step_kind : U8 {
     done_or,             // the same, tested by an `or`
     done_stepped,        // the value ++ or -- stepped
     done_stepped_unread,
+    // a statement copying one value (`$a[$i] = $a[$i + 1]`, `my $x = $a[0]`):
+    // the value, then where it goes
+    source_pad,
+    source_element_pad_index,
+    source_element_constant_index,
+    source_element_computed,  // the index is the float on the stack
+    copy_to_pad,
+    copy_to_new_pad,  // `my $x = ...`
+    copy_to_element_pad_index,
+    copy_to_element_constant_index,
 };
 
 struct region_step {
@@ -74,6 +84,7 @@ struct numeric_region {
     OP *root;         // the last op the program stands for
     U32 count;
     U32 stacked;      // how many operands it takes from the stack
+    bool unread;      // a copy's result is not pushed: a statement boundary is next
     region_step *steps;  // in the same allocation, after the record
 };
 
@@ -110,6 +121,8 @@ U32 keep(numeric_region *r) {
 
 OP *run_numeric_region();
 
+
+
 // A statement boundary carrying the program of its statement's expression.
 inline bool carries_statement_program(const OP *o) {
     return o->o_type == OP_NEXTSTATE && o->o_run == run_numeric_region;
@@ -127,9 +140,11 @@ OP *run_numeric_region() {
         &&ref_element_constant_index, &&stacked, &&add, &&subtract,
         &&multiply, &&divide, &&negate, &&square_root, &&lt, &&gt, &&le, &&ge, &&eq, &&ne, &&keep_first, &&increment_pad,
         &&decrement_pad, &&done_target, &&done_target_unread, &&done_left, &&done_left_unread, &&done_truth,
-        &&done_and, &&done_or, &&done_stepped, &&done_stepped_unread,
+        &&done_and, &&done_or, &&done_stepped, &&done_stepped_unread, &&source_pad, &&source_element_pad_index,
+        &&source_element_constant_index, &&source_element_computed, &&copy_to_pad, &&copy_to_new_pad,
+        &&copy_to_element_pad_index, &&copy_to_element_constant_index,
     };
-    static_assert(sizeof code / sizeof *code == static_cast<size_t>(step_kind::done_stepped_unread) + 1);
+    static_assert(sizeof code / sizeof *code == static_cast<size_t>(step_kind::copy_to_element_constant_index) + 1);
     NV stack[max_depth];
     OP *statement = op->o_type == OP_NEXTSTATE ? op : nullptr;
 next_statement:
@@ -139,6 +154,7 @@ next_statement:
     SV **const pad_values = curpad;
     NV *top = stack - 1;
     SV *sv = nullptr, **slot, *first = nullptr, *kept;
+    NV index;
     OP *next;
     bool take_other;
 #define NEXT_STEP goto *code[static_cast<U8>((++s)->kind)]
@@ -227,7 +243,47 @@ eq:
 ne:
     top[-1] = !(top[-1] == top[0]), --top;  // NaN equals nothing
     NEXT_STEP;
+source_pad:
+    first = pad_values[s->slot];
+    NEXT_STEP;
+source_element_pad_index:
+    slot = plain_element_slot(pad_values[s->slot], pad_values[s->index_slot]);
+    goto source_element;
+source_element_constant_index:
+    slot = plain_element_slot(pad_values[s->slot], s->index);
+    goto source_element;
+source_element_computed:
+    // an index the element op would take from a float: its integer part
+    index = *top--;
+    if (!(index >= 0 && index < 2147483648.0) ||
+        (pad_values[s->slot]->flags & (SVf_TYPE_MASK | SVf_OTHER_MAGIC)) != SVt_ARRAY)
+        goto fall_back;
+    slot = existing_element_slot(pad_values[s->slot], static_cast<IV>(index));
+source_element:
+    if (!slot) goto fall_back;
+    first = *slot;
+    NEXT_STEP;
 #undef NEXT_STEP
+copy_to_element_pad_index:
+    slot = plain_element_slot(pad_values[s->slot], pad_values[s->index_slot]);
+    goto copy_to_element;
+copy_to_element_constant_index:
+    slot = plain_element_slot(pad_values[s->slot], s->index);
+copy_to_element:
+    if (!slot) goto fall_back;
+    sv = *slot;
+    goto copy;
+copy_to_new_pad:
+    save_clear_pad(static_cast<I32>(s->slot));
+copy_to_pad:
+    sv = pad_values[s->slot];
+copy:
+    // as the assignment copies a plain number; anything else goes to it
+    if (first == sv || !copy_plain_number(sv, first)) return push_pair_and_run(first, sv, r.root);
+    op = r.root;
+    if (!r.unread) push_with_room(sv);
+    next = r.root->o_next;
+    goto finished;
 done_target:
 done_target_unread:
     sv = pad_values[r.root->o_target];
@@ -332,6 +388,9 @@ public:
 
     // The program starting at the first op, or null.
     numeric_region *read(run_fn fallback) {
+        if (whole_statement_)
+            if (const OP *assign = read_copy()) return make_region(fallback, assign);
+        count_ = subtrees_ = 0;  // what a partly read copy left
         const OP *o = first_;
         step_kind end = step_kind::done_target;
         const OP *root = nullptr;
@@ -384,18 +443,124 @@ public:
         if (!whole_statement_ && !worth_a_program()) return nullptr;
         if (depth_needed() > max_depth) return nullptr;
         steps_[count_] = {unread_if_boundary_next(end, root), 0, 0, {}};
+        return make_region(fallback, root);
+    }
+
+private:
+    // The program of steps_ up to steps_[count_], its last.
+    numeric_region *make_region(run_fn fallback, const OP *root) const {
         auto *r = static_cast<numeric_region *>(
             alloc_bytes(sizeof(numeric_region) + (count_ + 1) * sizeof(region_step)));
         r->fallback = fallback;
         r->root = const_cast<OP *>(root);
         r->count = count_;
         r->stacked = stacked_;
+        r->unread = is_boundary(root->o_next);
         r->steps = reinterpret_cast<region_step *>(r + 1);
         for (unsigned i = 0; i <= count_; ++i) r->steps[i] = steps_[i];
         return r;
     }
 
-private:
+    static bool is_boundary(const OP *o) { return o && (o->o_type == OP_NEXTSTATE || o->o_type == OP_UNSTACK); }
+
+    // ------------------------------------------------ a statement copying one value
+    // `TARGET = SOURCE;` where the source is a pad scalar or an element of a
+    // pad array (with a pad scalar, a constant or `$i + C` / `$i - C` as its
+    // index) and the target a pad scalar, a new one, or an element of a pad
+    // array with a pad scalar or a constant index.  The assignment op, or
+    // null.
+
+    const OP *read_copy() {
+        const OP *source = nullptr, *target = nullptr;
+        const OP *after = read_copy_source(first_, source);
+        if (!after) return nullptr;
+        region_step done{step_kind::copy_to_pad, 0, 0, {}};
+        const OP *assign = read_copy_target(after, done, target);
+        if (!assign || assign->o_type != OP_SASSIGN || (assign->o_private & OPP_TARGET_FIRST) ||
+            first_child(assign) != source || source->o_sibling != target || target->o_sibling)
+            return nullptr;
+        // two pad scalars are what the operand pairs of quicken.cpp copy
+        if (steps_[0].kind == step_kind::source_pad && done.kind == step_kind::copy_to_pad) return nullptr;
+        steps_[count_] = done;
+        return assign;
+    }
+
+    // An element fetch's index op as a step field: a pad scalar that only
+    // pushes, or a constant.  False for any other.
+    static bool index_field(const OP *index_op, region_step &s, step_kind by_pad, step_kind by_constant) {
+        if (index_op->o_type == OP_PADSV && pad_scalar_only_pushes(index_op)) {
+            s.kind = by_pad;
+            s.index_slot = index_op->o_target;
+        } else if (index_op->o_type == OP_CONST && static_cast<const op_sv *>(index_op)->o_sv) {
+            s.kind = by_constant;
+            s.index = static_cast<const op_sv *>(index_op)->o_sv;
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    const OP *read_copy_source(const OP *o, const OP *&root) {
+        if (o->o_type == OP_PADSV && pad_scalar_only_pushes(o)) {
+            add_step({step_kind::source_pad, o->o_target, 0, {}});
+            root = o;
+            return o->o_next;
+        }
+        if (o->o_type != OP_PADAV) return nullptr;
+        region_step s{step_kind::source_pad, o->o_target, 0, {}};
+        if (const OP *index_op = pad_element_index(o)) {
+            const OP *element = index_op->o_next;
+            if (!element_needs_no_preparation(element) ||
+                !index_field(index_op, s, step_kind::source_element_pad_index, step_kind::source_element_constant_index))
+                return nullptr;
+            add_step(s);
+            root = element;
+            return element->o_next;
+        }
+        // `$a[$i + C]`, `$a[$i - C]`: the index computed in floats
+        if (!(o->o_flags & OPF_CONTAINER) || (o->o_private & OPP_LOCALIZE)) return nullptr;
+        const OP *container = container_op(o);
+        const OP *pad = container->o_next;
+        const OP *constant = pad ? pad->o_next : nullptr;
+        const OP *offset = constant ? constant->o_next : nullptr;
+        const OP *element = offset ? offset->o_next : nullptr;
+        if (!element || element->o_type != OP_AELEM || !element_needs_no_preparation(element) ||
+            (offset->o_type != OP_ADD && offset->o_type != OP_SUBTRACT) || (offset->o_flags & OPF_EXTRA_OPERAND) ||
+            first_child(element) != container || container->o_sibling != offset || offset->o_sibling ||
+            first_child(offset) != pad || pad->o_sibling != constant || constant->o_sibling)
+            return nullptr;
+        if (!leaf(pad) || steps_[0].kind != step_kind::pad || !leaf(constant) ||
+            steps_[1].kind != step_kind::constant)
+            return nullptr;
+        subtrees_ = 0;
+        add_step({offset->o_type == OP_ADD ? step_kind::add : step_kind::subtract, 0, 0, {}});
+        s.kind = step_kind::source_element_computed;
+        add_step(s);
+        root = element;
+        return element->o_next;
+    }
+
+    // The target at `o`: its step in `done`, its root op in `root`; the op
+    // after it.
+    static const OP *read_copy_target(const OP *o, region_step &done, const OP *&root) {
+        if (o->o_type == OP_PADSV && (o->o_flags & OPF_LVALUE) &&
+            !(o->o_private & (OPP_VIVIFY_ARRAY | OPP_VIVIFY_HASH))) {
+            done = {(o->o_private & OPP_LOCALIZE) ? step_kind::copy_to_new_pad : step_kind::copy_to_pad, o->o_target,
+                    0, {}};
+            root = o;
+            return o->o_next;
+        }
+        const OP *index_op = o->o_type == OP_PADAV ? pad_element_index(o) : nullptr;
+        if (!index_op) return nullptr;
+        const OP *element = index_op->o_next;
+        done.slot = o->o_target;
+        if (!(element->o_flags & OPF_LVALUE) || !element_needs_no_preparation(element) ||
+            !index_field(index_op, done, step_kind::copy_to_element_pad_index, step_kind::copy_to_element_constant_index))
+            return nullptr;
+        root = element;
+        return element->o_next;
+    }
+
     static step_kind truth_end(const OP *test) {
         if (test && test->o_type == OP_AND) return step_kind::done_and;
         if (test && test->o_type == OP_OR) return step_kind::done_or;
@@ -514,16 +679,10 @@ private:
         const OP *element = index_op->o_next;
         if (!element_needs_no_preparation(element)) return nullptr;
         const bool through_ref = container->o_type == OP_PADSV;
-        region_step s{through_ref ? step_kind::ref_element_pad_index : step_kind::element_pad_index,
-                      container->o_target, 0, {}};
-        if (index_op->o_type == OP_PADSV && pad_scalar_only_pushes(index_op)) {
-            s.index_slot = index_op->o_target;
-        } else if (index_op->o_type == OP_CONST && static_cast<const op_sv *>(index_op)->o_sv) {
-            s.kind = through_ref ? step_kind::ref_element_constant_index : step_kind::element_constant_index;
-            s.index = static_cast<const op_sv *>(index_op)->o_sv;
-        } else {
+        region_step s{step_kind::element_pad_index, container->o_target, 0, {}};
+        if (!index_field(index_op, s, through_ref ? step_kind::ref_element_pad_index : step_kind::element_pad_index,
+                         through_ref ? step_kind::ref_element_constant_index : step_kind::element_constant_index))
             return nullptr;
-        }
         add_leaf(s, element, container);
         return element->o_next;
     }

@@ -104,16 +104,6 @@ bool chains_into(const OP *o, const OP *next) {
 
 // ---------------------------------------------------------------- combined forms
 
-// Pushes what two operand ops would have pushed and runs their consumer.
-inline OP *push_pair_and_run(SV *a, SV *b, OP *consumer) {
-    extend_stack(2);
-    stack_sp[1] = a;
-    stack_sp[2] = b;
-    stack_sp += 2;
-    op = consumer;
-    return consumer->o_run();
-}
-
 // The operand op, then the op after it.
 template <operand_kind Kind>
 OP *run_last_operand() {
@@ -324,6 +314,8 @@ run_fn last_form(operand_kind kind) {
 // `$array[$i]` and `$array[3]` on a lexical array run as padav, a container
 // rv2av over it (which passes an array through), the index op and aelem.
 
+}  // namespace
+
 // The op an element fetch starts with, the rv2av between it and the index,
 // or the pad array op itself when there is none.
 const OP *container_op(const OP *padav) {
@@ -333,6 +325,8 @@ const OP *container_op(const OP *padav) {
         return next;
     return padav;
 }
+
+namespace {
 
 // The combined fetch: the shape was checked when the form was chosen, so
 // the index op is the pad array op's next (after the rv2av when there is

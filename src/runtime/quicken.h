@@ -14,6 +14,7 @@
 
 #include "compiler/op.h"
 #include "driver/interp.h"
+#include "runtime/stack.h"
 #include "base/link.h"
 
 // The run function op `o` keeps from now on: a combined form, `chained`
@@ -33,11 +34,24 @@ inline const OP *first_child(const OP *o) {
 // `$array[INDEX]` on a lexical array: the pad array op `padav`, a container
 // rv2av over it or not, the index op and the element op, which takes the
 // two and nothing else.  The index op, or null for any other shape.
+// The op an element fetch on the pad array op `padav` starts with: a
+// container rv2av over it, or `padav` itself.
+const OP *container_op(const OP *padav) VESK_LINK(container_op);
 const OP *pad_element_index(const OP *padav) VESK_LINK(pad_element_index);
 // `$ref->[INDEX]` or `$$ref[INDEX]` through a lexical: the pad scalar op
 // `padsv` (which may vivify), a container rv2av over it, the index op and
 // the element op.  The index op, or null for any other shape.
 const OP *ref_element_index(const OP *padsv) VESK_LINK(ref_element_index);
+
+// Pushes what two operand ops would have pushed and runs their consumer.
+inline OP *push_pair_and_run(SV *a, SV *b, OP *consumer) {
+    extend_stack(2);
+    stack_sp[1] = a;
+    stack_sp[2] = b;
+    stack_sp += 2;
+    op = consumer;
+    return consumer->o_run();
+}
 
 // The run function `Plain`, then the op after it without a trip through
 // the run loop; any other op it hands on (after an error caught by an

@@ -249,3 +249,58 @@ my $o = (bless {}, 'Vec');
 sub object { $o }
 my $ov = object() * $v->[0] + 1;
 print "$ov\n";                                    # expect: 11
+
+#### statements copying one element or scalar, and the copies the assignment must make
+my @a = (1, 2.5, "three", [4]);
+my @b = (0) x 4;
+for my $i (0 .. 3) { $b[$i] = $a[$i]; }
+print join(",", map { ref($_) || $_ } @b), "\n";  # expect: 1,2.5,three,ARRAY
+my @subs;
+for my $i (0 .. 2) {
+    my $x = $a[$i];
+    push @subs, sub { $x };
+}
+print join(",", map { $_->() } @subs), "\n";      # expect: 1,2.5,three
+my @c = (5, 6, 7);
+my $i;
+for ($i = 0; $i < 2; $i++) { $c[$i] = $c[$i + 1]; }
+print "@c\n";                                     # expect: 6 7 7
+my $j = 1;
+my $y = $c[$j - 1];
+my $z = $c[$j + 0.5];                             # a float index names element 1
+my $past = $c[$j + 5];
+my $neg = $c[$j - 2];                             # -1: the last
+print "$y $z ", defined $past ? "def" : "undef", " $neg\n";   # expect: 6 7 undef 7
+$c[5] = $y;                                       # past the end: made
+print scalar(@c), " $c[5]\n";                     # expect: 6 6
+package Loud;
+sub TIESCALAR { my $v = $_[1]; bless \$v }
+sub FETCH { print "fetch\n"; ${$_[0]} }
+sub STORE { print "store $_[1]\n"; ${$_[0]} = $_[1] }
+package main;
+my @d = (1, 2);
+tie $d[0], 'Loud', 9;
+my $k = 0;
+my $from = $d[$k];
+$d[$k] = $d[1];
+print "$from\n";
+# expect: fetch
+# expect: store 2
+# expect: 9
+for my $ro (1) { eval { $ro = $d[1] }; print $@ }   # expect: Modification of a read-only value attempted at numeric_expressions.t line 290.
+{
+    $[ = 1;
+    my @f = (1, 2, 3);
+    my $q = 2;
+    my $g = $f[$q];
+    $f[$q] = 9;
+    print "$g @f\n";                              # expect: 2 1 9 3
+}
+
+#### element copies under taint checks
+# switches: -T
+my @a = (1, 2, 3);
+my $i = 0;
+$a[$i] = $a[$i + 1];
+my $x = $a[2];
+print "@a $x\n";                                  # expect: 2 2 3 3
