@@ -44,6 +44,7 @@ enum class step_kind : U8 {
     eq,
     ne,
     keep_first,  // after the first leaf of an `op=`: its value takes the result
+    drop_stacked,  // before the last step: the stacked operands leave the stack
     increment_pad,  // ++ on a pad scalar holding a plain integer or float
     decrement_pad,
     // the last step of every program: where the result goes
@@ -83,7 +84,6 @@ struct numeric_region {
     run_fn fallback;  // the first op's run function without the program
     OP *root;         // the last op the program stands for
     U32 count;
-    U32 stacked;      // how many operands it takes from the stack
     bool unread;      // a copy's result is not pushed: a statement boundary is next
     region_step *steps;  // in the same allocation, after the record
 };
@@ -138,7 +138,7 @@ OP *run_numeric_region() {
     static const void *const code[] = {
         &&pad, &&constant, &&package, &&element_pad_index, &&element_constant_index, &&ref_element_pad_index,
         &&ref_element_constant_index, &&stacked, &&add, &&subtract,
-        &&multiply, &&divide, &&negate, &&square_root, &&lt, &&gt, &&le, &&ge, &&eq, &&ne, &&keep_first, &&increment_pad,
+        &&multiply, &&divide, &&negate, &&square_root, &&lt, &&gt, &&le, &&ge, &&eq, &&ne, &&keep_first, &&drop_stacked, &&increment_pad,
         &&decrement_pad, &&done_target, &&done_target_unread, &&done_left, &&done_left_unread, &&done_truth,
         &&done_and, &&done_or, &&done_stepped, &&done_stepped_unread, &&source_pad, &&source_element_pad_index,
         &&source_element_constant_index, &&source_element_computed, &&copy_to_pad, &&copy_to_new_pad,
@@ -191,6 +191,9 @@ leaf:
     NEXT_STEP;
 keep_first:
     first = sv;
+    NEXT_STEP;
+drop_stacked:
+    stack_sp -= s->slot;
     NEXT_STEP;
 increment_pad:
     // as ++ steps such a value in place; anything else (a string, magic,
@@ -293,7 +296,6 @@ done_left_unread:
     sv = first;
 store:
     op = r.root;
-    stack_sp -= r.stacked;
     set_number_value(sv, *top);
     if (s->kind == step_kind::done_target || s->kind == step_kind::done_left) push_with_room(sv);
     next = r.root->o_next;
@@ -306,7 +308,6 @@ done_stepped_unread:
     goto finished;
 done_truth:
     op = r.root;
-    stack_sp -= r.stacked;
     push_with_room(*top != 0.0 ? &sv_yes : &sv_no);
     next = r.root->o_next;
     goto finished;
@@ -321,7 +322,6 @@ tested:
     // the and (or) leaves a false (true) value for its own next op and drops
     // the other to run its other branch
     op = r.root;
-    stack_sp -= r.stacked;
     next = r.root->o_next;
     if (take_other) {
         next = logop(next)->o_other;
@@ -442,6 +442,7 @@ public:
         }
         if (!whole_statement_ && !worth_a_program()) return nullptr;
         if (depth_needed() > max_depth) return nullptr;
+        if (stacked_) add_step({step_kind::drop_stacked, stacked_, 0, {}});
         steps_[count_] = {unread_if_boundary_next(end, root), 0, 0, {}};
         return make_region(fallback, root);
     }
@@ -454,7 +455,6 @@ private:
         r->fallback = fallback;
         r->root = const_cast<OP *>(root);
         r->count = count_;
-        r->stacked = stacked_;
         r->unread = is_boundary(root->o_next);
         r->steps = reinterpret_cast<region_step *>(r + 1);
         for (unsigned i = 0; i <= count_; ++i) r->steps[i] = steps_[i];
@@ -689,7 +689,7 @@ private:
 
     OP *first_;
     bool whole_statement_;  // the program also stands for the statement boundary before it
-    region_step steps_[max_steps + 2];  // room for keep_first and done
+    region_step steps_[max_steps + 6];  // room for stacked operands, keep_first, drop_stacked and done
     unsigned count_ = 0;
     subtree subtree_[max_steps];
     unsigned subtrees_ = 0;

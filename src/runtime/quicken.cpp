@@ -553,12 +553,37 @@ OP *run_reverse_slice_in_place() {
     return assign->o_next;
 }
 
+// ---------------------------------------------------------------- ++$x, --$x
+// A pad scalar op and the ++ or -- over it (`$k++ while ...`, where no
+// statement boundary makes it a program): a plain integer or float is
+// stepped in place as the operator steps it; anything else goes to it.
+
+bool steps_pad_scalar(const OP *padsv, bool up) {
+    const OP *step = padsv->o_next;
+    if (padsv->o_type != OP_PADSV || !pad_scalar_only_pushes(padsv) || !step || first_child(step) != padsv ||
+        padsv->o_sibling)
+        return false;
+    return up ? step->o_type == OP_PREINC || step->o_type == OP_I_PREINC
+              : step->o_type == OP_PREDEC || step->o_type == OP_I_PREDEC;
+}
+
+template <bool Up>
+OP *run_step_pad_scalar() {
+    SV *sv = curpad[op->o_target];
+    if ((sv->flags & SVf_MAGIC_MASK) || !step_in_place<Up>(sv)) return run_last_operand<operand_kind::pad>();
+    push_with_room(sv);
+    op = op->o_next;
+    return op->o_next;
+}
+
 // The form an op takes when it starts no whole numeric expression.
 run_fn operand_form(OP *o, run_fn plain, run_fn chained) {
     if (binds_arguments_to_new_scalars(o)) return run_bind_arguments;
     if (reverses_slice_in_place(o)) return run_reverse_slice_in_place;
     if (run_fn form = pad_element_form(o)) return form;
     if (assigns_shift_to_new_scalar(o)) return run_shift_into_new_scalar;
+    if (steps_pad_scalar(o, true)) return run_step_pad_scalar<true>;
+    if (steps_pad_scalar(o, false)) return run_step_pad_scalar<false>;
     const operand_kind kind = kind_of(o);
     const OP *next = o->o_next;
     if (kind != operand_kind::none && next)

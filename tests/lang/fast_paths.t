@@ -768,3 +768,23 @@ print keep($cycle), " ", ($cycle->[0] == $cycle ? "same" : "differ"), "\n";
 # expect: Num 0 num
 # expect: 4
 # expect: ARRAY same
+
+#### ++ and -- of a lexical inside a statement step plain numbers and leave the rest to the operators
+my ($n, $f, $s, $big) = (0, 0.5, "a9", 9223372036854775806);
+$n++ while $n < 3;
+$f++ while $f < 2;
+$s++ for 1 .. 2;
+$big++ for 1 .. 2;
+my $down = 2;
+$down-- while $down > -1;
+print "$n $f $s $big $down\n";                      # expect: 3 2.5 b1 9.22337203685478e+18 -1
+package Steps;
+sub TIESCALAR { my $v = 0; bless \$v }
+sub FETCH { ${$_[0]} }
+sub STORE { print "store $_[1]\n"; ${$_[0]} = $_[1] }
+package main;
+tie my $t, 'Steps';
+$t++ for 1 .. 2;
+# expect: store 1
+# expect: store 2
+for my $ro (1) { eval { $ro++ for 1 }; print $@ }  # expect: Modification of a read-only value attempted at fast_paths.t line 790.
