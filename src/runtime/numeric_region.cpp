@@ -35,6 +35,7 @@ enum class step_kind : U8 {
     subtract,
     multiply,
     divide,
+    modulo,
     negate,
     square_root,
     lt,
@@ -50,6 +51,8 @@ enum class step_kind : U8 {
     // the last step of every program: where the result goes
     done_target,         // the root's target (the lexical it was made to store into)
     done_target_unread,  // the same, not pushed: a statement boundary is next
+    done_target_integer,  // an integer into the root's target (the root is %)
+    done_target_integer_unread,
     done_left,           // the left operand of `op=`, the program's first leaf
     done_left_unread,
     done_truth,          // a comparison's true or false on the stack
@@ -138,8 +141,9 @@ OP *run_numeric_region() {
     static const void *const code[] = {
         &&pad, &&constant, &&package, &&element_pad_index, &&element_constant_index, &&ref_element_pad_index,
         &&ref_element_constant_index, &&stacked, &&add, &&subtract,
-        &&multiply, &&divide, &&negate, &&square_root, &&lt, &&gt, &&le, &&ge, &&eq, &&ne, &&keep_first, &&drop_stacked, &&increment_pad,
-        &&decrement_pad, &&done_target, &&done_target_unread, &&done_left, &&done_left_unread, &&done_truth,
+        &&multiply, &&divide, &&modulo, &&negate, &&square_root, &&lt, &&gt, &&le, &&ge, &&eq, &&ne, &&keep_first, &&drop_stacked, &&increment_pad,
+        &&decrement_pad, &&done_target, &&done_target_unread, &&done_target_integer,
+        &&done_target_integer_unread, &&done_left, &&done_left_unread, &&done_truth,
         &&done_and, &&done_or, &&done_stepped, &&done_stepped_unread, &&source_pad, &&source_element_pad_index,
         &&source_element_constant_index, &&source_element_computed, &&copy_to_pad, &&copy_to_new_pad,
         &&copy_to_element_pad_index, &&copy_to_element_constant_index,
@@ -221,6 +225,14 @@ divide:
     if (top[0] == 0.0) goto fall_back;  // the operator reports it
     top[-1] /= top[0], --top;
     NEXT_STEP;
+modulo:
+    // both operands are taken as integers; within the floats that are exact
+    // integers, with a positive divisor and a left operand from 0 up, that
+    // is the remainder of their integer parts (the operator does the rest)
+    if (!(top[0] >= 1.0 && top[0] < 9007199254740992.0 && top[-1] >= 0.0 && top[-1] < 9007199254740992.0))
+        goto fall_back;
+    top[-1] = static_cast<NV>(static_cast<UV>(top[-1]) % static_cast<UV>(top[0])), --top;
+    NEXT_STEP;
 negate:
     *top = -*top;
     NEXT_STEP;
@@ -291,6 +303,14 @@ done_target:
 done_target_unread:
     sv = pad_values[r.root->o_target];
     goto store;
+done_target_integer:
+done_target_integer_unread:
+    sv = pad_values[r.root->o_target];
+    op = r.root;
+    set_integer_value(sv, static_cast<IV>(*top));
+    if (s->kind == step_kind::done_target_integer) push_with_room(sv);
+    next = r.root->o_next;
+    goto finished;
 done_left:
 done_left_unread:
     sv = first;
@@ -357,6 +377,7 @@ step_kind operator_step(const OP *o) {
     case OP_SUBTRACT: return step_kind::subtract;
     case OP_MULTIPLY: return step_kind::multiply;
     case OP_DIVIDE: return step_kind::divide;
+    case OP_MODULO: return step_kind::modulo;
     case OP_NEGATE: return step_kind::negate;
     case OP_SQRT: return step_kind::square_root;
     case OP_LT: return step_kind::lt;
@@ -416,6 +437,7 @@ public:
             if (!takes_top_subtrees(o, operands) && !(takes_stacked_operand(o, operands) && takes_top_subtrees(o, operands)))
                 break;
             const bool assigns = (o->o_flags & OPF_EXTRA_OPERAND) != 0;
+            if (assigns && kind == step_kind::modulo) break;  // `%=` stores an integer into its left operand
             if (is_comparison(kind) || assigns) {
                 // ends the program, and only as the whole of it
                 if (subtrees_ != 2 || (assigns && !(subtree_[0].leaf && subtree_[0].end == 1 &&
@@ -439,6 +461,7 @@ public:
             if (!subtrees_ || subtree_[0].leaf) return nullptr;
             root = subtree_[0].root;
             count_ = subtree_[0].end;
+            if (root->o_type == OP_MODULO) end = step_kind::done_target_integer;
         }
         if (!whole_statement_ && !worth_a_program()) return nullptr;
         if (depth_needed() > max_depth) return nullptr;
@@ -573,6 +596,7 @@ private:
         const OP *next = root->o_next;
         if (!next || (next->o_type != OP_NEXTSTATE && next->o_type != OP_UNSTACK)) return end;
         if (end == step_kind::done_target) return step_kind::done_target_unread;
+        if (end == step_kind::done_target_integer) return step_kind::done_target_integer_unread;
         if (end == step_kind::done_left) return step_kind::done_left_unread;
         if (end == step_kind::done_stepped) return step_kind::done_stepped_unread;
         return end;

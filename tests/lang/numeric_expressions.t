@@ -304,3 +304,16 @@ my $i = 0;
 $a[$i] = $a[$i + 1];
 my $x = $a[2];
 print "@a $x\n";                                  # expect: 2 2 3 3
+
+#### the remainder inside an expression, with the operands only the operator takes
+my ($seed, $x, $neg, $half, $zero) = (42, 7.5, -7, 0.5, 0);
+for (1 .. 2) { $seed = ($seed * 3877 + 29573) % 139968; }
+print "$seed\n";                                  # expect: 102040
+my $big = 1234567890123457.0;
+my $q = ($big * 1 + 0) % 9007199254740990;        # an integer result, all its digits
+my $r = ($x * 1 + 0) % 2 + ($neg * 1 + 0) % 3;    # a float's integer part; a negative left operand
+my $s = ($x * 1 + 0) % ($neg * 1 + 0);            # a negative divisor is taken as unsigned
+my $t = ($big * 8 + 0) % 3;                       # past the exact integers of floats
+print "$q $r $s $t\n";                            # expect: 1234567890123457 3 7 2
+my $ok = eval { my $m = ($x * 2 + 1) % ($half * 1 + 0); 1 };
+print $ok ? "no error\n" : $@;                    # expect: Illegal modulus zero at numeric_expressions.t line 318.
