@@ -603,10 +603,13 @@ private:
     }
 
     // Two plain leaves and one operator are what the operand pairs of
-    // quicken.cpp compute directly, at less cost than a program.
+    // quicken.cpp compute directly, at less cost than a program; with a
+    // stacked operand (`++$n == 8`) the operator alone costs less.
     bool worth_a_program() const {
         if (count_ != 3) return true;
-        auto plain = [](step_kind k) { return k == step_kind::pad || k == step_kind::constant || k == step_kind::package; };
+        auto plain = [](step_kind k) {
+            return k == step_kind::pad || k == step_kind::constant || k == step_kind::package || k == step_kind::stacked;
+        };
         return !(plain(steps_[0].kind) && plain(steps_[1].kind));
     }
 
