@@ -87,7 +87,7 @@ struct numeric_region {
     run_fn fallback;  // the first op's run function without the program
     OP *root;         // the last op the program stands for
     U32 count;
-    bool unread;      // a copy's result is not pushed: a statement boundary is next
+    bool unread;      // a statement boundary is next: a copy's result is not pushed
     region_step *steps;  // in the same allocation, after the record
 };
 
@@ -124,8 +124,6 @@ U32 keep(numeric_region *r) {
 
 OP *run_numeric_region();
 
-
-
 // A statement boundary carrying the program of its statement's expression.
 inline bool carries_statement_program(const OP *o) {
     return o->o_type == OP_NEXTSTATE && o->o_run == run_numeric_region;
@@ -140,13 +138,12 @@ inline bool carries_statement_program(const OP *o) {
 OP *run_numeric_region() {
     static const void *const code[] = {
         &&pad, &&constant, &&package, &&element_pad_index, &&element_constant_index, &&ref_element_pad_index,
-        &&ref_element_constant_index, &&stacked, &&add, &&subtract,
-        &&multiply, &&divide, &&modulo, &&negate, &&square_root, &&lt, &&gt, &&le, &&ge, &&eq, &&ne, &&keep_first, &&drop_stacked, &&increment_pad,
-        &&decrement_pad, &&done_target, &&done_target_unread, &&done_target_integer,
-        &&done_target_integer_unread, &&done_left, &&done_left_unread, &&done_truth,
-        &&done_and, &&done_or, &&done_stepped, &&done_stepped_unread, &&source_pad, &&source_element_pad_index,
-        &&source_element_constant_index, &&source_element_computed, &&copy_to_pad, &&copy_to_new_pad,
-        &&copy_to_element_pad_index, &&copy_to_element_constant_index,
+        &&ref_element_constant_index, &&stacked, &&add, &&subtract, &&multiply, &&divide, &&modulo, &&negate,
+        &&square_root, &&lt, &&gt, &&le, &&ge, &&eq, &&ne, &&keep_first, &&drop_stacked, &&increment_pad,
+        &&decrement_pad, &&done_target, &&done_target_unread, &&done_target_integer, &&done_target_integer_unread,
+        &&done_left, &&done_left_unread, &&done_truth, &&done_and, &&done_or, &&done_stepped, &&done_stepped_unread,
+        &&source_pad, &&source_element_pad_index, &&source_element_constant_index, &&source_element_computed,
+        &&copy_to_pad, &&copy_to_new_pad, &&copy_to_element_pad_index, &&copy_to_element_constant_index,
     };
     static_assert(sizeof code / sizeof *code == static_cast<size_t>(step_kind::copy_to_element_constant_index) + 1);
     NV stack[max_depth];
