@@ -30,6 +30,7 @@ enum class step_kind : U8 {
     ref_element_pad_index,       // $r->[$i], $$r[$i]
     ref_element_constant_index,
     stacked,  // a value an operand outside the program left on the stack
+    assigned_element,  // `($k = $a[C])`: the element copied into a pad scalar, then its number
     // operators
     add,
     subtract,
@@ -124,6 +125,19 @@ U32 keep(numeric_region *r) {
 
 OP *run_numeric_region();
 
+// `($k = $a[C])` in a program: copies the element into the pad scalar as the
+// assignment would and puts the number the scalar then has at `number`;
+// the scalar, or null (nothing changed) when the element is missing or no
+// plain number, or the scalar takes none.  Out of line, so that the
+// arithmetic steps keep their registers.
+[[gnu::noinline]] SV *copy_element_to_pad(SV **pad_values, const region_step &s, NV *number) {
+    SV **slot = plain_element_slot(pad_values[s.slot], s.index);
+    SV *target = pad_values[s.index_slot];
+    if (!slot || *slot == target || !copy_plain_number(target, *slot)) return nullptr;
+    *number = (target->flags & SVf_NUM) ? SvNVX(target) : static_cast<NV>(SvIVX(target));
+    return target;
+}
+
 // A statement boundary carrying the program of its statement's expression.
 inline bool carries_statement_program(const OP *o) {
     return o->o_type == OP_NEXTSTATE && o->o_run == run_numeric_region;
@@ -138,7 +152,7 @@ inline bool carries_statement_program(const OP *o) {
 OP *run_numeric_region() {
     static const void *const code[] = {
         &&pad, &&constant, &&package, &&element_pad_index, &&element_constant_index, &&ref_element_pad_index,
-        &&ref_element_constant_index, &&stacked, &&add, &&subtract, &&multiply, &&divide, &&modulo, &&negate,
+        &&ref_element_constant_index, &&stacked, &&assigned_element, &&add, &&subtract, &&multiply, &&divide, &&modulo, &&negate,
         &&square_root, &&lt, &&gt, &&le, &&ge, &&eq, &&ne, &&keep_first, &&drop_stacked, &&increment_pad,
         &&decrement_pad, &&done_target, &&done_target_unread, &&done_target_integer, &&done_target_integer_unread,
         &&done_left, &&done_left_unread, &&done_truth, &&done_and, &&done_or, &&done_stepped, &&done_stepped_unread,
@@ -254,6 +268,12 @@ eq:
     NEXT_STEP;
 ne:
     top[-1] = !(top[-1] == top[0]), --top;  // NaN equals nothing
+    NEXT_STEP;
+assigned_element:
+    // the assignment's result is its target, holding only the element's
+    // integer or float; a value that is not a plain number, or a target
+    // that does not take one, runs the ops
+    if (!(sv = copy_element_to_pad(pad_values, *s, ++top))) goto fall_back;
     NEXT_STEP;
 source_pad:
     first = pad_values[s->slot];
@@ -707,8 +727,28 @@ private:
         if (!index_field(index_op, s, through_ref ? step_kind::ref_element_pad_index : step_kind::element_pad_index,
                          through_ref ? step_kind::ref_element_constant_index : step_kind::element_constant_index))
             return nullptr;
+        if (const OP *assign = assigned_to_pad_scalar(element); assign && s.kind == step_kind::element_constant_index) {
+            s.kind = step_kind::assigned_element;
+            s.index_slot = element->o_next->o_target;
+            add_leaf(s, assign, container);
+            return assign->o_next;
+        }
         add_leaf(s, element, container);
         return element->o_next;
+    }
+
+    // The assignment when `element` is the value of `$x = ELEMENT` into a
+    // pad scalar that is not introduced there, else null.
+    static const OP *assigned_to_pad_scalar(const OP *element) {
+        const OP *target = element->o_next;
+        if (!target || target->o_type != OP_PADSV || !(target->o_flags & OPF_LVALUE) ||
+            (target->o_private & (OPP_LOCALIZE | OPP_VIVIFY_ARRAY | OPP_VIVIFY_HASH)))
+            return nullptr;
+        const OP *assign = target->o_next;
+        if (!assign || assign->o_type != OP_SASSIGN || (assign->o_private & OPP_TARGET_FIRST) ||
+            first_child(assign) != element || element->o_sibling != target || target->o_sibling)
+            return nullptr;
+        return assign;
     }
 
     OP *first_;

@@ -317,3 +317,31 @@ my $t = ($big * 8 + 0) % 3;                       # past the exact integers of f
 print "$q $r $s $t\n";                            # expect: 1234567890123457 3 7 2
 my $ok = eval { my $m = ($x * 2 + 1) % ($half * 1 + 0); 1 };
 print $ok ? "no error\n" : $@;                    # expect: Illegal modulus zero at numeric_expressions.t line 318.
+
+#### a comparison of an element just assigned to a lexical
+my @p = (3, 0, "2 apples", 1.5);
+my ($k, $n) = (0, 0);
+while (($k = $p[0]) != 0) { push @p, shift @p; $n++; last if $n > 9 }
+print "$k $n @p\n";                               # expect: 0 1 0 2 apples 1.5 3
+my @q = ("7 dwarfs", 2);
+{
+    local $^W = 1;
+    local $SIG{__WARN__} = sub { print "warned: ", $_[0] =~ /(isn't numeric|uninitialized)/, "\n" };
+    print "big\n" if ($k = $q[0]) > 5;            # a string: the operator converts it
+    print "none\n" unless ($k = $q[5]) > 0;       # past the end
+}
+# expect: warned: isn't numeric
+# expect: big
+# expect: warned: uninitialized
+# expect: none
+package Kept;
+sub TIESCALAR { my $v = 0; bless \$v }
+sub FETCH { print "fetch\n"; ${$_[0]} }
+sub STORE { print "store $_[1]\n"; ${$_[0]} = $_[1] }
+package main;
+tie my $t, 'Kept';
+print "yes\n" if ($t = $q[1]) == 2;
+# expect: store 2
+# expect: fetch
+# expect: yes
+for my $ro (1) { eval { print "no\n" if ($ro = $q[1]) == 0 }; print $@ }   # expect: Modification of a read-only value attempted at numeric_expressions.t line 347.
