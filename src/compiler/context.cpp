@@ -408,6 +408,8 @@ OP *ctx_lvalue(OP *o, I32 type) {
     case OP_PADAV:
     case OP_PADHV:
         lvalue_count = LVALUE_COUNT_UNBOUNDED;
+        // \(@a) of a lexical takes references to the elements, as of a global.
+        if (ref_taking && (o->o_flags & OPF_PARENTHESISED)) return o;
         [[fallthrough]];
     case OP_PADSV:
         ++lvalue_count;

@@ -132,3 +132,9 @@ print $code->(1), " ", ref($code), " ", ref(\$code), " ", ref(\*STDOUT), "\n";  
 my $num = \$n;
 $$num = 3;
 print "$n\n";                                       # expect: 3
+
+#### \(@array) takes a reference to each element, of a lexical array as of a global one
+my @lex = (1, 2); @glob = (3, 4);
+my @l = \(@lex); my @g = \(@glob); my @both = \(@lex, 5);
+${$l[0]} = 7; ${$g[1]} = 8;
+print scalar(@l), ref($l[1]), " ", scalar(@g), ref($g[0]), " @lex @glob ", ref($both[0]), "\n";   # expect: 2SCALAR 2SCALAR 7 2 3 8 ARRAY
