@@ -48,13 +48,36 @@ bool copy_plain_string(SV *dst, SV *src) {
 
 namespace {
 
+// Strings at least this long move from the operator's target into the
+// variable instead of being copied (the target makes a new buffer the
+// next time its operator runs; below this size copying costs less).
+constexpr STRLEN buffer_worth_taking = 16 * 1024;
+
+// The value is a long plain string in the pad target of the operator that
+// computed the assigned side (`$text = $block x 1000`): the result went
+// nowhere but here, and the target is written afresh each time that
+// operator runs, so the variable may take its buffer.
+bool value_is_own_operand_target(SV *target, SV *value) {
+    constexpr U32 refused = SVf_PAD_MY | SVf_MAGIC_MASK | SVf_FROZEN | SVf_OFFSET | SVf_REF;
+    if (!(value->flags & SVf_PAD_TEMP) || (value->flags & refused) || value->refcnt != 1 ||
+        SvTYPE(value) < SVt_STR || SvTYPE(value) > SVt_STRNUM || SvLEN(value) < buffer_worth_taking ||
+        !is_plain_store_target(target))
+        return false;
+    auto *assign = reinterpret_cast<op_binary *>(op);
+    OP *computed = (op->o_private & OPP_TARGET_FIRST) ? assign->o_first->o_sibling : assign->o_first;
+    return computed->o_target && curpad[computed->o_target] == value;
+}
+
 // A scalar assignment past the copy of a plain number: taint checks, plain
 // strings, the general copy.  Out of line, so that the number case saves
 // no registers.
 [[gnu::noinline]] OP *assign_scalar(SV *target, SV *value) {
     // the value decides whether the target is tainted, not the expression
     if (tainting && tainted && !carries_taint(value)) tainted = false;
-    if (value == target || (!copy_plain_number(target, value) && !copy_plain_string(target, value))) {
+    if (value != target && value_is_own_operand_target(target, value)) {
+        sv_setsv_taking(target, value);
+        run_set_magic(target);
+    } else if (value == target || (!copy_plain_number(target, value) && !copy_plain_string(target, value))) {
         if (value != target) sv_setsv(target, value);
         run_set_magic(target);
     }
