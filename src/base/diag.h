@@ -38,6 +38,11 @@ void *realloc_bytes(void *block, size_t size) VESK_LINK(realloc_bytes);
 // memory cannot be had, the block then unchanged.
 void *try_realloc_bytes(void *block, size_t size) VESK_LINK(try_realloc_bytes);
 void free_bytes(void *block) VESK_LINK(free_bytes);
+// Hands the whole pages between `from` and `to` (inside one allocated
+// block) back to the system: they read as zero bytes when next touched.
+// For the unused tail of a large stack after a statement that filled it.
+// (This advice changes no mapping, so the block can still grow in place.)
+void give_back_pages(void *from, void *to) VESK_LINK(give_back_pages);
 [[noreturn]] void out_of_memory() VESK_LINK(out_of_memory);
 // Sets aside the memory out_of_memory gives back for ending the program.
 void keep_memory_reserve() VESK_LINK(keep_memory_reserve);

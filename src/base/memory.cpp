@@ -123,6 +123,13 @@ void free_bytes(void *block) {
     if (block) free(block);
 }
 
+void give_back_pages(void *from, void *to) {
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(from) + page - 1) & ~(page - 1);
+    const uintptr_t last = reinterpret_cast<uintptr_t>(to) & ~(page - 1);
+    if (first < last) madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
+}
+
 size_t checked_size(size_t count, size_t size) {
     size_t total;
     if (__builtin_mul_overflow(count, size, &total)) out_of_memory();

@@ -17,41 +17,42 @@
 
 // ---------------------------------------------------------------- operands
 
-// The number of a value when it needs none of the general conversion's
-// other steps: its float when valid; a read-only integer (a constant),
-// converted without caching anything, as the conversion does for it; or a
-// variable's plain integer whose body has room for a float, cached there
-// exactly as the conversion would.  False otherwise.
-[[gnu::always_inline]] inline bool number_if_ready(SV *sv, NV *n) {
-    const U32 f = sv->flags;
-    if (f & SVf_NUM) {
-        *n = SvNVX(sv);
-        return true;
-    }
-    constexpr U32 looked_at = SVf_GET_MAGIC | SVf_REF | SVf_NUM_PRIV | SVf_STR_PRIV | SVf_INT_PRIV | SVf_FROZEN;
-    if ((f & looked_at) == (SVf_INT_PRIV | SVf_FROZEN)) {
-        *n = static_cast<NV>(SvIVX(sv));
-        return true;
-    }
-    if ((f & looked_at) == SVf_INT_PRIV && SvTYPE(sv) == SVt_STRNUM) {
-        *n = static_cast<NV>(SvIVX(sv));
-        SvNVX(sv) = *n;
-        sv->flags |= SVf_NUM | SVf_NUM_PRIV;
-        return true;
-    }
-    return false;
-}
-
 // Whether an integer can go without its float cached: both forms give the
 // same text, the same number and the same truth, and a counter stepping
 // by ++ from here could not reach a magnitude where its float and integer
 // forms print differently (10^15) in any run a program could make.
 inline bool integer_needs_no_float_cache(IV i) { return static_cast<IV>(static_cast<int32_t>(i)) == i; }
 
-// The number of a value read once (a sort key): as number_if_ready, and a
-// plain 32-bit integer in a body of its own kind is converted without a
-// new body to cache the float in, which would cost more than the reading.
-// A variable read again and again keeps the cached float instead.
+// The number of a value when it needs none of the general conversion's
+// other steps: its float when valid; a read-only integer (a constant),
+// converted without caching anything, as the conversion does for it; or a
+// variable's plain integer whose body has room for a float, cached there
+// exactly as the conversion would; or a plain 32-bit integer in a body of
+// its own kind that is not a lexical, converted without caching: an
+// element read once would get a body five times its own size to cache
+// the float in (a lexical, read again and again, keeps the cached
+// float).  False otherwise.
+[[gnu::always_inline]] inline bool number_if_ready(SV *sv, NV *n) {
+    const U32 f = sv->flags;
+    if (f & SVf_NUM) {
+        *n = SvNVX(sv);
+        return true;
+    }
+    constexpr U32 looked_at = SVf_GET_MAGIC | SVf_REF | SVf_NUM_PRIV | SVf_STR_PRIV | SVf_INT_PRIV;
+    if ((f & looked_at) != SVf_INT_PRIV) return false;
+    *n = static_cast<NV>(SvIVX(sv));
+    if (f & SVf_FROZEN) return true;
+    constexpr U32 kind = SVf_TYPE_MASK | SVf_PAD_MY;
+    if ((f & kind) == SVt_INT && integer_needs_no_float_cache(SvIVX(sv))) return true;
+    if (SvTYPE(sv) != SVt_STRNUM) return false;
+    SvNVX(sv) = *n;
+    sv->flags |= SVf_NUM | SVf_NUM_PRIV;
+    return true;
+}
+
+// The number of a value read once (a sort key): as number_if_ready, with
+// the plain 32-bit integer in a body of its own kind (the common key)
+// taken first.
 inline NV number_read_once(SV *sv) {
     constexpr U32 looked_at = SVf_TYPE_MASK | SVf_GET_MAGIC | SVf_REF | SVf_NUM_PRIV | SVf_STR_PRIV | SVf_INT_PRIV |
                               SVf_FROZEN;

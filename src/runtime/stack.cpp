@@ -158,7 +158,17 @@ void temps_push(SV *sv) {
     temps_stack[temps_top] = sv;
 }
 
+namespace {
+
+// A statement that left more temporaries than this gives the pages of the
+// temporaries stack past this many slots above the remaining ones back:
+// the rest of the program need not carry one statement's high water.
+constexpr I32 temps_slots_kept_warm = 64 * 1024;
+
+}  // namespace
+
 void temps_free() {
+    const I32 high_water = temps_top;
     // temps_top is re-read on every pass: a destructor may push or free more
     while (temps_top > temps_boundary) {
         SV *sv = temps_stack[temps_top];
@@ -169,6 +179,8 @@ void temps_free() {
             sv_free(sv);
         }
     }
+    if (high_water - temps_top > 2 * temps_slots_kept_warm)
+        give_back_pages(temps_stack + temps_top + 1 + temps_slots_kept_warm, temps_stack + high_water + 1);
 }
 
 namespace {

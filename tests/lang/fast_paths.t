@@ -788,3 +788,20 @@ $t++ for 1 .. 2;
 # expect: store 1
 # expect: store 2
 for my $ro (1) { eval { $ro++ for 1 }; print $@ }  # expect: Modification of a read-only value attempted at fast_paths.t line 790.
+
+#### integers read as numbers: elements keep their integer body, other values their float cache, results alike
+my @a = (7, -3, 2147483647, 2147483648, -2147483649, 0);
+my @b = map { $_ * 2 } @a;
+print "@b\n";                                     # expect: 14 -6 4294967294 4294967296 -4294967298 0
+print "@a\n";                                     # expect: 7 -3 2147483647 2147483648 -2147483649 0
+my @c = grep { $_ / 2 == int($_ / 2) } @a;
+print "@c\n";                                     # expect: 2147483648 0
+$_++ for @a;
+print "@a[0, 2]\n";                               # expect: 8 2147483648
+my $lex = 5;
+my $sum = 0;
+$sum += $lex * 0.5 for 1 .. 4;
+print "$sum $lex\n";                              # expect: 10 5
+our @big = map { $_ * 3 } 1 .. 200000;            # a statement leaving many temporaries
+our @after = map { $_ + 1 } 1 .. 150000;
+print scalar(@big), " $big[-1] ", scalar(@after), " $after[-1]\n";   # expect: 200000 600000 150000 150001
