@@ -35,3 +35,12 @@ $t = "q" x 20000;
 print substr($t, 0, 3), " ", length($t), "\n";          # expect: QQQ 20000
 eval { for my $c (1) { $c = "r" x 20000 } };
 print $@ =~ /^Modification of a read-only value attempted/ ? "refused\n" : "stored\n";   # expect: refused
+
+#### under taint checks a tainted long string stays tainted in the variable, a clean one clean
+# switches: -T
+# argv: p
+my $dirty = $ARGV[0] x 20000;
+my $long = $dirty x 2;
+my $clean = "c" x 40000;
+print length($long), " ", (eval { kill 0, $long; 1 } ? "clean" : "tainted"), "\n";    # expect: 40000 tainted
+print length($clean), " ", (eval { kill 0, $clean; 1 } ? "clean" : "tainted"), "\n";  # expect: 40000 clean
