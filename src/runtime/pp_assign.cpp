@@ -63,9 +63,10 @@ bool value_is_own_operand_target(SV *target, SV *value) {
         SvTYPE(value) < SVt_STR || SvTYPE(value) > SVt_STRNUM || SvLEN(value) < buffer_worth_taking ||
         !is_plain_store_target(target))
         return false;
-    auto *assign = reinterpret_cast<op_binary *>(op);
-    OP *computed = (op->o_private & OPP_TARGET_FIRST) ? assign->o_first->o_sibling : assign->o_first;
-    return computed->o_target && curpad[computed->o_target] == value;
+    // the value's op is the first child both of `$x = VALUE` and of the
+    // one-child assignment of `$x ||= VALUE` (whose target comes first)
+    OP *computed = reinterpret_cast<op_unary *>(op)->o_first;
+    return computed && computed->o_target && curpad[computed->o_target] == value;
 }
 
 // A scalar assignment past the copy of a plain number: taint checks, plain

@@ -24,6 +24,11 @@ my $via = $$ref;
 print length($$ref), " ", length($via), "\n";          # expect: 20000 20000
 my $outer = (my $inner = "f" x 20000);
 print length($inner), " ", length($outer), "\n";       # expect: 20000 20000
+my ($or, $and, $defined) = ("", 1);
+$or ||= "h" x 20000;
+$and &&= "i" x 30000;
+$defined //= "j" x 40000;
+print length($or), " ", length($and), " ", length($defined), "\n";   # expect: 20000 30000 40000
 my @two = map { my $m = $_; $m . $_ } ("g" x 20000);
 print length($two[0]), "\n";                            # expect: 40000
 
