@@ -38,16 +38,19 @@ inline bool integer_needs_no_float_cache(IV i) { return static_cast<IV>(static_c
         *n = SvNVX(sv);
         return true;
     }
-    constexpr U32 looked_at = SVf_GET_MAGIC | SVf_REF | SVf_NUM_PRIV | SVf_STR_PRIV | SVf_INT_PRIV;
+    constexpr U32 looked_at = SVf_GET_MAGIC | SVf_REF | SVf_NUM_PRIV | SVf_STR_PRIV | SVf_INT_PRIV | SVf_FROZEN;
+    if ((f & looked_at) == (SVf_INT_PRIV | SVf_FROZEN)) {
+        *n = static_cast<NV>(SvIVX(sv));
+        return true;
+    }
     if ((f & looked_at) != SVf_INT_PRIV) return false;
     *n = static_cast<NV>(SvIVX(sv));
-    if (f & SVf_FROZEN) return true;
-    constexpr U32 kind = SVf_TYPE_MASK | SVf_PAD_MY;
-    if ((f & kind) == SVt_INT && integer_needs_no_float_cache(SvIVX(sv))) return true;
-    if (SvTYPE(sv) != SVt_STRNUM) return false;
-    SvNVX(sv) = *n;
-    sv->flags |= SVf_NUM | SVf_NUM_PRIV;
-    return true;
+    if (SvTYPE(sv) == SVt_STRNUM) {
+        SvNVX(sv) = *n;
+        sv->flags |= SVf_NUM | SVf_NUM_PRIV;
+        return true;
+    }
+    return (f & (SVf_TYPE_MASK | SVf_PAD_MY)) == SVt_INT && integer_needs_no_float_cache(SvIVX(sv));
 }
 
 // The number of a value read once (a sort key): as number_if_ready, with

@@ -61,7 +61,7 @@ bool value_is_own_operand_target(SV *target, SV *value) {
     constexpr U32 refused = SVf_PAD_MY | SVf_MAGIC_MASK | SVf_FROZEN | SVf_OFFSET | SVf_REF;
     if (!(value->flags & SVf_PAD_TEMP) || (value->flags & refused) || value->refcnt != 1 ||
         SvTYPE(value) < SVt_STR || SvTYPE(value) > SVt_STRNUM || SvLEN(value) < buffer_worth_taking ||
-        !is_plain_store_target(target))
+        !is_plain_store_target(target) || SvTYPE(target) > SVt_STRNUM)
         return false;
     // the value's op is the first child both of `$x = VALUE` and of the
     // one-child assignment of `$x ||= VALUE` (whose target comes first)

@@ -436,7 +436,8 @@ void sv_adopt_buffer(SV *sv, char *buf, STRLEN len) VESK_LINK(sv_adopt_buffer);
 void sv_setsv(SV *dst, SV *src) VESK_LINK(sv_setsv);
 // As sv_setsv, but src's string buffer is taken over (src is left without
 // a value) even when src is not a temporary: for a caller that knows
-// nothing else can see src (a count of one, no magic).
+// nothing else can see src (a count of one, no magic) and that dst is a
+// plain scalar the copy cannot refuse.
 void sv_setsv_taking(SV *dst, SV *src) VESK_LINK(sv_setsv_taking);
 void sv_catpvn(SV *sv, const char *s, STRLEN len) VESK_LINK(sv_catpvn);
 void sv_catpv(SV *sv, const char *s) VESK_LINK(sv_catpv);

@@ -142,17 +142,16 @@ void copy_reference(SV *dst, SV *src) {
     if (sf & SVf_OVERLOADED) dst->flags |= SVf_OVERLOADED;
 }
 
-// A temporary that nobody else holds (or any value the caller vouches
-// nobody else sees: `lone`) gives its buffer away instead of having it
-// copied.
-bool may_take_buffer(SV *src, bool lone) {
-    return (lone || (src->flags & SVf_MORTAL)) && !(src->flags & (SVf_OFFSET | SVf_FROZEN)) && SvLEN(src) != 0 &&
+// A temporary that nobody else holds gives its buffer away instead of
+// having it copied.
+bool may_take_buffer(SV *src) {
+    return (src->flags & SVf_MORTAL) && !(src->flags & (SVf_OFFSET | SVf_FROZEN)) && SvLEN(src) != 0 &&
            src->refcnt == 1;
 }
 
-void copy_string(SV *dst, SV *src, bool lone) {
+void copy_string(SV *dst, SV *src) {
     U32 sf = src->flags;
-    if (may_take_buffer(src, lone)) {
+    if (may_take_buffer(src)) {
         release_string_buffer(dst);
         SvPVX(dst) = SvPVX(src);
         SvCUR(dst) = SvCUR(src);
@@ -291,13 +290,7 @@ static bool copy_plain_reference(SV *dst, SV *src) {
     return true;
 }
 
-static void copy_value(SV *dst, SV *src, bool lone);
-
-void sv_setsv(SV *dst, SV *src) { copy_value(dst, src, false); }
-
-void sv_setsv_taking(SV *dst, SV *src) { copy_value(dst, src, true); }
-
-static void copy_value(SV *dst, SV *src, bool lone) {
+void sv_setsv(SV *dst, SV *src) {
     if (dst == src) return;
     if (src && copy_plain_reference(dst, src)) return;
     if (src && SvTYPE(src) == SVt_EMPTY && SvTYPE(dst) == SVt_EMPTY && !(dst->flags & SVf_FROZEN)) {
@@ -339,7 +332,7 @@ static void copy_value(SV *dst, SV *src, bool lone) {
         copy_reference(dst, src);
         if (SvTYPE(dst) == SVt_GLOB) return;
     } else if (sf & SVf_STR_PRIV) {
-        copy_string(dst, src, lone);
+        copy_string(dst, src);
     } else if (sf & SVf_NUM_PRIV) {
         NV n = SvNVX(src);
         sv_value_off(dst);
@@ -394,6 +387,14 @@ void sv_replace(SV *sv, SV *other) {
     other->flags = SVt_EMPTY;
     other->refcnt = 1;
     sv_free(other);
+}
+
+void sv_setsv_taking(SV *dst, SV *src) {
+    // The temporary mark is what lets the copy take the buffer over; the
+    // copy clears it when it does, and nothing the copy runs can see src.
+    src->flags |= SVf_MORTAL;
+    sv_setsv(dst, src);
+    src->flags &= ~SVf_MORTAL;
 }
 
 // ---------------------------------------------------------------- references
