@@ -7,6 +7,8 @@
 
 #include "compiler/construct.h"
 #include "compiler/optable.h"
+#include "driver/interp.h"
+#include "runtime/stack.h"
 
 I32 masked_builds = 0;
 
@@ -14,6 +16,7 @@ namespace {
 
 struct build_frame {
     bool tracking = false;
+    I32 context_at_begin = -1;  // the context record on top when the compilation began
     std::unordered_set<OP *> live;      // built, not freed, owned by nothing for good
     std::unordered_set<OP *> released;  // emptied by a refusal; memory kept until the end
     std::unordered_set<char *> labels;           // held by the parser, owned by no op
@@ -46,7 +49,12 @@ void stop_tracking_tree(OP *root) {
 
 void masked_build_begin() {
     frames.emplace_back();
-    frames.back().tracking = op_mask != nullptr;
+    // A compilation inside an eval is tracked too, so that a fatal error
+    // raised while it parses (a constant folded into a division by zero, a
+    // declaration refused) frees what the failed compilation built instead of
+    // leaving it behind once for every failing eval.
+    frames.back().tracking = op_mask != nullptr || eval_mode != 0;
+    frames.back().context_at_begin = context_index;
     if (frames.back().tracking) ++masked_builds;
 }
 
@@ -113,4 +121,9 @@ void masked_build_release() {
     // the memory stays until the end: the parser may still drop them
     frame.released_labels.insert(frame.labels.begin(), frame.labels.end());
     frame.labels.clear();
+}
+
+void masked_build_release_abandoned(I32 target) {
+    if (frames.empty() || !frames.back().tracking) return;
+    if (target < 0 || target <= frames.back().context_at_begin) masked_build_release();
 }

@@ -49,3 +49,7 @@ void masked_build_drop_label(char *label) VESK_LINK(masked_build_drop_label);
 // Releases every tracked op and label that nothing owns; called just before
 // a refusal.
 void masked_build_release() VESK_LINK(masked_build_release);
+// A fatal error unwinding to the eval context `target` (-1: none) while a
+// compilation runs: when that eval is older than the innermost compilation,
+// the compilation is abandoned and its unowned ops are released as above.
+void masked_build_release_abandoned(I32 target) VESK_LINK(masked_build_release_abandoned);

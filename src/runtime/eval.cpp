@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "compiler/masked_build.h"
 #include "compiler/op.h"
 #include "compiler/optable.h"
 #include "base/diag.h"
 #include "driver/interp.h"
+#include "frontend/lexer.h"
 #include "runtime/pp.h"
 #include "runtime/save.h"
 #include "runtime/stack.h"
@@ -72,6 +74,9 @@ OP *unwind_to_eval(const char *message, size_t len) {
         else
             sv_setsv(error_value(), text);
         I32 index = find_eval_context(context_index);
+        // A compilation the error ends releases its unowned ops now, while
+        // the pads they use are still the current ones.
+        if (parser_depth > 0) masked_build_release_abandoned(index);
         if (index >= 0) {
             leave_implicit_calls_for(index);
             unwind_contexts(index);

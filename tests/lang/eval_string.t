@@ -62,3 +62,14 @@ eval q{ 1; if (1) { 3; BEGIN { die "nested\n" } } };     print $@ =~ /^(.*)/, "\
 eval q{ sub f { $x = 1; BEGIN { die "in sub\n" } } };    print $@ =~ /^(.*)/, "\n";  # expect: in sub
 eval q{ $y = 2; use No::Such::Module; 3 }; print $@ =~ /^Can't locate No\/Such/ ? "use\n" : $@;  # expect: use
 $z = eval q{ BEGIN { 1 } 5 }; print "$z\n";                          # expect: 5
+
+#### a compilation that a fatal error ends frees what it built, and an eval inside a BEGIN does not end it
+for (1 .. 2) { eval q{@x = (1, 2 / 0);}; print $@ }
+eval q{sub keep { "kept" } my ($a, @b) = (1, 2); $y = 1 % 0;}; print $@, keep(), "\n";
+eval q{BEGIN { eval { die "inner\n" }; print "begin: $@" } my @a = (1, 2, 3); print "@a\n"; 1} or print "lost: $@";
+# expect: Illegal division by zero at (eval 1) line 1.
+# expect: Illegal division by zero at (eval 2) line 1.
+# expect: Illegal modulus zero at (eval 3) line 1.
+# expect: kept
+# expect: begin: inner
+# expect: 1 2 3
