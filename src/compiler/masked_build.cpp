@@ -2,22 +2,77 @@
 // and their release when the mask refuses an op.
 #include "compiler/masked_build.h"
 
+#include <cstdint>
 #include <unordered_set>
 #include <vector>
 
 #include "compiler/construct.h"
 #include "compiler/optable.h"
-#include "driver/interp.h"
 #include "runtime/stack.h"
 
 I32 masked_builds = 0;
+bool masked_build_string_eval = false;
 
 namespace {
+
+// A set of op pointers with open addressing: a tracked compilation adds and
+// removes one for every op it builds, which a node-based set makes costly.
+class op_set {
+public:
+    void insert(OP *o) {
+        if ((used_ + 1) * 2 > slots_.size()) grow();
+        size_t i = find_slot(o);
+        if (slots_[i] == o) return;
+        if (!slots_[i]) ++used_;
+        slots_[i] = o;
+        ++count_;
+    }
+    void erase(OP *o) {
+        if (slots_.empty()) return;
+        size_t i = find_slot(o);
+        if (slots_[i] != o) return;
+        slots_[i] = removed();
+        --count_;
+    }
+    template <class Visit>
+    void for_each(Visit visit) const {
+        for (OP *o : slots_)
+            if (o && o != removed()) visit(o);
+    }
+
+private:
+    static OP *removed() { return reinterpret_cast<OP *>(alignof(OP)); }
+    static size_t hash(const OP *o) { return (reinterpret_cast<uintptr_t>(o) >> 4) * 0x9E3779B97F4A7C15ull; }
+    // The slot holding `o`, or the first free one of its probe sequence
+    // (a removed slot found on the way is reused).
+    size_t find_slot(const OP *o) const {
+        const size_t mask = slots_.size() - 1;
+        size_t i = (hash(o) >> 20) & mask;
+        size_t reuse = SIZE_MAX;
+        for (;; i = (i + 1) & mask) {
+            if (slots_[i] == o) return i;
+            if (!slots_[i]) return reuse != SIZE_MAX ? reuse : i;
+            if (slots_[i] == removed() && reuse == SIZE_MAX) reuse = i;
+        }
+    }
+    void grow() {
+        size_t size = 64;  // a power of two: the probe masks the hash
+        while (size < count_ * 4) size *= 2;
+        std::vector<OP *> old(size, nullptr);
+        old.swap(slots_);
+        used_ = count_ = 0;
+        for (OP *o : old)
+            if (o && o != removed()) insert(o);
+    }
+    std::vector<OP *> slots_;
+    size_t used_ = 0;   // slots not free: live entries and removed marks
+    size_t count_ = 0;  // live entries
+};
 
 struct build_frame {
     bool tracking = false;
     I32 context_at_begin = -1;  // the context record on top when the compilation began
-    std::unordered_set<OP *> live;      // built, not freed, owned by nothing for good
+    op_set live;                        // built, not freed, owned by nothing for good
     std::unordered_set<OP *> released;  // emptied by a refusal; memory kept until the end
     std::unordered_set<char *> labels;           // held by the parser, owned by no op
     std::unordered_set<char *> released_labels;  // released by a refusal, freed at the end
@@ -49,11 +104,12 @@ void stop_tracking_tree(OP *root) {
 
 void masked_build_begin() {
     frames.emplace_back();
-    // A compilation inside an eval is tracked too, so that a fatal error
+    // The compilation of a string eval is tracked too, so that a fatal error
     // raised while it parses (a constant folded into a division by zero, a
     // declaration refused) frees what the failed compilation built instead of
     // leaving it behind once for every failing eval.
-    frames.back().tracking = op_mask != nullptr || eval_mode != 0;
+    frames.back().tracking = op_mask != nullptr || masked_build_string_eval;
+    masked_build_string_eval = false;
     frames.back().context_at_begin = context_index;
     if (frames.back().tracking) ++masked_builds;
 }
@@ -111,10 +167,11 @@ void masked_build_release() {
     build_frame &frame = frames.back();
     // The ops nothing else points to head the unowned trees.
     std::unordered_set<OP *> owned;
-    for (OP *o : frame.live) for_each_owned(o, [&](OP *kid) { owned.insert(kid); });
+    frame.live.for_each([&](OP *o) { for_each_owned(o, [&](OP *kid) { owned.insert(kid); }); });
     std::vector<OP *> roots;
-    for (OP *o : frame.live)
+    frame.live.for_each([&](OP *o) {
         if (!owned.count(o)) roots.push_back(o);
+    });
     releasing = true;
     for (OP *root : roots) op_destroy(root);
     releasing = false;

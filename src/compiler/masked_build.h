@@ -13,8 +13,11 @@
 #include "compiler/op.h"
 #include "base/link.h"
 
-// The compilations in progress that began under a mask.
+// The compilations in progress that are tracked (begun under a mask, or
+// compiling a string eval).
 extern I32 masked_builds VESK_LINK(masked_builds);
+// Set just before a string eval's compilation begins: it is tracked too.
+extern bool masked_build_string_eval VESK_LINK(masked_build_string_eval);
 
 // One compilation (one parse); compilations nest.  Tracking is on for a
 // compilation that begins while a mask is in force.  The end forgets what

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "compiler/masked_build.h"
 #include "compiler/construct.h"
 #include "compiler/context.h"
 #include "compiler/pad.h"
@@ -79,6 +80,7 @@ OP *compile_eval(U8 want) {
     // The lexer reads the text with its own separator; the readers get $/'s
     // back however the compile ends (a fatal error in a BEGIN block too).
     save_call_at_exit(use_default_separator_at_exit, nullptr);
+    masked_build_string_eval = context_stack[context_index].eval.entry_op_type == OP_ENTEREVAL;
     int failed = yyparse();
     use_default_separator();
     OP *start = assign_rhs_pending;  // the finished eval tree's first op
