@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "compiler/construct.h"
 #include "compiler/context.h"
@@ -171,16 +172,29 @@ SV *find_through_contexts(const char *name, I32 cx_index, bool compile_time, SV 
 // that holds the variable and the one being compiled captures it too: each
 // of them may be cloned, and a closure made inside a clone must reach the
 // clone's instance.
+// The walk is a loop, not a recursion: subs may nest as deeply as the
+// program text does.
 SV *find_outer_value(const char *name, U32 seq, CV *cv, I32 cx_index, bool compile_time, SV **name_out) {
-    if (!cv) return find_through_contexts(name, cx_index, compile_time, name_out);
-    if (AV *names = padlist_entry(cv, 0)) {
-        if (I32 off = find_name(names, name, seq)) {
-            *name_out = slots_of(names)[off];
-            return value_at_depth(cv, off);
+    std::vector<CV *> passed;  // the subs walked through, innermost first
+    SV *value = nullptr;
+    for (;; cv = SvCV(cv)->outside) {
+        if (!cv) {
+            value = find_through_contexts(name, cx_index, compile_time, name_out);
+            break;
         }
+        if (AV *names = padlist_entry(cv, 0)) {
+            if (I32 off = find_name(names, name, seq)) {
+                *name_out = slots_of(names)[off];
+                value = value_at_depth(cv, off);
+                break;
+            }
+        }
+        passed.push_back(cv);
     }
-    SV *value = find_outer_value(name, seq, SvCV(cv)->outside, cx_index, compile_time, name_out);
-    if (value && compile_time && still_compiling(cv) && !our_target_of(*name_out)) add_capture_to(cv, *name_out, value);
+    // Each sub passed captures it, the outermost first.
+    for (auto it = passed.rbegin(); it != passed.rend(); ++it)
+        if (value && compile_time && still_compiling(*it) && !our_target_of(*name_out))
+            add_capture_to(*it, *name_out, value);
     return value;
 }
 

@@ -128,3 +128,10 @@ $c = sub ($$) { $w };
 print prototype($c), "\n";             # expect: $$
 BEGIN { my $v = 3; *THREE = sub () { $v } }
 print THREE * 2, "\n";                 # expect: 6
+
+#### a lexical seen through subs nested a hundred thousand deep is found without deep recursion
+my $x = 7;
+my $f = eval("sub { " x 100000 . '$x' . " }" x 100000) or print $@;
+my $depth = 0;
+while (ref $f) { $f = $f->(); $depth++ }
+print "$depth $f\n";   # expect: 100000 7
