@@ -175,7 +175,7 @@ SV *find_through_contexts(const char *name, I32 cx_index, bool compile_time, SV 
 // The walk is a loop, not a recursion: subs may nest as deeply as the
 // program text does.
 SV *find_outer_value(const char *name, U32 seq, CV *cv, I32 cx_index, bool compile_time, SV **name_out) {
-    std::vector<CV *> passed;  // the subs walked through, innermost first
+    std::vector<CV *> passed;  // the subs walked through, innermost first (compiling only)
     SV *value = nullptr;
     for (;; cv = SvCV(cv)->outside) {
         if (!cv) {
@@ -189,12 +189,12 @@ SV *find_outer_value(const char *name, U32 seq, CV *cv, I32 cx_index, bool compi
                 break;
             }
         }
-        passed.push_back(cv);
+        if (compile_time) passed.push_back(cv);
     }
-    // Each sub passed captures it, the outermost first.
+    // Each sub passed while compiling captures it, the outermost first.
+    if (!value || passed.empty() || our_target_of(*name_out)) return value;
     for (auto it = passed.rbegin(); it != passed.rend(); ++it)
-        if (value && compile_time && still_compiling(*it) && !our_target_of(*name_out))
-            add_capture_to(*it, *name_out, value);
+        if (still_compiling(*it)) add_capture_to(*it, *name_out, value);
     return value;
 }
 
